@@ -94,4 +94,12 @@ std::u32string Cp936ToUtf32(const char* text, size_t length = std::string::npos)
 // Prints to standard error in UTF-8; used where a message cannot be shown.
 void ReportToConsole(const char* cp936Text);
 
+// ---- message box -----------------------------------------------------------------------
+
+// Shows a modal message box with an OK button (UTF-8 towards SDL). Where no display can
+// show it, the caption and text go to standard error instead.
+void ShowMessageBox(const char* textCp936, const char* captionCp936);
+// Tests catch message boxes here instead of showing them; null restores the real box.
+void SetMessageBoxHook(void (*hook)(const char* textCp936, const char* captionCp936));
+
 }  // namespace plat
