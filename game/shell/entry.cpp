@@ -23,6 +23,8 @@ int WinMain(plat::InstanceHandle instance) {
 
   ClearTasks();
   g_App.EndFrameTimer();
-  plat::ShutdownVideo();
+  // Video stays up until the process ends: SDL unloads the display libraries when it stops,
+  // and the leak checker of the test builds must still be able to name them.
+  plat::DestroyMainWindow();
   return 0;
 }

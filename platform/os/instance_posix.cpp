@@ -49,7 +49,6 @@ bool PeerIsUs(int fd) {
 }  // namespace
 
 bool ClaimSingleInstance(const char* classNameCp936) {
-  if (g_listenFd >= 0) return true;
   sockaddr_un addr;
   socklen_t len;
   if (!classNameCp936 || !InstanceAddress(classNameCp936, &addr, &len)) return true;
@@ -57,6 +56,7 @@ bool ClaimSingleInstance(const char* classNameCp936) {
   if (fd < 0) return true;  // no guard possible: run unguarded rather than not at all
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) == 0) {
     if (listen(fd, 8) == 0) {
+      if (g_listenFd >= 0) close(g_listenFd);
       g_listenFd = fd;
       return true;
     }

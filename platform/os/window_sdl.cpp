@@ -166,6 +166,17 @@ bool InitVideo() {
     fprintf(stderr, "No display could be opened: %s\n", SDL_GetError());
     return false;
   }
+  // SDL falls back to its windowless drivers when no display answers; unless one was asked
+  // for by name (headless tests do), a player would get a program running with nothing shown.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  if (!asked) asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    fprintf(stderr, "No display could be opened: check that the program runs on a desktop.\n");
+    return false;
+  }
   g_videoUp = true;
   return true;
 }
