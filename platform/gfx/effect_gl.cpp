@@ -104,8 +104,9 @@ out float v_FogFactor;
 vec4 mul(vec4 v, mat4 m) { return m * v; }
 vec4 VornClip(vec4 p) { p.y *= u_VornClipYSign; return p; }
 vec4 VornScreenToClip(vec4 p) {
+  // Placed exactly as the device places its own pre-transformed vertices.
   vec2 ndc = vec2(((p.x + 0.5) - u_VornViewport.x) / u_VornViewport.z * 2.0 - 1.0,
-                  1.0 - ((p.y + 0.5) - u_VornViewport.y) / u_VornViewport.w * 2.0);
+                  1.0 - ((p.y + 0.5 - 1.0 / 64.0) - u_VornViewport.y) / u_VornViewport.w * 2.0);
   return VornClip(vec4(ndc, p.z, 1.0));
 }
 )";
