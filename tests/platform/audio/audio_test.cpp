@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+#include "platform/audio/audio.h"
+TEST(Audio, Smoke) {}
