@@ -113,6 +113,8 @@ static void FireStop(SoundBufferState& b, std::vector<SoundEventSet*>* fired) {
 
 // Notifications the cursor has reached since the last check, the current frame included.
 static void FireReached(SoundBufferState& b, std::vector<SoundEventSet*>* fired) {
+  const uint64_t end = uint64_t(b.frames) << 32;
+  if (b.looping && b.pos >= end) b.pos %= end;  // a mix that ended on the wrap point
   uint32_t cur = static_cast<uint32_t>(b.pos >> 32);
   if (cur >= b.frames) cur = b.frames - 1;
   if (b.checkFrom >= b.frames) b.checkFrom = 0;
