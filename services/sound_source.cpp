@@ -414,7 +414,9 @@ int DecodeOggStream(uint8_t* buffer, uint32_t n, float loopStart, plat::OggDecod
         std::memset(buffer + at, 0, n - at);
         return -1;
       }
-      if (sinceSeek || plat::OggTimeSeek(d, double(loopStart)) != 0) return 0;
+      // Loop starts just below 0 mean the start; the decoder refuses negative times.
+      double to = loopStart > 0.0f ? double(loopStart) : 0.0;
+      if (sinceSeek || plat::OggTimeSeek(d, to) != 0) return 0;
       sinceSeek = true;
       continue;
     }
