@@ -19,7 +19,7 @@ constexpr uint32_t kStreamBufferFlags = plat::kSoundBufCtrlPositionNotify |
                                         plat::kSoundBufGetCurrentPosition2;  // 0x18180
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr uint32_t kOggPiece = 4096;
+constexpr uint32_t kOggReadSize = 4096;
 
 bool IsOggName(const char* name) {
   const char* dot = std::strrchr(name, '.');
@@ -97,16 +97,16 @@ bool DecodeOggToMemory(plat::OggDecoder* d, std::vector<uint8_t>* formatRecord,
   uint64_t total = uint64_t(samples) * uint64_t(channels) * 2;
   pcm->clear();
   pcm->reserve(size_t(std::min<uint64_t>(total, 16u << 20)));
-  uint8_t piece[kOggPiece];
+  uint8_t block[kOggReadSize];
   while (pcm->size() < total) {
-    int want = int(std::min<uint64_t>(kOggPiece, total - pcm->size()));
-    long r = plat::OggRead(d, reinterpret_cast<char*>(piece), want);
+    int want = int(std::min<uint64_t>(kOggReadSize, total - pcm->size()));
+    long r = plat::OggRead(d, reinterpret_cast<char*>(block), want);
     if (r < 0) {
       plat::OggClear(d);
       return false;
     }
     if (r == 0) break;
-    pcm->insert(pcm->end(), piece, piece + r);
+    pcm->insert(pcm->end(), block, block + r);
   }
   plat::OggClear(d);
   return true;

@@ -2,8 +2,6 @@
 
 #include <vorbis/vorbisenc.h>
 
-#include <cstdlib>
-#include <ctime>
 
 namespace sampledata {
 namespace {
