@@ -27,6 +27,7 @@ struct QueuedMessage {
 // Atomic because other threads post and send to the window.
 std::atomic<SDL_Window*> g_window{nullptr};
 bool g_videoUp = false;
+bool g_glLoaded = false;
 std::atomic<bool> g_destroyed{false};  // WM_DESTROY has been sent; the SDL window only waits to go
 std::thread::id g_mainThread;
 WindowProc g_proc = nullptr;
@@ -177,12 +178,17 @@ bool InitVideo() {
     fprintf(stderr, "No display could be opened: check that the program runs on a desktop.\n");
     return false;
   }
+  // Held while video is up, so that each window's GL surface does not load and unload the
+  // driver again (and the leak checker of the test builds can still name its libraries).
+  g_glLoaded = SDL_GL_LoadLibrary(nullptr) == 0;
   g_videoUp = true;
   return true;
 }
 
 void ShutdownVideo() {
   DestroyMainWindow();
+  if (g_glLoaded) SDL_GL_UnloadLibrary();
+  g_glLoaded = false;
   if (g_videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_videoUp = false;
   std::lock_guard<std::mutex> lk(g_queueLock);
