@@ -219,6 +219,7 @@ bool CreateMainWindow(const char* titleCp936, int clientWidth, int clientHeight,
   g_imeEnabled = true;
   g_mainThread = std::this_thread::get_id();
   SDL_StartTextInput();
+  detail::WatchNativeWindow(g_window);
   return true;
 }
 
@@ -288,7 +289,15 @@ bool PeekWindowMessage(Message* out) {
   if (g_videoUp) {
     detail::PollSingleInstanceRequests();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) TranslateEvent(e);
+    while (SDL_PollEvent(&e)) {
+      if (detail::NativeWindowGone(&e)) continue;
+      TranslateEvent(e);
+    }
+    if (LiveWindow() && detail::NativeWindowGone(nullptr)) {
+      // Destroyed by another program: nothing to hide or ask any more, only to tell the game.
+      SendWindowMessage(g_window, WM_DESTROY, 0, 0);
+      g_destroyed = true;
+    }
   }
   QueuedMessage q;
   {
