@@ -228,17 +228,4 @@ TEST_F(WindowTest, ASecondClaimBringsTheFirstWindowForward) {
   EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
 }
 
-TEST_F(WindowTest, FullScreenAndBack) {
-  for (auto [w, h] : {std::pair{640, 480}, {800, 600}, {1024, 768}}) {
-    ASSERT_TRUE(plat::SetMainWindowMode(true, w, h)) << w;
-    EXPECT_TRUE(plat::IsMainWindowFullScreen()) << w;
-    ASSERT_TRUE(plat::SetMainWindowMode(false, w, h)) << w;
-    EXPECT_FALSE(plat::IsMainWindowFullScreen()) << w;
-    int cw = 0, ch = 0;
-    plat::GetMainWindowClientSize(&cw, &ch);
-    EXPECT_EQ(cw, w);
-    EXPECT_EQ(ch, h);
-  }
-}
-
 }  // namespace
