@@ -79,7 +79,8 @@ constexpr uintptr_t VK_F1 = 0x70;
 // Starts SDL's video subsystem; false when no display can be opened (the reason goes to
 // standard error).
 bool InitVideo();
-// Destroys the window and stops video; afterwards the module is as before InitVideo.
+// Destroys the window and empties the queue; afterwards the module is as before InitVideo
+// (SDL itself stays started until the process ends).
 void ShutdownVideo();
 
 // Creates the main window (hidden until shown when `hidden`), with an OpenGL surface whose

@@ -48,7 +48,7 @@ TEST(ApplicationWindow, CreatesTheWindowAndEntersTheProgramFolder) {
   EXPECT_EQ(w, 1024);
   EXPECT_EQ(h, 768);
 
-  plat::DestroyMainWindow();
+  plat::ShutdownVideo();
 }
 
 }  // namespace

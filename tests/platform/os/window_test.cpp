@@ -47,8 +47,7 @@ class WindowTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::EnableIme(true);
-    plat::DestroyMainWindow();
-    Drain();
+    plat::ShutdownVideo();  // the next test starts video again
   }
   // Takes every queued message, noting the input method's strings as each is handled.
   static std::vector<Seen> Drain() {
