@@ -225,6 +225,13 @@ TEST_F(WindowTest, ASecondClaimBringsTheFirstWindowForward) {
   EXPECT_FALSE(plat::ClaimSingleInstance(name.c_str()));
   Drain();  // the first copy answers while it pumps its messages
   EXPECT_TRUE(SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN);
+
+  // A copy on another display is a copy of its own.
+  const char* old = getenv("DISPLAY");
+  std::string saved = old ? old : "";
+  setenv("DISPLAY", ":4711", 1);
+  EXPECT_TRUE(plat::ClaimSingleInstance(name.c_str()));
+  if (old) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
 }
 
 }  // namespace
