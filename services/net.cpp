@@ -400,17 +400,28 @@ bool NetListen() {
   return started;
 }
 
-void NetStopListening() {
-  plat::Socket s = g_ListenSocket.load();
+namespace {
+
+void RequestAcceptStop() {
   g_NetThreadLock.Enter();
   if (g_AcceptState == 1) g_AcceptState = 2;
   g_NetThreadLock.Leave();
   g_NetFlags.fetch_and(~kFlagListening);
-  // The socket is closed only once the accept thread has left it, so that its number cannot
-  // be handed to a new socket while that thread still waits on it.
-  plat::WakeListener(s);
+  plat::WakeListener(g_ListenSocket.load());
+}
+
+// The socket is closed only once the accept thread has left it, so that its number cannot
+// be handed to a new socket while that thread still waits on it.
+void FinishAcceptStop() {
   WaitThreadStopped(&g_AcceptState);
   plat::CloseSocket(g_ListenSocket.exchange(plat::kNoSocket));
+}
+
+}  // namespace
+
+void NetStopListening() {
+  RequestAcceptStop();
+  FinishAcceptStop();
 }
 
 bool NetHost(const char* ownName, uint16_t port) {
@@ -532,19 +543,21 @@ int NetFlush() {
 
 void NetShutdown() {
   if (!(g_NetFlags.load() & kFlagStarted)) return;
-  NetStopListening();
-
+  // Every thread is asked first and waited for afterwards, so their waits overlap and the
+  // whole stop takes one wait time rather than three.
+  RequestAcceptStop();
   g_NetThreadLock.Enter();
   if (g_UdpState == 1) g_UdpState = 2;
   g_NetThreadLock.Leave();
-  WaitThreadStopped(&g_UdpState);
-  plat::CloseSocket(g_UdpSocket.exchange(plat::kNoSocket));
-
   g_PeerLock.Enter();
   g_NetStopping = true;
   for (CPeer* p = g_PeerList.First(); p; p = p->GetNext())
     if (p->threadState == 1) p->threadState = 2;
   g_PeerLock.Leave();
+
+  FinishAcceptStop();
+  WaitThreadStopped(&g_UdpState);
+  plat::CloseSocket(g_UdpSocket.exchange(plat::kNoSocket));
   for (;;) {
     g_PeerLock.Enter();
     bool done = g_PeerList.liveThreads == 0;
