@@ -241,6 +241,18 @@ TEST_F(HostTest, LeavingPeerIsRemovedOthersStay) {
   EXPECT_EQ(NetSend("Ann", "hi", 2, 3), -1);
 }
 
+TEST_F(HostTest, StopsAndResumesListening) {
+  TestPeer ann;
+  Join(ann, "Ann");
+  NetStopListening();
+  TestPeer late;
+  EXPECT_FALSE(late.Connect(port_));
+  EXPECT_EQ(ViewPeer("Ann").state, 1);  // connected peers are not affected
+  ASSERT_TRUE(NetListen());
+  TestPeer back;
+  Join(back, "Back");
+}
+
 struct BadStream {
   const char* what;
   bool hello;  // whether the hello is done first
