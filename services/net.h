@@ -83,7 +83,7 @@ class CPeer {
   // The following peer in the list, null after the last.
   CPeer* GetNext() const;
 
-  // Sends a whole buffer on the TCP connection (pieces of at most 1400 bytes); the byte
+  // Sends a whole buffer on the TCP connection (chunks of at most 1400 bytes); the byte
   // count, or -1 on an error or a closed connection. Call with the peer lock held.
   int Send(const void* data, int length);
   // One datagram to the peer's address at the transport port; an error clears the UDP-usable

@@ -2,7 +2,7 @@
 //
 // Does: IPv4 TCP and UDP sockets bound on every local address at a given port; a listening
 // socket whose blocking accept can be woken from another thread; connects with a bounded
-// time-out; TCP sends cut into pieces of at most 1400 bytes, retried while the socket would
+// time-out; TCP sends cut into chunks of at most 1400 bytes, retried while the socket would
 // block; datagrams; readiness waits with a time-out; the machine's own IPv4 address as
 // dotted text, taken from the interfaces.
 // Does not: IPv6, name lookup, or any framing (that is the transport's). Sends never raise
@@ -18,8 +18,8 @@ namespace plat {
 using Socket = int;
 constexpr Socket kNoSocket = -1;
 
-// Largest piece handed to the system in one TCP send.
-constexpr int kTcpSendPiece = 1400;
+// Largest chunk handed to the system in one TCP send.
+constexpr int kTcpSendChunk = 1400;
 // Longest dotted IPv4 text including its zero.
 constexpr size_t kAddressTextSize = 16;
 

@@ -108,8 +108,8 @@ int SendAll(Socket s, const void* data, int length) {
   const char* p = static_cast<const char*>(data);
   int sent = 0, stalledMs = 0;
   while (sent < length) {
-    int piece = length - sent < kTcpSendPiece ? length - sent : kTcpSendPiece;
-    ssize_t n = send(s, p + sent, size_t(piece), MSG_NOSIGNAL);
+    int chunk = length - sent < kTcpSendChunk ? length - sent : kTcpSendChunk;
+    ssize_t n = send(s, p + sent, size_t(chunk), MSG_NOSIGNAL);
     if (n > 0) {
       sent += int(n);
       stalledMs = 0;
