@@ -161,6 +161,76 @@ struct DmfModelData {
   std::vector<DmfHitData> hitData;
 };
 
+class CTexture;
+class CEffectInstance;
+namespace plat {
+namespace gfx {
+struct VertexBuffer;
+struct IndexBuffer;
+}  // namespace gfx
+}  // namespace plat
+
+// One draw-list entry per material.
+struct DmfDrawPart {
+  uint32_t firstFace;
+  uint32_t faceCount;
+  float diffuse[4], ambient[4], specular[4], emissive[4];
+  float power;
+  int32_t blendMode;
+  CTexture* texture;  // owned; null without a texture name or when it cannot be loaded
+};
+
+enum DmfObjectKind : uint8_t { kDmfObjectNone = 0, kDmfObjectTexture = 1, kDmfObjectMesh = 2, kDmfObjectEffect = 4 };
+
+struct DmfAttachedObject {
+  uint8_t kind;
+  uint16_t slot;  // 0xFFFF when not in a slot
+  void* object;   // CTexture, CXMesh or CEffectInstance by kind
+};
+
+// A dmf scene model: the parsed data plus its device buffers, draw list and attached objects.
+class CDmfModel : public DmfModelData {
+ public:
+  CDmfModel() = default;
+  ~CDmfModel();
+  CDmfModel(const CDmfModel&) = delete;
+  CDmfModel& operator=(const CDmfModel&) = delete;
+
+  bool LoadFromFile(const char* path);
+  bool LoadFromPack(CPackFile* pack, const char* entryName);
+  bool Parse(const char* text, int size);
+  const std::vector<DmfObjectList>& GetObjectList() const { return objects; }
+  int32_t GetKeyRate() const { return keyRate; }
+  // Device data and attached objects; false when a buffer cannot be made or a face names a
+  // vertex the model does not have.
+  bool CreateBuffers();
+  bool Draw(const CMatrix& world, float seconds);
+  // Releases the attached objects and the slots they were found in.
+  void ReleaseObjects();
+  void Release();
+  void ReleaseDeviceData();
+  void ReleaseData();
+  static bool SampleTrack(const DmfPlacement* placement, float t, CPlacement* out);
+  bool ResolveObjects(char* message, int* outIndex, int count);
+  const std::vector<DmfAttachedObject>& GetAttachedObjects() const { return attached_; }
+  const std::vector<DmfDrawPart>& GetDrawList() const { return drawList_; }
+  uint32_t GetFvf() const { return fvf_; }
+
+ private:
+  void DropObjects(int count);
+  bool DrawObjectTexture(const CMatrix& world, const DmfPlacement& p, float seconds, CTexture* texture);
+  bool DrawObjectMesh(const CMatrix& world, const DmfPlacement& p, float seconds, void* mesh);
+  bool DrawObjectEffect(const CMatrix& world, const DmfPlacement& p, float seconds, CEffectInstance* instance);
+  CMatrix ObjectMatrix(const CPlacement& sample, int32_t billboard) const;
+
+  plat::gfx::VertexBuffer* vertexBuffer_ = nullptr;
+  plat::gfx::IndexBuffer* indexBuffer_ = nullptr;
+  uint32_t fvf_ = 0;
+  std::vector<DmfDrawPart> drawList_;
+  std::vector<DmfAttachedObject> attached_;
+  std::vector<CMatrix> bonePalette_;
+};
+
 // Parses dmf text into `data` (cleared first). False for a bad header, a version above 0.1,
 // or a Material, Bone, Animation or Object block beyond its list's declared count.
 bool ParseDmf(const char* text, int size, DmfModelData* data);
