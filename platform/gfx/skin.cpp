@@ -69,7 +69,7 @@ bool BuildSkinInfo(const XMesh& mesh, const std::vector<uint32_t>& vertexSource,
   SkinInfo s;
   s.vertexCount = (uint32_t)mesh.positions.size();
   for (auto& w : mesh.skin) {
-    SkinBone b;
+    SkinInfoBone b;
     b.name = w.bone;
     b.offset = w.offset;
     for (size_t i = 0; i < w.vertices.size() && i < w.weights.size(); ++i) {
@@ -88,8 +88,7 @@ bool ConvertToIndexedBlendedMesh(const SkinInfo& skin, const MeshData& source,
                                  uint32_t paletteSize, MeshData* out, uint32_t* influences,
                                  std::vector<BoneCombination>* combinations,
                                  std::vector<uint32_t>* vertexRemap) {
-  // Three corners of four bones each must fit one palette.
-  if (paletteSize < 12 || source.FaceCount() == 0 || skin.vertexCount != source.vertexCount) return false;
+  if (paletteSize == 0 || source.FaceCount() == 0 || skin.vertexCount != source.vertexCount) return false;
   auto per = PerVertex(skin);
   uint32_t k = 1;
   for (auto& l : per) {
@@ -115,6 +114,7 @@ bool ConvertToIndexedBlendedMesh(const SkinInfo& skin, const MeshData& source,
       for (auto& in : per[sorted.indices[3 * f + c]]) need.push_back(in.bone);
     std::sort(need.begin(), need.end());
     need.erase(std::unique(need.begin(), need.end()), need.end());
+    if (need.size() > paletteSize) return false;  // one face needs more bones than a palette
     size_t fresh = 0;
     for (uint32_t b : need) fresh += slot.count(b) ? 0 : 1;
     if (combos.empty() || combos.back().attribId != attr || slot.size() + fresh > paletteSize) {
@@ -197,7 +197,7 @@ bool UpdateSkinnedMesh(const SkinInfo& skin, const xm::Mat* bt, const MeshData& 
   std::vector<uint8_t> touched(n, 0);
   for (uint32_t b = 0; b < skin.bones.size(); ++b) {
     const xm::Mat& M = bt[b];
-    const SkinBone& bone = skin.bones[b];
+    const SkinInfoBone& bone = skin.bones[b];
     for (size_t i = 0; i < bone.vertices.size(); ++i) {
       uint32_t v = bone.vertices[i];
       if (v >= n) continue;

@@ -20,7 +20,7 @@ namespace plat {
 
 constexpr uint32_t kUnusedBone = 0xFFFFFFFFu;
 
-struct SkinBone {
+struct SkinInfoBone {
   std::string name;
   xm::Mat offset = xm::Identity();
   std::vector<uint32_t> vertices;
@@ -29,7 +29,7 @@ struct SkinBone {
 
 struct SkinInfo {
   uint32_t vertexCount = 0;
-  std::vector<SkinBone> bones;
+  std::vector<SkinInfoBone> bones;
 
   uint32_t BoneCount() const { return (uint32_t)bones.size(); }
   uint32_t MaxVertexInfluences() const;
@@ -53,8 +53,8 @@ struct BoneCombination {
 // palette indices (k - 1 weights precede it; the last weight is 1 minus their sum), plus the
 // normals and texture coordinates of the source. Face attributes become the combination
 // numbers, so subset g draws combination g. influences = k (at most 4). vertexRemap (may be
-// null) receives the source vertex of each new vertex. False when paletteSize < 12 is too
-// small for a face or the source has no faces.
+// null) receives the source vertex of each new vertex. False when one face needs more bones
+// than the palette holds or the source has no faces.
 bool ConvertToIndexedBlendedMesh(const SkinInfo& skin, const MeshData& source,
                                  uint32_t paletteSize, MeshData* out, uint32_t* influences,
                                  std::vector<BoneCombination>* combinations,

@@ -298,7 +298,7 @@ TEST(Skin, BlendedGroupsHoldAtMost40BonesAndReproduceSoftwareSkinning) {
       }
 }
 
-TEST(Skin, ConversionRefusesATinyPalette) {
+TEST(Skin, ConversionRefusesAPaletteTooSmallForAFace) {
   XFile f = Chain(3);
   MeshData src;
   std::vector<uint32_t> vsrc;
@@ -306,7 +306,9 @@ TEST(Skin, ConversionRefusesATinyPalette) {
   SkinInfo skin;
   ASSERT_TRUE(BuildSkinInfo(f.frames[0]->meshes[0], vsrc, &skin));
   MeshData out;
-  EXPECT_FALSE(ConvertToIndexedBlendedMesh(skin, src, 8, &out, nullptr, nullptr, nullptr));
+  // Faces of the figure touch two bones: a palette of 2 works, 1 cannot hold a face.
+  EXPECT_TRUE(ConvertToIndexedBlendedMesh(skin, src, 2, &out, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(ConvertToIndexedBlendedMesh(skin, src, 1, &out, nullptr, nullptr, nullptr));
 }
 
 }  // namespace
