@@ -7,8 +7,8 @@
 // attribute sort, cloning to another vertex format, normal computation, the bounding sphere
 // (centre = mean of the positions, radius = farthest position), the nearest ray hit and the
 // largest number of bones that touch one face.
-// Does not: draw (the device part of platform/gfx uploads and draws a mesh by subset),
-// optimise vertex caches, or keep adjacency.
+// Draws a subset with the device's current states (meshutil_gl.cpp).
+// Does not: optimise vertex caches or keep adjacency.
 #pragma once
 
 #include <cstdint>
@@ -92,5 +92,10 @@ void ComputeBoundingSphere(const void* data, uint32_t count, uint32_t stride, xm
 // False when none; otherwise face index, barycentric u, v and distance in direction units.
 bool IntersectMesh(const MeshData& mesh, xm::Vec3 origin, xm::Vec3 direction, uint32_t* face,
                    float* u, float* v, float* distance);
+
+// Draws the faces of attribute `attribId` (an attribute-sorted mesh: one range of the
+// attribute table) as a triangle list in the mesh's vertex format, with whatever
+// transforms, material, texture and program the device holds. True when something was drawn.
+bool DrawMeshSubset(const MeshData& mesh, uint32_t attribId);
 
 }  // namespace plat
