@@ -181,6 +181,7 @@ struct Device {
   SDL_GLContext ctx = nullptr;
   std::string adapterName = "OpenGL";
   uint32_t type = kDeviceHardware;
+  uint32_t vertexProcessing = kVpMixed;
   PresentParams pp;
   uint32_t bbWidth = 0, bbHeight = 0;
   bool inScene = false;
@@ -869,6 +870,7 @@ bool CreateDevice(DeviceType type, uint32_t vp, const PresentParams& params) {
   SDL_GL_SetSwapInterval(params.vsync ? 1 : 0);
   g.pp = params;
   g.type = type;
+  g.vertexProcessing = vp;
   if (!SizeFromParams(params) || !BuildFixedProgram()) {
     {
       std::lock_guard<std::mutex> lock(g_ownerMutex);
@@ -926,6 +928,7 @@ void ReleaseDevice() {
 }
 
 bool HasDevice() { return g.deviceUp; }
+uint32_t GetVertexProcessing() { return g.vertexProcessing; }
 
 bool GetDeviceCaps(Caps* out) {
   if (!g.deviceUp || !out || g_hooks.failDeviceCapsQuery) return false;

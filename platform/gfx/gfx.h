@@ -257,6 +257,8 @@ bool CheckTextureFormat(DeviceType type, uint32_t displayFormat, uint32_t usage,
 bool CreateDevice(DeviceType type, uint32_t vertexProcessing, const PresentParams& params);
 void ReleaseDevice();
 bool HasDevice();
+// The vertex processing the device was created with (kVpMixed, kVpHardware, kVpSoftware).
+uint32_t GetVertexProcessing();
 bool GetDeviceCaps(Caps* out);
 uint32_t GetAvailableTextureMem();
 Result TestCooperativeLevel();
