@@ -20,10 +20,11 @@ sampler g_Texture filter=linear mip=none
 shared <<<
 #ifdef VORN_VERTEX
 vec4 WorldViewProj(vec4 p) { return mul(mul(vec4(p.xyz, 1.0), g_WorldMatrix), g_ViewProj); }
-// Lit colour with the normal as stored in the model (not turned by the world).
+// Lit colour for a normal; saturated, as every vertex colour is on its way to the pixels.
 vec4 LitColour(vec3 n) {
   float l = max(0.0, dot(n, -g_LightDir));
-  return vec4((g_MaterialEmissive.rgb + g_MaterialAmbient.rgb + l) * g_MaterialDiffuse.rgb, g_MaterialDiffuse.a);
+  return clamp(vec4((g_MaterialEmissive.rgb + g_MaterialAmbient.rgb + l) * g_MaterialDiffuse.rgb,
+                    g_MaterialDiffuse.a), 0.0, 1.0);
 }
 vec3 WorldNormal(vec3 n) { return normalize(mat3(g_WorldMatrix) * n); }
 float FogFactor(float w) { return max(0.2, (g_FogEnd - w) / (g_FogEnd - g_FogStart)); }
@@ -57,7 +58,7 @@ out vec4 v_Colour;
 out vec2 v_Tex;
 void main() {
   gl_Position = VornClip(WorldViewProj(a_Position));
-  v_Colour = g_MaterialDiffuse;
+  v_Colour = clamp(g_MaterialDiffuse, 0.0, 1.0);
   v_Tex = a_Tex0.xy + g_AddUV;
   v_FogFactor = 1.0;
 }
@@ -187,7 +188,8 @@ void Skin() {
   }
   gl_Position = VornClip(mul(vec4(pos, 1.0), g_ViewProj));
   vec3 n = normalize(nrm);
-  v_Colour = vec4(g_MaterialAmbient.rgb + clamp(dot(n, g_LightDir), 0.0, 1.0) * g_MaterialDiffuse.rgb, 1.0);
+  v_Colour = vec4(clamp(g_MaterialAmbient.rgb + clamp(dot(n, g_LightDir), 0.0, 1.0) * g_MaterialDiffuse.rgb, 0.0, 1.0),
+                  1.0);
   v_Tex = a_Tex0.xy;
   v_FogFactor = 1.0;
 }

@@ -141,6 +141,9 @@ struct Effect {
   int activePass = -1;
   std::vector<std::pair<uint32_t, uint32_t>> savedStates;
   uint32_t savedProgram = 0;
+  // Bound where a texture parameter is null, so that it reads as opaque white, as the
+  // device's own stage does without a texture.
+  Texture* white = nullptr;
   Texture* savedTextures[8] = {};
 
   int Find(const char* name) const {
@@ -353,7 +356,7 @@ void Upload(Effect* fx, int index) {
   GLint loc = pass->locations[index];
   Param& p = fx->params[index];
   if (p.type == kPTexture) {
-    SetTexture(p.unit, p.texture);
+    SetTexture(p.unit, p.texture ? p.texture : fx->white);
     glBindSampler(p.unit, p.sampler);
     if (loc >= 0) glProgramUniform1i(pass->program, loc, GLint(p.unit));
     return;
@@ -393,6 +396,13 @@ Effect* CreateEffect(const char* source, size_t length, std::string* errors) {
     ReleaseEffect(fx);
     return nullptr;
   }
+  for (const Param& p : fx->params) {
+    if (p.type != kPTexture) continue;
+    static const uint8_t kWhite[4] = {255, 255, 255, 255};
+    fx->white = CreateTexture(1, 1, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+    if (fx->white) UpdateTextureLevelRgba(fx->white, 0, kWhite);
+    break;
+  }
   return fx;
 }
 
@@ -406,6 +416,7 @@ void ReleaseEffect(Effect* fx) {
     for (Param& p : fx->params)
       if (p.sampler) glDeleteSamplers(1, &p.sampler);
   }
+  ReleaseTexture(fx->white);
   delete fx;
 }
 
