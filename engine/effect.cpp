@@ -12,6 +12,9 @@
 #include "engine/drawqueue.h"
 #include "engine/effect_links.h"
 #include "engine/renderstate.h"
+#include "engine/shaders.h"
+#include "engine/sprite.h"
+#include "engine/standins.h"
 #include "platform/gfx/gfx.h"
 #include "services/sound.h"
 
@@ -535,7 +538,7 @@ void DeleteDefinition(CEffectDefinition* def) {
 }  // namespace
 
 bool InitEffects() {
-  if (!CreateBuiltinShader(0)) return false;
+  if (!GetBuiltinShader(0) && !CreateBuiltinShader(0)) return false;
   if (!g_EffectHead) {
     g_EffectHead = new CEffectInstance;
     g_EffectTail = new CEffectInstance;
@@ -617,7 +620,30 @@ void UpdateEffects() {
   }
 }
 
-bool SetEffectShaderGlobals() { return SetEffectShaderConstants(); }
+bool SetEffectShaderGlobals() {
+  ShaderEffect* fx = GetBuiltinShader(0);
+  if (!fx) return false;
+  CMatrix proj;
+  GetProjectionMatrix(&proj);
+  const CMatrix* view = GetViewMatrix();
+  CMatrix vp = view ? *view * proj : proj;
+  plat::gfx::Matrix m;
+  memcpy(&m, &vp, sizeof m);
+  plat::gfx::SetMatrix(fx, "g_ViewProj", m);
+  // Without a light the shader keeps its own default direction and ambient.
+  if (LightEntry* light = GetLightCount() ? GetLight(0) : nullptr) {
+    const float dir[4] = {light->direction.x, light->direction.y, light->direction.z, 0};
+    plat::gfx::SetFloatArray(fx, "g_LightDir", dir, 3);
+    uint32_t a = light->ambient;
+    const float ambient[4] = {((a >> 16) & 255) / 255.0f, ((a >> 8) & 255) / 255.0f, (a & 255) / 255.0f,
+                              ((a >> 24) & 255) / 255.0f};
+    plat::gfx::SetVector(fx, "g_MaterialAmbient", ambient);
+  }
+  const FogParams* fog = GetFog();
+  plat::gfx::SetFloat(fx, "g_FogStart", fog->start);
+  plat::gfx::SetFloat(fx, "g_FogEnd", fog->end - fog->start);
+  return true;
+}
 
 void DrawEffects() {
   if (!g_EffectHead) return;

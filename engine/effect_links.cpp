@@ -1,8 +1,25 @@
-// Until the texture, mesh and shader modules are linked in, these answer "nothing there".
 #include "engine/effect_links.h"
 
-__attribute__((weak)) uint32_t EffectMeshSubsetCount(uint16_t) { return 0; }
-__attribute__((weak)) bool EffectTextureSize(uint16_t, uint32_t*, uint32_t*) { return false; }
-__attribute__((weak)) void BindEffectTexture(uint16_t) {}
-__attribute__((weak)) bool SetEffectShaderConstants() { return false; }
-__attribute__((weak)) bool CreateBuiltinShader(int) { return true; }
+#include "engine/mesh.h"
+#include "engine/mesh_slots.h"
+#include "engine/texture.h"
+#include "engine/texture_slots.h"
+#include "platform/gfx/gfx.h"
+
+uint32_t EffectMeshSubsetCount(uint16_t slot) {
+  CXMesh* mesh = GetXMesh(slot);
+  return mesh ? mesh->GetMaterialCount() : 0;
+}
+
+bool EffectTextureSize(uint16_t slot, uint32_t* width, uint32_t* height) {
+  CTexture* t = GetTexture(slot);
+  if (!t) return false;
+  *width = t->GetWidth();
+  *height = t->GetHeight();
+  return true;
+}
+
+void BindEffectTexture(uint16_t slot) {
+  CTexture* t = GetTexture(slot);
+  plat::gfx::SetTexture(0, t ? t->GetD3DTexture() : nullptr);
+}

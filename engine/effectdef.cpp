@@ -379,9 +379,9 @@ bool SampleEffectElement(const EffectElementRecord* e, float t, EffectSample* ou
 
 #include <cstdio>
 
-int FindXMesh(const char* path);
-int FindTexture(const char* path);
-int FindSoundByName(const char* name);
+#include "engine/mesh_slots.h"
+#include "engine/texture_slots.h"
+#include "services/sound.h"
 
 namespace {
 
