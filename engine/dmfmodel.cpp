@@ -5,8 +5,13 @@
 
 #include "engine/camera.h"
 #include "engine/dmfmodel.h"
-#include "engine/dmf_links.h"
 #include "engine/effect.h"
+#include "engine/graphics.h"
+#include "engine/mesh.h"
+#include "engine/mesh_slots.h"
+#include "engine/shaders.h"
+#include "engine/texture.h"
+#include "engine/texture_slots.h"
 #include "engine/pack.h"
 #include "engine/renderstate.h"
 #include "engine/textreader.h"
@@ -38,6 +43,66 @@ uint32_t FvfFor(uint32_t format, uint32_t* weights) {
 }
 
 uint32_t Argb(const CPlacement& s) { return PackColour(s.colour); }
+
+void DeleteObject(uint8_t kind, void* object) {
+  if (kind == kDmfObjectTexture) delete static_cast<CTexture*>(object);
+  else if (kind == kDmfObjectMesh) delete static_cast<CXMesh*>(object);
+  else if (kind == kDmfObjectEffect) delete static_cast<CEffectInstance*>(object);
+}
+
+// A material's own texture, from a loose file; a missing one leaves the part untextured.
+CTexture* LoadPartTexture(const char* path) {
+  if (!plat::FileExists(path)) return nullptr;
+  CTexture* t = new CTexture;
+  if (!t->LoadFromFile(path)) {
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+// Each subset through built-in shader 0, its material tinted by the sampled colour.
+bool DrawMeshShaded(CXMesh* mesh, const CMatrix* world, const float* colour) {
+  ShaderEffect* fx = GetBuiltinShader(0);
+  if (!fx) {
+    mesh->DrawColor(world, PackColour(colour));
+    return true;
+  }
+  plat::gfx::Matrix w;
+  memcpy(&w, world, sizeof w);
+  plat::gfx::SetMatrix(fx, "g_WorldMatrix", w);
+  const DeviceInfo* info = GetGraphicsDeviceInfo();
+  bool oldShaders = info && ((info->vertexShaderVersion & 0xFFFF) < 0x101 || (info->pixelShaderVersion & 0xFFFF) < 0x101);
+  for (uint32_t i = 0; i < mesh->GetMaterialCount(); ++i) {
+    const plat::MeshMaterial* m = mesh->GetMaterial(i);
+    float diffuse[4];
+    for (int c = 0; c < 4; ++c) diffuse[c] = m->diffuse[c] * colour[c];
+    plat::gfx::Texture* tex = mesh->GetSubsetTexture(i);
+    if (oldShaders) {
+      plat::gfx::Material mat;
+      mat.diffuse = {diffuse[0], diffuse[1], diffuse[2], diffuse[3]};
+      mat.ambient = mat.diffuse;
+      mat.specular = {m->specular[0], m->specular[1], m->specular[2], m->specular[3]};
+      mat.emissive = {m->emissive[0], m->emissive[1], m->emissive[2], m->emissive[3]};
+      mat.power = m->power;
+      plat::gfx::SetMaterial(mat);
+      plat::gfx::SetTexture(0, tex);
+    }
+    plat::gfx::SetVector(fx, "g_MaterialDiffuse", diffuse);
+    plat::gfx::SetVector(fx, "g_MaterialEmissive", m->emissive);
+    if (tex) plat::gfx::SetTextureParam(fx, "g_Texture", tex);
+    plat::gfx::SetTechnique(fx, tex ? "Fog_Version_11" : "NonTexture_Fog_Version_11");
+    uint32_t passes = 0;
+    plat::gfx::Begin(fx, &passes, 0);
+    for (uint32_t p = 0; p < passes; ++p) {
+      plat::gfx::BeginPass(fx, p);
+      mesh->DrawSubset(i);
+      plat::gfx::EndPass(fx);
+    }
+    plat::gfx::End(fx);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -85,7 +150,7 @@ void CDmfModel::DropObjects(int count) {
     if (a.kind == kDmfObjectEffect) {
       delete static_cast<CEffectInstance*>(a.object);
     } else if (a.slot == 0xFFFF) {
-      DeleteDmfObject(a.kind, a.object);
+      DeleteObject(a.kind, a.object);
     }
     a.object = nullptr;
   }
@@ -103,12 +168,12 @@ bool CDmfModel::ResolveObjects(char* message, int* outIndex, int count) {
     int slot = -1;
     if (ext == "bmp" || ext == "jpg" || ext == "png" || ext == "dds") {
       a.kind = kDmfObjectTexture;
-      slot = DmfFindTexture(name.c_str());
-      if (slot >= 0) a.object = DmfGetTexture(uint16_t(slot));
+      slot = FindTexture(name.c_str());
+      if (slot >= 0) a.object = GetTexture(uint16_t(slot));
     } else if (ext == "x" || ext == "X") {
       a.kind = kDmfObjectMesh;
-      slot = DmfFindMesh(name.c_str());
-      if (slot >= 0) a.object = DmfGetMesh(uint16_t(slot));
+      slot = FindXMesh(name.c_str());
+      if (slot >= 0) a.object = GetXMesh(uint16_t(slot));
     } else if (ext == "efc") {
       a.kind = kDmfObjectEffect;
       slot = FindEffect(name.c_str());
@@ -144,7 +209,7 @@ bool CDmfModel::CreateBuffers() {
     p.power = m.power;
     p.blendMode = m.blendMode;
     if (!m.textureName.empty()) {
-      p.texture = DmfLoadTexture(m.textureName.c_str());
+      p.texture = LoadPartTexture(m.textureName.c_str());
     }
     drawList_.push_back(p);
   }
@@ -254,7 +319,7 @@ bool CDmfModel::DrawObjectTexture(const CMatrix& world, const DmfPlacement& p, f
     m = ObjectMatrix(s, 0) * world;
   }
   if (p.blendMode != 0 && uint32_t(p.blendMode) != GetBlendMode()) SetBlendMode(uint32_t(p.blendMode));
-  return DmfDrawTextureBillboard(texture, &m, Argb(s));
+  return texture->DrawBillboard(&m, nullptr, Argb(s));
 }
 
 bool CDmfModel::DrawObjectMesh(const CMatrix& world, const DmfPlacement& p, float seconds, void* mesh) {
@@ -263,7 +328,7 @@ bool CDmfModel::DrawObjectMesh(const CMatrix& world, const DmfPlacement& p, floa
   SampleTrack(&p, seconds * float(keyRate), &s);
   CMatrix m = ObjectMatrix(s, p.billboard) * world;
   if (p.blendMode != 0 && uint32_t(p.blendMode) != GetBlendMode()) SetBlendMode(uint32_t(p.blendMode));
-  return DmfDrawMeshShaded(mesh, &m, s.colour);
+  return DrawMeshShaded(static_cast<CXMesh*>(mesh), &m, s.colour);
 }
 
 bool CDmfModel::DrawObjectEffect(const CMatrix& world, const DmfPlacement& p, float seconds, CEffectInstance* fx) {
@@ -296,7 +361,7 @@ bool CDmfModel::Draw(const CMatrix& world, float seconds) {
       mat.emissive = {part.emissive[0], part.emissive[1], part.emissive[2], part.emissive[3]};
       mat.power = part.power;
       plat::gfx::SetMaterial(mat);
-      plat::gfx::SetTexture(0, DmfTextureHandle(part.texture));
+      plat::gfx::SetTexture(0, part.texture ? part.texture->GetD3DTexture() : nullptr);
       if (part.blendMode != 0 && uint32_t(part.blendMode) != GetBlendMode()) SetBlendMode(uint32_t(part.blendMode));
       plat::gfx::DrawIndexedPrimitive(plat::gfx::kPtTriangleList, 0, 0, uint32_t(vertices.size()), part.firstFace * 3,
                                       part.faceCount);
@@ -320,11 +385,11 @@ void CDmfModel::ReleaseObjects() {
     if (!a.object) continue;
     if (a.slot == 0xFFFF) {
       if (a.kind == kDmfObjectEffect) delete static_cast<CEffectInstance*>(a.object);
-      else DeleteDmfObject(a.kind, a.object);
+      else DeleteObject(a.kind, a.object);
     } else if (a.kind == kDmfObjectTexture) {
-      DmfReleaseTexture(a.slot);
+      ReleaseTexture(a.slot);
     } else if (a.kind == kDmfObjectMesh) {
-      DmfReleaseMesh(a.slot);
+      ReleaseXMesh(a.slot);
     } else if (a.kind == kDmfObjectEffect) {
       // The instance reads its definition while it goes: it is deleted before the slot.
       delete static_cast<CEffectInstance*>(a.object);

@@ -1,0 +1,292 @@
+// The effect manager and the dmf model on a real device: list order and removal, the
+// shared ribbon indices, and what a few effects and a dmf scene draw.
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/camera.h"
+#include "engine/dmfmodel.h"
+#include "engine/drawqueue.h"
+#include "engine/effect.h"
+#include "engine/texture.h"
+#include "engine/texture_slots.h"
+#include "tests/engine/graphics/graphics_fixture.h"
+#include "tools/sampledata/dmf_writer.h"
+#include "tools/sampledata/efc_writer.h"
+#include "tools/sampledata/png_writer.h"
+
+namespace {
+
+uint32_t& FakeNow() {
+  static uint32_t now = 1000;
+  return now;
+}
+
+class EffectDraw : public graphicstest::GraphicsTest {
+ protected:
+  void SetUp() override {
+    GraphicsTest::SetUp();
+    char tmpl[] = "/tmp/vorn_fx_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    std::filesystem::create_directories("Effect");
+    std::vector<uint32_t> white(16 * 16, 0xFFFFFFFF);
+    ASSERT_TRUE(sampledata::WriteBytesToFile("Effect/white.png", sampledata::EncodePng(16, 16, white.data())));
+    ResizeTextureTable(20);
+    ASSERT_TRUE(LoadTextureFromFile("Effect\\white.png", 10));
+    ASSERT_TRUE(InitEffects());
+    ResizeEffectTable(369);
+    plat::SetClockOverride([] { return FakeNow(); });
+    g_App.StartFrameTimer(0);
+    CVector3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+    SetCameraLookAt(0, 1, &eye, &at, &up, 0);
+    SetPerspective(60, -1, 0.1f, 1000, 0);
+  }
+  void TearDown() override {
+    ShutdownEffects();
+    ReleaseAllTextures();
+    plat::SetClockOverride(nullptr);
+    ASSERT_EQ(chdir(old_), 0);
+    std::filesystem::remove_all(dir_);
+    GraphicsTest::TearDown();
+  }
+  static void Pass(uint32_t ms) {
+    FakeNow() += ms;
+    g_App.WaitNextFrame();
+  }
+  bool Save(const EfcSource& src, const char* name, uint16_t slot) {
+    if (!sampledata::WriteBytesToFile(name, WriteEfc(src))) return false;
+    return LoadEffectFromFile(name, slot, true, "Effect\\");
+  }
+  // The whole frame as it is now.
+  static std::vector<uint8_t> Frame() {
+    std::vector<uint8_t> f(size_t(kWidth) * kHeight * 4);
+    EXPECT_TRUE(plat::gfx::ReadPixels(0, 0, kWidth, kHeight, f.data()));
+    return f;
+  }
+  // Pixels of a rectangle that changed since `before`.
+  static int Changed(const std::vector<uint8_t>& before, int x0, int y0, int x1, int y1) {
+    std::vector<uint8_t> now = Frame();
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, int(kHeight)); ++y)
+      for (int x = std::max(x0, 0); x < std::min(x1, int(kWidth)); ++x) {
+        size_t i = (size_t(y) * kWidth + x) * 4;
+        if (std::abs(now[i] - before[i]) + std::abs(now[i + 1] - before[i + 1]) + std::abs(now[i + 2] - before[i + 2]) > 30) ++n;
+      }
+    return n;
+  }
+  std::string dir_;
+  char old_[4096];
+};
+
+EfcSource Billboard(float end) {
+  EfcSource src;
+  EfcElementSource e = MakeEfcElement("white.png", 0.0f, end);
+  e.keyframes = {MakeEfcKeyframe(0.0f)};
+  src.elements.push_back(e);
+  return src;
+}
+
+TEST_F(EffectDraw, RibbonIndicesShowEachQuadFromBothSides) {
+  auto* idx = static_cast<uint16_t*>(plat::gfx::LockIndexBuffer(GetEffectRibbonIndices(), 0, 0, plat::gfx::kLockReadOnly));
+  ASSERT_NE(idx, nullptr);
+  struct Case { int k, j; } cases[] = {{0, 0}, {0, 48}, {5, 0}, {5, 48}, {3, 17}};
+  for (const Case& c : cases) {
+    uint16_t a = uint16_t(100 * c.k + 2 * c.j);
+    const uint16_t want[12] = {a, uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3), uint16_t(a + 1),
+                               a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 2), uint16_t(a + 1), uint16_t(a + 3)};
+    EXPECT_EQ(0, memcmp(idx + 588 * c.k + 12 * c.j, want, sizeof want)) << c.k << "," << c.j;
+  }
+  EXPECT_EQ(idx[kEffectRibbonIndices - 1], 599);  // the last quad of the last block ends at vertex 599
+  plat::gfx::UnlockIndexBuffer(GetEffectRibbonIndices());
+}
+
+TEST_F(EffectDraw, SpawnOrderAndRemoval) {
+  EXPECT_EQ(SpawnEffect(nullptr, nullptr, true, 400), nullptr);  // past the table
+  EXPECT_EQ(SpawnEffect(nullptr, nullptr, true, 7), nullptr);    // empty slot
+  ASSERT_TRUE(Save(Billboard(0.1f), "short.efc", 7));
+  ASSERT_TRUE(Save(Billboard(1.0f), "long.efc", 8));
+  EXPECT_EQ(FindEffect("short.efc"), 7);
+  // A load that fails keeps an empty path and is not found.
+  EfcSource bad = Billboard(1.0f);
+  strcpy(bad.elements[0].record.name, "missing.png");
+  EXPECT_FALSE(Save(bad, "bad.efc", 9));
+  EXPECT_EQ(FindEffect("bad.efc"), -1);
+
+  CEffectInstance* a = SpawnEffect(nullptr, nullptr, true, 7);
+  CEffectInstance* b = SpawnEffect(nullptr, nullptr, false, 7);
+  CEffectInstance* c = SpawnEffect(nullptr, nullptr, true, 8);
+  ASSERT_TRUE(a && b && c);
+  EXPECT_EQ(g_EffectHead->GetNext(), a);
+  EXPECT_EQ(a->GetNext(), b);
+  EXPECT_EQ(b->GetNext(), c);
+  Pass(50);
+  UpdateEffects();
+  EXPECT_EQ(g_EffectHead->GetNext(), a);
+  Pass(100);
+  UpdateEffects();  // a finishes now and goes in this very call; b stays, finished
+  EXPECT_EQ(g_EffectHead->GetNext(), b);
+  EXPECT_TRUE(b->IsFinished());
+  EXPECT_EQ(b->GetNext(), c);
+  delete b;  // its owner deletes it, which unlinks it
+  EXPECT_EQ(g_EffectHead->GetNext(), c);
+  DestroyAllEffects();
+  EXPECT_EQ(g_EffectHead->GetNext(), g_EffectTail);
+}
+
+TEST_F(EffectDraw, BillboardParticlesAndRibbonDrawWhereTheyShould) {
+  EfcSource board = Billboard(2.0f);
+  board.elements[0].record.depthSorted = 1;
+  board.elements[0].keyframes[0].scale = CVector3(2, 2, 2);
+  ASSERT_TRUE(Save(board, "board.efc", 1));
+
+  EfcSource burst;
+  EfcElementSource p = MakeEfcElement("white.png", 0.0f, 2.0f);
+  p.record.particles = 1;
+  p.record.particleCount = 40;
+  p.record.minParticleSpeed = 0.5f;
+  p.record.maxParticleSpeed = 1.5f;
+  p.record.speedScale = 1.0f;
+  p.record.particleMotion = kEfcExpandX | kEfcExpandY | kEfcExpandZ;
+  p.keyframes = {MakeEfcKeyframe(0.0f)};
+  p.keyframes[0].scale = CVector3(0.3f, 0.3f, 0.3f);
+  burst.elements.push_back(p);
+  ASSERT_TRUE(Save(burst, "burst.efc", 2));
+
+  EfcSource ribbon;
+  EfcElementSource r = MakeEfcElement("white.png", 0.0f, 1.0f);
+  r.record.flags = kEfcRibbonPath;
+  r.record.billboard = 0;
+  r.record.segmentCount = 10;
+  r.record.ribbonCount = 2;
+  r.record.pathShape = 1;
+  r.record.pathEnd = CVector3(0, 4, 0);
+  r.record.trailAlpha = 0.9f;
+  r.keyframes = {MakeEfcKeyframe(0.0f)};
+  r.keyframes[0].scale = CVector3(0.4f, 1, 1);
+  ribbon.elements.push_back(r);
+  ASSERT_TRUE(Save(ribbon, "ribbon.efc", 3));
+
+  CVector3 left(-3.5f, 0, 0), centre(0, 0, 0), right(3.5f, -2, 0);
+  CEffectInstance* fx[3] = {SpawnEffect(&left, nullptr, false, 1), SpawnEffect(&centre, nullptr, false, 2),
+                            SpawnEffect(&right, nullptr, false, 3)};
+  for (CEffectInstance* i : fx) {
+    ASSERT_NE(i, nullptr);
+    i->SetTime(0.55f);
+    i->UpdateElements();
+  }
+  ASSERT_TRUE(BeginFrame());
+  plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF141E3C, 1.0f, 0);
+  // A grid behind the effects.
+  for (int i = 0; i < kWidth; i += 16) gfxtest::FillQuad(float(i), 0, float(i + 1), kHeight, 0xFF606060);
+  for (int i = 0; i < kHeight; i += 16) gfxtest::FillQuad(0, float(i), kWidth, float(i + 1), 0xFF606060);
+  const std::vector<uint8_t> grid = Frame();
+  plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+  DrawEffects();
+  EXPECT_GT(GetDrawQueueLength(), 0u);  // the billboard went through the queue
+  FlushDrawQueue();
+  std::string png = std::string(old_) + "/effects_screenshot.png";
+  plat::gfx::SaveScreenshotPng(png.c_str());
+  int third = kWidth / 3;
+  EXPECT_GT(Changed(grid, 0, 0, third, kHeight), 20) << "billboard";
+  EXPECT_GT(Changed(grid, third, 0, 2 * third, kHeight), 20) << "particles";
+  EXPECT_GT(Changed(grid, 2 * third, 0, kWidth, kHeight), 20) << "ribbon";
+  // The ribbon at 0.55 s of 1 s with 10 segments shows six full segments and a head 5% on:
+  // it reaches no higher than the seventh of eleven steps up its 4-unit path.
+  float top = 0, y0 = 0, x = 0;
+  CVector3 tip(3.5f, -2 + 4.0f * 7 / 11, 0), base(3.5f, -2, 0);
+  GetCurrentCamera()->WorldToScreen(&tip, &x, &top);
+  GetCurrentCamera()->WorldToScreen(&base, &x, &y0);
+  EXPECT_EQ(Changed(grid, int(x) - 3, 0, int(x) + 3, int(top) - 3), 0) << "the ribbon grew past its head";
+  EXPECT_GT(Changed(grid, int(x) - 3, int(top) + 3, int(x) + 3, int(y0)), 0);
+  EndFrame();
+  for (CEffectInstance* i : fx) delete i;
+}
+
+TEST_F(EffectDraw, DmfSceneDrawsAndReleasesItsSlots) {
+  ASSERT_TRUE(Save(Billboard(1.0f), "Data_fx.efc", 369));
+  DmfModelData d;
+  d.vertexFormat = kDmfPosition | kDmfColour;
+  const float quad[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  for (auto& q : quad) {
+    DmfVertex v{};
+    v.position = CVector3(q[0], q[1], 0);
+    v.colour[0] = v.colour[3] = 1.0f;
+    d.vertices.push_back(v);
+  }
+  DmfMaterial m{};
+  m.diffuse[0] = m.diffuse[3] = 1;
+  m.faces = {{{0, 2, 1}}, {{0, 3, 2}}};
+  d.materials = {m};
+  d.keyRate = 10;
+  DmfObjectList tex;
+  tex.name = "Effect\\white.png";
+  DmfPlacement p{};
+  p.scale = CVector3(1, 1, 1);
+  p.colour[1] = p.colour[3] = 1.0f;  // green
+  p.billboard = 2;
+  CPlacement k0{}, k1{};
+  k0.time = 0;
+  k0.position = CVector3(3, 0, 0);
+  k1.time = 10;
+  k1.position = CVector3(3, 2, 0);
+  k0.scale = k1.scale = CVector3(1, 1, 1);
+  k0.colour[1] = k0.colour[3] = k1.colour[1] = k1.colour[3] = 1.0f;
+  p.keys = {k0, k1};
+  tex.placements = {p};
+  DmfObjectList fx;
+  fx.name = "Data_fx.efc";
+  DmfPlacement fp{};
+  fp.scale = CVector3(1, 1, 1);
+  fp.position = CVector3(-3, 0, 0);
+  fx.placements = {fp};
+  d.objects = {tex, fx};
+  ASSERT_TRUE(sampledata::WriteBytesToFile("scene.dmf", WriteDmf(d)));
+
+  CDmfModel model;
+  ASSERT_TRUE(model.LoadFromFile("scene.dmf"));
+  ASSERT_TRUE(model.CreateBuffers());
+  ASSERT_EQ(model.GetAttachedObjects().size(), 2u);
+  EXPECT_EQ(model.GetAttachedObjects()[0].slot, 10);
+  EXPECT_EQ(model.GetAttachedObjects()[1].slot, 369);
+  EXPECT_NE(model.GetAttachedObjects()[1].object, nullptr);
+
+  ASSERT_TRUE(BeginFrame());
+  plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
+  plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+  CMatrix world;
+  world.SetIdentity();
+  ASSERT_TRUE(model.Draw(world, 0.5f));  // key time 5: halfway up the texture's track
+  FlushDrawQueue();
+  gfxtest::Rgba centre = Pixel(kWidth / 2, kHeight / 2);
+  EXPECT_GT(centre.r, 200) << centre;
+  EXPECT_LT(centre.g, 50) << centre;
+  float sx, sy;
+  CVector3 mid(3, 1, 0);
+  GetCurrentCamera()->WorldToScreen(&mid, &sx, &sy);
+  gfxtest::Rgba obj = Pixel(int(sx), int(sy));
+  EXPECT_GT(obj.g, 200) << obj;
+  EXPECT_LT(obj.r, 50) << obj;
+  EndFrame();
+
+  model.ReleaseObjects();
+  EXPECT_EQ(GetTexture(10), nullptr);
+  EXPECT_EQ(GetEffectDefinition(369), nullptr);
+  model.Release();
+}
+
+TEST_F(EffectDraw, DmfFacesNamingMissingVerticesAreRefused) {
+  const char* text = "dmf 0000 0.1\nVertex { 1 3 P 0 0 0 P 1 0 0 P 0 1 0 }\nMaterialList { 1 }\n"
+                     "Material { D 1 1 1 1 1 3 0 1 7 0 }";
+  CDmfModel model;
+  ASSERT_TRUE(model.Parse(text, int(strlen(text))));
+  EXPECT_FALSE(model.CreateBuffers());
+  model.Release();
+}
+
+}  // namespace
