@@ -379,6 +379,7 @@ bool SampleEffectElement(const EffectElementRecord* e, float t, EffectSample* ou
 
 #include <cstdio>
 
+#include "engine/mesh.h"
 #include "engine/mesh_slots.h"
 #include "engine/texture_slots.h"
 #include "services/sound.h"
@@ -411,6 +412,9 @@ bool CEffectDefinition::ResolveAll(bool resolve, const char* prefix, char* messa
         if (failedIndex) *failedIndex = uint8_t(i);
         return false;
       }
+    }
+    if (e->kind == kEfcKindMesh && e->depthSorted && e->resourceSlot >= 0) {
+      if (CXMesh* mesh = GetXMesh(uint16_t(e->resourceSlot))) mesh->ComputeBoundingSphere(&e->sortCentre, &e->sortRadius);
     }
   }
   if (!resolve) return true;

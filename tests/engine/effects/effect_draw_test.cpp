@@ -208,6 +208,35 @@ TEST_F(EffectDraw, BillboardParticlesAndRibbonDrawWhereTheyShould) {
   for (CEffectInstance* i : fx) delete i;
 }
 
+TEST_F(EffectDraw, RibbonsAtTheSegmentLimitStayInsideTheSharedBuffers) {
+  EfcSource src;
+  EfcElementSource r = MakeEfcElement("white.png", 0.0f, 1.0f);
+  r.record.flags = kEfcRibbonPath;
+  r.record.segmentCount = 49;  // one more than the buffers hold: read as 48
+  r.record.ribbonCount = 6;
+  r.record.pathShape = 2;
+  r.record.pathEnd = CVector3(0, 3, 0);
+  r.record.curveControl = CVector3(2, 1, 0);
+  r.record.curveAngle = 30;
+  r.record.frameRecords = 1;
+  r.frames = {{0, 0, 8, 16}, {8, 0, 16, 16}};
+  r.keyframes = {MakeEfcKeyframe(0.0f)};
+  src.elements.push_back(r);
+  ASSERT_TRUE(Save(src, "limit.efc", 4));
+  EXPECT_EQ(GetEffectDefinition(4)->elements[0].segmentCount, kEfcMaxRibbonSegments);
+  CEffectInstance* fx = SpawnEffect(nullptr, nullptr, false, 4);
+  ASSERT_TRUE(BeginFrame());
+  plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
+  const std::vector<uint8_t> empty = Frame();
+  fx->SetTime(1.0f);  // the whole path: v reaches the segment count
+  fx->UpdateElements();
+  DrawEffects();
+  EXPECT_EQ(plat::gfx::TakeGlError(), 0u);
+  EXPECT_GT(Changed(empty, 0, 0, kWidth, kHeight), 50);
+  EndFrame();
+  delete fx;
+}
+
 TEST_F(EffectDraw, DmfSceneDrawsAndReleasesItsSlots) {
   ASSERT_TRUE(Save(Billboard(1.0f), "Data_fx.efc", 369));
   DmfModelData d;
