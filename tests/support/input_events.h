@@ -80,7 +80,7 @@ inline void PushFocus(bool gained) {
 inline Sint16 RawAxis(int v) { return Sint16(std::lround(v * 32767.0 / 1000.0)); }
 
 // A virtual controller: its SDL device index, or -1.
-inline int AttachPad(int axes = 6, int buttons = 16, int hats = 1) {
+inline int AttachPad(int axes = 6, int buttons = 128, int hats = 1) {
   return SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
 }
 
