@@ -6,7 +6,8 @@
 // folder, and the main window (see window.h).
 // Does not: join threads (callers stop them with polled state values), follow paths out of
 // the program folder, or convert text anywhere but at these edges.
-// Thread-safe, except the clock override and the program folder, which are set once at start.
+// Thread-safe, except the clock and sleep overrides and the program folder, which are set
+// once at start.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +24,10 @@ namespace plat {
 uint32_t TimeGetTime();
 // Tests drive the frame clock through this; null restores the real clock.
 void SetClockOverride(uint32_t (*clock)());
+// Sleeps the calling thread; with a sleep override installed, calls it instead (tests that
+// drive the frame clock advance their clock there).
 void SleepMs(uint32_t ms);
+void SetSleepOverride(void (*sleep)(uint32_t ms));
 // The 1 ms timer resolution requests are harmless no-ops here: POSIX sleeps are already fine.
 inline void TimeBeginPeriod(uint32_t) {}
 inline void TimeEndPeriod(uint32_t) {}

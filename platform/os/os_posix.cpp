@@ -31,7 +31,14 @@ uint32_t TimeGetTime() {
 
 void SetClockOverride(uint32_t (*clock)()) { g_clockOverride.store(clock); }
 
-void SleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+static std::atomic<void (*)(uint32_t)> g_sleepOverride{nullptr};
+
+void SetSleepOverride(void (*sleep)(uint32_t)) { g_sleepOverride.store(sleep); }
+
+void SleepMs(uint32_t ms) {
+  if (auto fn = g_sleepOverride.load()) return fn(ms);
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // ---- threads ---------------------------------------------------------------------------
 

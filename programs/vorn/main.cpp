@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "game/shell/frameloop.h"
+
+int main() { return WinMain(nullptr); }
