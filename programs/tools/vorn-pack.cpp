@@ -1,0 +1,95 @@
+// vorn-pack: makes, lists and unpacks .gdp pack archives.
+//
+//   vorn-pack create OUT.gdp DIR        every file below DIR, named relative to it with
+//                                       backslashes ("Texture\Title\Title_01.dds")
+//   vorn-pack list PACK                 one line per entry: name and size in bytes
+//   vorn-pack extract PACK NAME OUTFILE the bytes of one entry (NAME exactly, case counts)
+//
+// Command-line paths are ordinary POSIX paths; entry names are shown and taken in UTF-8 and
+// stored in code page 936, as the game stores all text. Reading goes through the game's own
+// pack reader, so what this lists is what the game sees.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/pack.h"
+#include "platform/os/os.h"
+#include "tools/sampledata/pack_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: vorn-pack create OUT.gdp DIR\n"
+               "       vorn-pack list PACK\n"
+               "       vorn-pack extract PACK NAME OUTFILE\n");
+  return 2;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "vorn-pack: %s\n", message.c_str());
+  return 1;
+}
+
+// The game's reader takes paths relative to the current folder, so move next to the pack.
+bool OpenPack(const std::string& posixPath, CPackFile* pack) {
+  std::error_code ec;
+  fs::path abs = fs::absolute(posixPath, ec);
+  if (ec || chdir(abs.parent_path().c_str()) != 0) return false;
+  std::string name = plat::Utf8ToCp936(abs.filename().string().c_str());
+  return pack->Open(name.c_str());
+}
+
+int Create(const std::string& out, const std::string& dir) {
+  std::vector<sampledata::PackSource> entries;
+  std::string error;
+  if (!sampledata::CollectFolder(dir, &entries, &error)) return Fail(error);
+  if (!sampledata::WritePack(out, entries, &error)) return Fail(error);
+  return 0;
+}
+
+int List(const std::string& path) {
+  CPackFile pack;
+  if (!OpenPack(path, &pack)) return Fail("cannot open pack " + path);
+  const PackEntry* e = pack.GetEntries();
+  for (uint32_t i = 0; i < pack.GetEntryCount(); ++i)
+    std::printf("%s %u\n", plat::Cp936ToUtf8(e[i].name).c_str(), e[i].size);
+  return 0;
+}
+
+int Extract(const std::string& path, const std::string& name, const std::string& outFile) {
+  std::error_code ec;
+  fs::path out = fs::absolute(outFile, ec);
+  if (ec) return Fail("bad output path " + outFile);
+  CPackFile pack;
+  if (!OpenPack(path, &pack)) return Fail("cannot open pack " + path);
+  std::string stored = plat::Utf8ToCp936(name.c_str());
+  const PackEntry* entry = pack.FindEntry(stored.c_str());
+  if (!entry) return Fail("no entry " + name);
+  uint8_t* bytes = pack.ReadEntry(entry);
+  if (!bytes && entry->size != 0) return Fail("cannot read entry " + name);
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  if (bytes) f.write(reinterpret_cast<const char*>(bytes), std::streamsize(entry->size));
+  std::free(bytes);
+  f.close();
+  if (!f) return Fail("cannot write " + outFile);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  std::string cmd = argv[1];
+  if (cmd == "create" && argc == 4) return Create(argv[2], argv[3]);
+  if (cmd == "list" && argc == 3) return List(argv[2]);
+  if (cmd == "extract" && argc == 5) return Extract(argv[2], argv[3], argv[4]);
+  return Usage();
+}
