@@ -4,6 +4,7 @@
 
 #include "sound_test_util.h"
 #include "support/mutate.h"
+#include "tools/sampledata/pack_writer.h"
 
 namespace {
 
@@ -125,6 +126,35 @@ TEST_F(SoundSource, MonoAndLowRateSourcesLoad) {
   EXPECT_FLOAT_EQ(g_Sounds[4]->format.duration, 1.0f);
   EXPECT_FLOAT_EQ(g_Sounds[5]->format.duration, 1.0f);
   EXPECT_EQ(g_Sounds[5]->format.dataSize, 44100u);
+}
+
+TEST_F(SoundSource, LoadsFromAPack) {
+  auto data = Distinct(300);
+  std::string pack, error;
+  ASSERT_TRUE(sampledata::BuildPack({{"Sound\\Se\\hit.wav", StereoWav(data)},
+                                     {"Sound\\Se\\tone.ogg", ToneOgg(0.5)}},
+                                    &pack, &error))
+      << error;
+  Write("Data\\SoundData.gdp", pack);
+  CPackFile p;
+  ASSERT_TRUE(p.Open("Data\\SoundData.gdp"));
+  ASSERT_TRUE(LoadSoundFromPack(&p, "Sound\\Se\\hit.wav", 0, 30, 4));
+  EXPECT_EQ(g_Sounds[30]->voices.size(), 4u);
+  EXPECT_EQ(FindSoundByName("Sound\\Se\\hit.wav"), 30);
+  EXPECT_EQ(Pcm(30), data);
+  ASSERT_TRUE(LoadSoundFromPack(&p, "Sound\\Se\\tone.ogg", 0, 31, 1));
+  EXPECT_EQ(g_Sounds[31]->format.dataSize, 22050u * 4);
+  ASSERT_TRUE(LoadStreamSoundFromPack(&p, "Sound\\Se\\tone.ogg", 32, 1));
+  EXPECT_EQ(g_Sounds[32]->master->Size(), 44100u * 4 * 2);
+  EXPECT_TRUE(Boxes().empty());
+  // A missing entry fails quietly; a WAV cannot stream from a pack.
+  EXPECT_FALSE(LoadSoundFromPack(&p, "Sound\\Se\\HIT.wav", 0, 33, 1));
+  EXPECT_TRUE(Boxes().empty());
+  ASSERT_NE(g_Sounds[33], nullptr);
+  EXPECT_EQ(g_Sounds[33]->master, nullptr);
+  EXPECT_FALSE(LoadStreamSoundFromPack(&p, "Sound\\Se\\hit.wav", 34, 1));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], SoundErrorText(kSoundErrCreateBuffer));
 }
 
 TEST_F(SoundSource, PackLoadsNeedAPack) {

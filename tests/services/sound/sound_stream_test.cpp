@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "sound_test_util.h"
+#include "tools/sampledata/pack_writer.h"
 
 namespace {
 
@@ -73,6 +74,21 @@ TEST_F(SoundStream, OggLoopsAtItsLoopStart) {
       ASSERT_EQ(out[n + k], ref_[c.from + k]) << c.loopStart << " at " << k;
     EXPECT_TRUE(IsSoundVoicePlaying(2, 0));
   }
+}
+
+TEST_F(SoundStream, OggStreamFromAPackPlaysLikeTheFile) {
+  LoadOggStream(2.5);
+  std::string pack, error;
+  ASSERT_TRUE(sampledata::BuildPack({{"Sound\\Bgm\\song.ogg", ToneOgg(2.5)}}, &pack, &error));
+  Write("Data\\ExData02.gdp", pack);
+  CPackFile p;
+  ASSERT_TRUE(p.Open("Data\\ExData02.gdp"));
+  ASSERT_TRUE(LoadStreamSoundFromPack(&p, "Sound\\Bgm\\song.ogg", 8, 1));
+  ASSERT_TRUE(PlayStreamSound(8, 0, 0.5f));
+  auto out = Mix(4 * kRate);
+  ASSERT_TRUE(std::equal(ref_.begin(), ref_.end(), out.begin()));
+  const size_t from = size_t(0.5 * kRate) * 2;
+  EXPECT_TRUE(std::equal(out.begin() + ref_.size(), out.end(), ref_.begin() + from));
 }
 
 TEST_F(SoundStream, PauseAndResumeKeepTheThreadAndThePlace) {

@@ -21,6 +21,11 @@
 
 namespace sound_test {
 
+inline uint32_t& Now() {
+  static uint32_t now = 5000;
+  return now;
+}
+
 inline std::vector<std::string>& Boxes() {
   static std::vector<std::string> boxes;
   return boxes;
@@ -42,10 +47,12 @@ class SoundTest : public ::testing::Test {
     plat::UseMemorySoundOutput(true);
     ASSERT_TRUE(InitSound(nullptr, false, 136));
     SetSoundRolloff(4.0f);
-    g_FrameMs = 0;
+    plat::SetClockOverride([] { return Now(); });
+    g_App.StartFrameTimer(0);
   }
   void TearDown() override {
     ShutdownSound();
+    plat::SetClockOverride(nullptr);
     plat::UseMemorySoundOutput(false);
     plat::SetMessageBoxHook(nullptr);
     ASSERT_EQ(chdir(old_), 0);
@@ -64,8 +71,10 @@ class SoundTest : public ::testing::Test {
     EXPECT_TRUE(plat::MixSoundToMemory(out.data(), frames));
     return out;
   }
+  // One main-loop pass that took `ms` of frame time.
   static void Pass(uint32_t ms) {
-    g_FrameMs = ms;
+    Now() += ms;
+    g_App.WaitNextFrame();
     UpdateSounds();
   }
   // The PCM a static sound holds (its master buffer).
