@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "services/sound_object.h"  // the sound device the movie's sound plays on
+
 namespace {
 
 CMovie** g_Movies = nullptr;
@@ -31,7 +33,7 @@ bool CMovie::Open(const char* path) {
   if (!path) return false;
   graph_ = plat::CreateMovieGraph();
   if (!graph_) return false;
-  if (!plat::RenderMovieFile(graph_, path)) return false;
+  if (!plat::RenderMovieFile(graph_, path, g_SoundDevice)) return false;
   strncpy(path_, path, sizeof path_ - 1);
   path_[sizeof path_ - 1] = '\0';
   return true;

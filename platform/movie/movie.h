@@ -23,6 +23,7 @@ void InitMovieSystem();
 void ShutdownMovieSystem();
 
 struct MovieGraph;
+class SoundDevice;
 
 // An empty graph: nothing is open until RenderMovieFile succeeds.
 MovieGraph* CreateMovieGraph();
@@ -32,7 +33,8 @@ void ReleaseMovieGraph(MovieGraph* graph);
 // Opens the file (code page 936 game path) and prepares its picture and sound; the graph
 // stays stopped at the start until it is paused or run. False when the file is missing,
 // cannot be read as a movie, has no picture or a picture larger than 4096 on a side.
-bool RenderMovieFile(MovieGraph* graph, const char* gamePath);
+// The sound track plays on `sound` (platform/audio); without one the movie is silent.
+bool RenderMovieFile(MovieGraph* graph, const char* gamePath, SoundDevice* sound);
 
 // False until a file has been rendered.
 bool GetMovieVideoSize(MovieGraph* graph, uint32_t* width, uint32_t* height);
@@ -58,7 +60,8 @@ bool SetMovieBufferSamples(MovieGraph* graph, bool on);
 // or rewind.
 bool GetMovieCurrentFrame(MovieGraph* graph, uint8_t* out, uint32_t size);
 
-// Tests: while held, decoder threads decode nothing more, so that "no frame yet" can be seen.
+// Tests: while held, decoder threads decode nothing more and give the mixer no more sound,
+// so that "no frame yet" can be seen and a mix can be taken without a writer beside it.
 void HoldMovieDecodingForTests(bool hold);
 // Tests: waits (up to timeoutMs of real time) until every running or paused movie's decoder
 // has caught up with its clock (the frames due now are decoded) or reached the end of its

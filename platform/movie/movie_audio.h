@@ -7,6 +7,8 @@
 
 namespace plat {
 
+class SoundDevice;
+
 class MovieAudioOut {
  public:
   static constexpr uint32_t kRate = 44100;  // frames of 4 bytes (two 16-bit channels)
@@ -16,9 +18,13 @@ class MovieAudioOut {
   MovieAudioOut(const MovieAudioOut&) = delete;
   MovieAudioOut& operator=(const MovieAudioOut&) = delete;
 
-  // False when no sound can be played; the movie then runs silent.
-  bool Open();
+  // A streaming buffer on the device; false without a device or a buffer, and the movie
+  // then runs silent.
+  bool Open(SoundDevice* device);
   void Close();
+  // Bytes written and not yet played (0 without a buffer).
+  uint32_t Queued();
+  bool IsOpen();
   // Takes as many bytes as fit now (whole frames) and returns how many it took.
   uint32_t Write(const uint8_t* pcm, uint32_t bytes);
   void Play();

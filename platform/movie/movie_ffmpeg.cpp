@@ -30,6 +30,10 @@ namespace {
 
 constexpr uint32_t kMaxSide = 4096;
 constexpr size_t kFramesAhead = 4;       // converted frames decoded beyond the clock
+// A file may carry its sound later than its pictures: decoding goes on for the sound's sake
+// while less than this is queued for the mixer, up to a hard limit of frames in memory.
+constexpr uint32_t kSoundAheadBytes = 44100 * 4 / 4;  // 0.25 s
+constexpr size_t kMaxFrames = 32;
 constexpr int kIoBufferSize = 32768;
 constexpr auto kWorkerPoll = std::chrono::milliseconds(5);
 
@@ -101,6 +105,7 @@ struct MovieGraph {
   bool endOfFile = false;
   bool quit = false;
   bool bufferSamples = false;
+  bool hasSound = false;  // a sound track plays on the mixer
   bool haveCurrent = false;
   std::vector<uint8_t> current;
   std::thread worker;
@@ -119,10 +124,11 @@ struct MovieGraph {
     return n;
   }
 
-  bool WantsDecodeLocked() const {
+  bool WantsDecodeLocked() {
     if (!rendered || quit || endOfFile || state == Run::kStopped || g_holdDecoding.load())
       return false;
-    return FramesAheadLocked(PositionLocked()) < kFramesAhead;
+    if (FramesAheadLocked(PositionLocked()) < kFramesAhead) return true;
+    return hasSound && frames.size() < kMaxFrames && sound.Queued() < kSoundAheadBytes;
   }
 };
 
@@ -274,6 +280,7 @@ void Worker(MovieGraph* g) {
       g->wake.wait_for(lk, kWorkerPoll, [g] { return g->quit || g->WantsDecodeLocked(); });
       if (g->quit) return;
     }
+    if (g_holdDecoding.load()) continue;
     std::lock_guard<std::mutex> dl(g->decodeLock);
     FeedSound(g);
     bool decode;
@@ -378,14 +385,15 @@ void ReleaseMovieGraph(MovieGraph* g) {
   delete g;
 }
 
-bool RenderMovieFile(MovieGraph* g, const char* gamePath) {
+bool RenderMovieFile(MovieGraph* g, const char* gamePath, SoundDevice* sound) {
   if (!g || !gamePath || g->rendered) return false;
   if (!OpenStreams(g, gamePath)) {
     FreeDecoders(g);
     g->width = g->height = 0;
     return false;
   }
-  if (g->audio) g->sound.Open();
+  if (g->audio && !g->sound.Open(sound)) avcodec_free_context(&g->audio);
+  g->hasSound = g->audio != nullptr;
   g->rendered = true;
   g->worker = std::thread(Worker, g);
   return true;
@@ -508,9 +516,9 @@ bool WaitMoviesDecodedForTests(uint32_t timeoutMs) {
       std::lock_guard<std::mutex> all(g_graphsLock);
       for (MovieGraph* g : g_graphs) {
         std::lock_guard<std::mutex> lk(g->lock);
-        if (g->rendered && g->state != MovieGraph::Run::kStopped && !g->endOfFile &&
-            g->FramesAheadLocked(g->PositionLocked()) == 0)
-          caughtUp = false;
+        if (!g->rendered || g->state == MovieGraph::Run::kStopped || g->endOfFile) continue;
+        if (g->FramesAheadLocked(g->PositionLocked()) == 0) caughtUp = false;
+        if (g->hasSound && g->WantsDecodeLocked()) caughtUp = false;
       }
     }
     if (caughtUp) return true;

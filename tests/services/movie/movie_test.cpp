@@ -3,20 +3,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 #include <cstdlib>
 #include <string>
 
 #include "engine/app.h"
 #include "platform/os/os.h"
+#include "platform/audio/audio.h"
 #include "services/movie.h"
+#include "services/sound.h"
 #include "support/mutate.h"
 #include "tools/sampledata/mpeg_writer.h"
 
 namespace {
 
-uint32_t g_now = 5000;
-uint32_t TestClock() { return g_now; }
+// The decoder threads read the clock too.
+std::atomic<uint32_t> g_now{5000};
+uint32_t TestClock() { return g_now.load(); }
 
 const sampledata::TestMovieSpec kSpec;  // 128 x 96, 30 fps, 45 frames, with sound
 
@@ -233,6 +239,67 @@ TEST_F(MovieTest, DamagedMoviesNeverCrashOrHang) {
     }
     EXPECT_TRUE(StopMovie(0));
   }
+}
+
+// The 440 Hz tone of the test movie's sound track, as the mixer plays it: its level and the
+// number of times the left channel crosses zero in `frames` frames.
+struct Heard {
+  double rms = 0;
+  int crossings = 0;
+};
+
+Heard Listen(uint32_t frames) {
+  std::vector<int16_t> out(size_t(frames) * 2);
+  EXPECT_TRUE(plat::MixSoundToMemory(out.data(), frames));
+  Heard h;
+  double sum = 0;
+  int side = 0;  // the sign of the last sample clear of the codec's noise around zero
+  for (uint32_t i = 0; i < frames; ++i) {
+    int v = out[2 * i];
+    sum += double(v) * v;
+    int now = v > 1000 ? 1 : v < -1000 ? -1 : 0;
+    if (now && side && now != side) ++h.crossings;
+    if (now) side = now;
+  }
+  h.rms = std::sqrt(sum / frames);
+  return h;
+}
+
+TEST_F(MovieTest, TheSoundTrackPlaysThroughTheMixer) {
+  ShutdownMovies();
+  plat::UseMemorySoundOutput(true);
+  ASSERT_TRUE(InitSound(nullptr, false, 1));
+  ASSERT_TRUE(InitMovies(g_App, 0));
+  ASSERT_TRUE(OpenMovie("Movie\\Op.mpg", 0));
+  ASSERT_TRUE(StartMovie(0));
+  ASSERT_EQ(ShownFrame(), 0);
+  // Hold the decoder so that the mix below has no writer beside it.
+  plat::HoldMovieDecodingForTests(true);
+  Listen(1102);            // past the codec's delay at the start
+  Heard h = Listen(4410);  // 0.1 s: 44 periods of 440 Hz cross zero 88 times
+  EXPECT_GT(h.rms, 3000.0);  // a sine of amplitude 8000 has 5657
+  EXPECT_NEAR(h.crossings, 88, 2);
+
+  EXPECT_TRUE(SetMovieVolume(-10000, 0));
+  EXPECT_EQ(Listen(1000).rms, 0.0);
+  EXPECT_TRUE(SetMovieVolume(0, 0));
+  EXPECT_GT(Listen(1000).rms, 3000.0);
+
+  plat::HoldMovieDecodingForTests(false);
+  ASSERT_TRUE(StopMovie(0));
+  ASSERT_TRUE(plat::WaitMoviesDecodedForTests(10000));
+  plat::HoldMovieDecodingForTests(true);
+  EXPECT_EQ(Listen(1000).rms, 0.0) << "stopped";
+  plat::HoldMovieDecodingForTests(false);
+  ASSERT_TRUE(StartMovie(0));
+  ASSERT_EQ(ShownFrame(), 0);
+  plat::HoldMovieDecodingForTests(true);
+  EXPECT_GT(Listen(2000).rms, 3000.0) << "started again";
+  plat::HoldMovieDecodingForTests(false);
+
+  ShutdownMovies();
+  ShutdownSound();
+  plat::UseMemorySoundOutput(false);
 }
 
 TEST(MovieWriter, RefusesWhatMpegCannotHold) {
