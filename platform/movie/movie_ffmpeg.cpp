@@ -177,9 +177,10 @@ void QueueVideoFrame(MovieGraph* g, AVFrame* f) {
 
   AVStream* s = g->format->streams[g->videoStream];
   int64_t ts = f->best_effort_timestamp;
-  // From the difference of the integer stamps, so that a frame due at exactly 0.5 s is.
+  // From the difference of the integer stamps, divided last, so that a frame due at exactly
+  // 0.7 s is due when the clock says 700 ms.
   double t = ts == AV_NOPTS_VALUE ? g->lastVideoTime + g->frameDuration
-                                  : double(ts - g->videoStart) * av_q2d(s->time_base);
+                                  : double(ts - g->videoStart) * s->time_base.num / s->time_base.den;
   if (t < 0) t = 0;
   g->lastVideoTime = t;
   out.time = t;
