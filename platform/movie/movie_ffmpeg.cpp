@@ -524,7 +524,7 @@ bool WaitMoviesDecodedForTests(uint32_t timeoutMs) {
     }
     if (caughtUp) return true;
     if (std::chrono::steady_clock::now() >= until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 }
 
