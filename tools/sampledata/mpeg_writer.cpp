@@ -13,8 +13,8 @@ extern "C" {
 
 namespace sampledata {
 
-uint32_t TestMovieColour(const TestMovieSpec& spec, int frame, int x, int y) {
-  const int w = spec.width, h = spec.height;
+uint32_t TestMovieColour(const TestMovieParams& params, int frame, int x, int y) {
+  const int w = params.width, h = params.height;
   if (y >= h * 3 / 8 && y < h * 5 / 8) {
     int cell = x * 8 / w;
     return (frame >> (7 - cell)) & 1 ? 0xFFFFFF : 0x000000;
@@ -77,15 +77,15 @@ struct Encoder {
   }
 };
 
-bool OpenVideo(Encoder& e, const TestMovieSpec& spec) {
+bool OpenVideo(Encoder& e, const TestMovieParams& params) {
   const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG1VIDEO);
   if (!codec || !(e.vs = avformat_new_stream(e.oc, nullptr))) return false;
   if (!(e.video = avcodec_alloc_context3(codec))) return false;
   AVCodecContext* c = e.video;
-  c->width = spec.width;
-  c->height = spec.height;
-  c->time_base = AVRational{1, spec.framesPerSecond};
-  c->framerate = AVRational{spec.framesPerSecond, 1};
+  c->width = params.width;
+  c->height = params.height;
+  c->time_base = AVRational{1, params.framesPerSecond};
+  c->framerate = AVRational{params.framesPerSecond, 1};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
   c->gop_size = 12;
   c->max_b_frames = 2;
@@ -130,20 +130,20 @@ bool OpenAudio(Encoder& e) {
   return av_frame_get_buffer(e.sound, 0) >= 0;
 }
 
-bool WriteVideoFrame(Encoder& e, const TestMovieSpec& spec, int n) {
-  std::vector<uint8_t> rgb(size_t(spec.width) * spec.height * 3);
-  for (int y = 0; y < spec.height; ++y)
-    for (int x = 0; x < spec.width; ++x) {
-      uint32_t c = TestMovieColour(spec, n, x, y);
-      uint8_t* p = &rgb[(size_t(y) * spec.width + x) * 3];
+bool WriteVideoFrame(Encoder& e, const TestMovieParams& params, int n) {
+  std::vector<uint8_t> rgb(size_t(params.width) * params.height * 3);
+  for (int y = 0; y < params.height; ++y)
+    for (int x = 0; x < params.width; ++x) {
+      uint32_t c = TestMovieColour(params, n, x, y);
+      uint8_t* p = &rgb[(size_t(y) * params.width + x) * 3];
       p[0] = uint8_t(c >> 16);
       p[1] = uint8_t(c >> 8);
       p[2] = uint8_t(c);
     }
   if (av_frame_make_writable(e.frame) < 0) return false;
   const uint8_t* src[1] = {rgb.data()};
-  const int stride[1] = {spec.width * 3};
-  sws_scale(e.sws, src, stride, 0, spec.height, e.frame->data, e.frame->linesize);
+  const int stride[1] = {params.width * 3};
+  sws_scale(e.sws, src, stride, 0, params.height, e.frame->data, e.frame->linesize);
   e.frame->pts = n;
   return e.Encode(e.video, e.vs, e.frame);
 }
@@ -167,12 +167,12 @@ bool WriteSound(Encoder& e, int64_t* written, int64_t until) {
 
 }  // namespace
 
-std::string WriteTestMovie(const TestMovieSpec& spec) {
+std::string WriteTestMovie(const TestMovieParams& params) {
   static const int kRates[] = {24, 25, 30, 50, 60};
   bool rateOk = false;
-  for (int r : kRates) rateOk |= r == spec.framesPerSecond;
-  if (!rateOk || spec.width < 16 || spec.height < 16 || spec.width % 2 || spec.height % 2 ||
-      spec.width > 4096 || spec.height > 4096 || spec.frameCount < 1 || spec.frameCount > 256)
+  for (int r : kRates) rateOk |= r == params.framesPerSecond;
+  if (!rateOk || params.width < 16 || params.height < 16 || params.width % 2 || params.height % 2 ||
+      params.width > 4096 || params.height > 4096 || params.frameCount < 1 || params.frameCount > 256)
     return std::string();
 
   // The muxer's advice on buffer sizes for disc formats is of no use here.
@@ -180,8 +180,8 @@ std::string WriteTestMovie(const TestMovieSpec& spec) {
   Encoder e;
   if (avformat_alloc_output_context2(&e.oc, nullptr, "mpeg", nullptr) < 0 || !e.oc)
     return std::string();
-  if (!OpenVideo(e, spec)) return std::string();
-  if (spec.sound && !OpenAudio(e)) return std::string();
+  if (!OpenVideo(e, params)) return std::string();
+  if (params.sound && !OpenAudio(e)) return std::string();
   if (!(e.pkt = av_packet_alloc())) return std::string();
 
   const int kIoSize = 4096;
@@ -197,13 +197,13 @@ std::string WriteTestMovie(const TestMovieSpec& spec) {
   if (avformat_write_header(e.oc, nullptr) < 0) return std::string();
 
   int64_t samples = 0;
-  for (int n = 0; n < spec.frameCount; ++n) {
-    if (!WriteVideoFrame(e, spec, n)) return std::string();
-    if (spec.sound && !WriteSound(e, &samples, int64_t(n + 1) * 44100 / spec.framesPerSecond))
+  for (int n = 0; n < params.frameCount; ++n) {
+    if (!WriteVideoFrame(e, params, n)) return std::string();
+    if (params.sound && !WriteSound(e, &samples, int64_t(n + 1) * 44100 / params.framesPerSecond))
       return std::string();
   }
   if (!e.Encode(e.video, e.vs, nullptr)) return std::string();
-  if (spec.sound && !e.Encode(e.audio, e.as, nullptr)) return std::string();
+  if (params.sound && !e.Encode(e.audio, e.as, nullptr)) return std::string();
   if (av_write_trailer(e.oc) < 0) return std::string();
   avio_flush(e.io);
   return std::move(e.out.bytes);

@@ -10,7 +10,7 @@
 
 namespace sampledata {
 
-struct TestMovieSpec {
+struct TestMovieParams {
   int width = 128;          // even; the cells are width / 8 wide
   int height = 96;          // even
   int framesPerSecond = 30;  // one of MPEG-1's rates: 24, 25, 30, 50 or 60
@@ -19,9 +19,9 @@ struct TestMovieSpec {
 };
 
 // The picture's colour at (x, y) of frame n, as 0xRRGGBB.
-uint32_t TestMovieColour(const TestMovieSpec& spec, int frame, int x, int y);
+uint32_t TestMovieColour(const TestMovieParams& params, int frame, int x, int y);
 
-// The file's bytes; empty when the encoders cannot be set up or the spec is out of range.
-std::string WriteTestMovie(const TestMovieSpec& spec);
+// The file's bytes; empty when the encoders cannot be set up or the parameters are out of range.
+std::string WriteTestMovie(const TestMovieParams& params);
 
 }  // namespace sampledata

@@ -354,6 +354,26 @@ TEST_F(PlayerInputTest, SixteenControllersFillSixteenRecords) {
   EXPECT_EQ(GetPlayerInput(15)->held, 0x10);
 }
 
+TEST_F(PlayerInputTest, WithoutAWindowControllersReadWhateverHasTheFocus) {
+  // The settings tool starts input without an SDL window of its own.
+  int index = vorn_test::AttachPad();
+  ASSERT_GE(index, 0);
+  pads_.push_back(std::make_unique<VirtualPad>(index));
+  ASSERT_TRUE(InitInput(nullptr));
+  EXPECT_EQ(GetPadCount(), 1);
+  PushFocus(false);
+  Pad(0).Button(11, true);
+  UpdateInput();
+  EXPECT_EQ(IsPadButtonDown(0, 11), 1);
+  // No frame clock runs in the tool: edges work, timers stay at zero.
+  EXPECT_EQ(GetPlayerInput(1)->pressed, 0);
+  Pad(0).Button(0, true);
+  UpdateInput();
+  EXPECT_EQ(GetPlayerInput(1)->pressed, 0x10);
+  UpdateInput();
+  EXPECT_EQ(GetPlayerInput(1)->heldTime[4], 0.0f);
+}
+
 TEST(InputMessages, TextsAreTheFixedOnes) {
   const char* utf8[kInputMessageCount] = {
       u8"DirectInput8オブジェクトの生成に失敗しました",

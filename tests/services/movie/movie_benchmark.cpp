@@ -22,11 +22,11 @@ uint32_t TestClock() { return g_now.load(); }
 void BM_MovieFrame640x480(benchmark::State& state) {
   char tmpl[] = "/tmp/vorn_movie_bench_XXXXXX";
   if (!mkdtemp(tmpl) || chdir(tmpl) != 0) return state.SkipWithError("no folder");
-  sampledata::TestMovieSpec spec;
-  spec.width = 640;
-  spec.height = 480;
-  spec.frameCount = 150;
-  if (!sampledata::WriteBytesToFile("Op.mpg", sampledata::WriteTestMovie(spec)))
+  sampledata::TestMovieParams params;
+  params.width = 640;
+  params.height = 480;
+  params.frameCount = 150;
+  if (!sampledata::WriteBytesToFile("Op.mpg", sampledata::WriteTestMovie(params)))
     return state.SkipWithError("no movie");
   plat::SetClockOverride(TestClock);
   InitMovies(g_App, 0);
@@ -35,7 +35,7 @@ void BM_MovieFrame640x480(benchmark::State& state) {
   CMovie* m = GetMovie(0);
   int frame = 0;
   for (auto _ : state) {
-    if (++frame == spec.frameCount) {
+    if (++frame == params.frameCount) {
       state.PauseTiming();
       StopMovie(0);
       StartMovie(0);

@@ -24,10 +24,10 @@ namespace {
 std::atomic<uint32_t> g_now{5000};
 uint32_t TestClock() { return g_now.load(); }
 
-const sampledata::TestMovieSpec kSpec;  // 128 x 96, 30 fps, 45 frames, with sound
+const sampledata::TestMovieParams kMovie;  // 128 x 96, 30 fps, 45 frames, with sound
 
 const std::string& MovieBytes() {
-  static const std::string bytes = sampledata::WriteTestMovie(kSpec);
+  static const std::string bytes = sampledata::WriteTestMovie(kMovie);
   return bytes;
 }
 
@@ -48,7 +48,7 @@ int FrameNumber(const uint8_t* frame, uint32_t w, uint32_t h) {
   const int qx[2] = {int(w) / 4, int(w) * 3 / 4}, qy[2] = {int(h) / 8, int(h) * 7 / 8};
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
-      if (!Near(Pixel(frame, w, qx[i], qy[j]), sampledata::TestMovieColour(kSpec, 0, qx[i], qy[j])))
+      if (!Near(Pixel(frame, w, qx[i], qy[j]), sampledata::TestMovieColour(kMovie, 0, qx[i], qy[j])))
         return -1;
   int n = 0;
   for (int cell = 0; cell < 8; ++cell) {
@@ -303,19 +303,19 @@ TEST_F(MovieTest, TheSoundTrackPlaysThroughTheMixer) {
 }
 
 TEST(MovieWriter, RefusesWhatMpegCannotHold) {
-  sampledata::TestMovieSpec spec;
-  spec.framesPerSecond = 29;
-  EXPECT_TRUE(sampledata::WriteTestMovie(spec).empty());
-  spec = sampledata::TestMovieSpec();
-  spec.frameCount = 257;
-  EXPECT_TRUE(sampledata::WriteTestMovie(spec).empty());
-  spec = sampledata::TestMovieSpec();
-  spec.width = 127;
-  EXPECT_TRUE(sampledata::WriteTestMovie(spec).empty());
-  spec = sampledata::TestMovieSpec();
-  spec.sound = false;
-  spec.frameCount = 2;
-  std::string bytes = sampledata::WriteTestMovie(spec);
+  sampledata::TestMovieParams params;
+  params.framesPerSecond = 29;
+  EXPECT_TRUE(sampledata::WriteTestMovie(params).empty());
+  params = sampledata::TestMovieParams();
+  params.frameCount = 257;
+  EXPECT_TRUE(sampledata::WriteTestMovie(params).empty());
+  params = sampledata::TestMovieParams();
+  params.width = 127;
+  EXPECT_TRUE(sampledata::WriteTestMovie(params).empty());
+  params = sampledata::TestMovieParams();
+  params.sound = false;
+  params.frameCount = 2;
+  std::string bytes = sampledata::WriteTestMovie(params);
   ASSERT_GT(bytes.size(), 4u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\0\0\1\xBA", 4)) << "a program stream pack";
 }

@@ -23,7 +23,7 @@ namespace {
 std::atomic<uint32_t> g_now{1000};
 uint32_t TestClock() { return g_now.load(); }
 
-const sampledata::TestMovieSpec kSpec;  // 128 x 96, 30 fps, 45 frames
+const sampledata::TestMovieParams kMovie;  // 128 x 96, 30 fps, 45 frames
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
   for (int s = 0; s < 24; s += 8)
@@ -39,7 +39,7 @@ class MovieTextureTest : public vorn_test::ImageGlTest {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     ASSERT_EQ(chdir(tmpl), 0);
     ASSERT_TRUE(plat::CreateFolder("Movie"));
-    std::string movie = sampledata::WriteTestMovie(kSpec);
+    std::string movie = sampledata::WriteTestMovie(kMovie);
     ASSERT_FALSE(movie.empty());
     ASSERT_TRUE(sampledata::WriteBytesToFile("Movie/Op.mpg", movie));
   }
@@ -74,7 +74,7 @@ class MovieTextureTest : public vorn_test::ImageGlTest {
     const int qx[2] = {32, 96}, qy[2] = {12, 84};
     for (int x : qx)
       for (int y : qy)
-        if (!Near(at(x, y), sampledata::TestMovieColour(kSpec, 0, x, y), 48)) return -1;
+        if (!Near(at(x, y), sampledata::TestMovieColour(kMovie, 0, x, y), 48)) return -1;
     int n = 0;
     for (int cell = 0; cell < 8; ++cell) {
       uint32_t c = at(cell * 16 + 8, 48);
