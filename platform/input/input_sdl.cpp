@@ -18,7 +18,7 @@ struct InputDevice {
   DeviceKind kind = DeviceKind::kKeyboard;
   bool formatSet = false;
   uint32_t coop = 0;
-  SDL_Window* window = nullptr;
+  Uint32 windowId = 0;  // by id, so that a window gone by now is not touched
   bool acquired = false;
   // Controllers only.
   SDL_Joystick* joystick = nullptr;
@@ -128,15 +128,16 @@ bool DriverHasNoFocus() {
 }
 
 bool IsForeground(const InputDevice* d) {
-  if (!(d->coop & kCoopForeground) || !d->window) return true;
-  Uint32 id = SDL_GetWindowID(d->window);
+  if (!(d->coop & kCoopForeground) || !d->windowId) return true;
+  const Uint32 id = d->windowId;
   {
     std::lock_guard<std::mutex> lk(g_stateLock);
     for (int i = 0; i < g_focusCount; ++i)
       if (g_focus[i].windowId == id) return g_focus[i].focused;
   }
   if (DriverHasNoFocus()) return true;
-  return (SDL_GetWindowFlags(d->window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 bool JoystickHeldByOther(SDL_JoystickID id, const InputDevice* self) {
@@ -300,7 +301,7 @@ bool SetDeviceCooperativeLevel(InputDevice* d, void* window, uint32_t flags) {
   bool fg = flags & kCoopForeground, bg = flags & kCoopBackground;
   if (fg == bg || !(flags & kCoopNonExclusive)) return false;
   d->coop = flags;
-  d->window = static_cast<SDL_Window*>(window);
+  d->windowId = window ? SDL_GetWindowID(static_cast<SDL_Window*>(window)) : 0;
   return true;
 }
 

@@ -34,6 +34,8 @@ constexpr size_t kFramesAhead = 4;       // converted frames decoded beyond the 
 // while less than this is queued for the mixer, up to a hard limit of frames in memory.
 constexpr uint32_t kSoundAheadBytes = 44100 * 4 / 4;  // 0.25 s
 constexpr size_t kMaxFrames = 32;
+constexpr size_t kPendingSoundBytes = 44100 * 4;      // 1 s
+constexpr size_t kMaxPendingSoundBytes = 44100 * 4 * 8;  // sound this far ahead is dropped
 constexpr int kIoBufferSize = 32768;
 constexpr auto kWorkerPoll = std::chrono::milliseconds(5);
 
@@ -219,7 +221,7 @@ bool ConfigureResampler(MovieGraph* g, const AVFrame* f) {
 }
 
 void QueueSound(MovieGraph* g, AVFrame* f) {
-  if (!ConfigureResampler(g, f)) return;
+  if (g->pendingSound.size() >= kMaxPendingSoundBytes || !ConfigureResampler(g, f)) return;
   int capacity = swr_get_out_samples(g->resampler, f->nb_samples);
   if (capacity <= 0) return;
   size_t at = g->pendingSound.size();
@@ -284,13 +286,15 @@ void Worker(MovieGraph* g) {
     if (g_holdDecoding.load()) continue;
     std::lock_guard<std::mutex> dl(g->decodeLock);
     FeedSound(g);
-    bool decode;
+    bool decode, pictureDue;
     {
       std::lock_guard<std::mutex> lk(g->lock);
       decode = g->WantsDecodeLocked();
+      pictureDue = g->FramesAheadLocked(g->PositionLocked()) < kFramesAhead;
     }
-    // Sound that the mixer cannot take yet waits here; a second of it is enough.
-    if (decode && g->pendingSound.size() < MovieAudioOut::kRate * 4) DecodeStep(g);
+    // Sound that the mixer cannot take yet waits here; beyond a second of it, only the
+    // pictures make the decoder go on.
+    if (decode && (pictureDue || g->pendingSound.size() < kPendingSoundBytes)) DecodeStep(g);
   }
 }
 
