@@ -15,7 +15,6 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -102,7 +101,7 @@ struct MovieGraph {
   enum class Run { kStopped, kPaused, kRunning } state = Run::kStopped;
   double basePosition = 0;
   uint32_t runStartMs = 0;
-  double stopTime = std::numeric_limits<double>::infinity();
+  double stopTime = 0;  // measured when the file is rendered
   std::deque<Frame> frames;
   bool endOfFile = false;
   bool quit = false;
@@ -254,9 +253,8 @@ void DecodeStep(MovieGraph* g) {
     std::lock_guard<std::mutex> lk(g->lock);
     g->endOfFile = true;
     // The length measured at the open can fall short of a damaged file's real end.
-    if (g->stopTime == std::numeric_limits<double>::infinity() ||
-        g->lastVideoTime + g->frameDuration > g->stopTime)
-      g->stopTime = std::max(0.0, g->lastVideoTime + g->frameDuration);
+    double end = g->lastVideoTime + g->frameDuration;
+    if (end > g->stopTime && end <= 2.0 * g->stopTime + 1.0) g->stopTime = end;
     return;
   }
   if (g->packet->stream_index == g->videoStream) {
@@ -319,7 +317,10 @@ bool MeasureLength(MovieGraph* g) {
     av_packet_unref(g->packet);
   }
   double byStamps = last == AV_NOPTS_VALUE ? 0.0 : double(last - g->videoStart) * av_q2d(vs->time_base);
-  g->stopTime = std::max(byStamps + g->frameDuration, double(count) * g->frameDuration);
+  double byCount = double(count) * g->frameDuration;
+  // A damaged stamp far beyond what the frames can fill would keep the movie up for ever.
+  if (byStamps > 2.0 * byCount + 1.0) byStamps = 0;
+  g->stopTime = std::max(byStamps + g->frameDuration, byCount);
   return count > 0;
 }
 
