@@ -71,7 +71,7 @@ void SoundEventSet::Leave() {
 bool SoundEventSet::IsSettled() {
   std::unique_lock<std::mutex> l(m_);
   // Generous hang guard: a thread that never comes back must not stall a test forever.
-  return cv_.wait_for(l, std::chrono::seconds(5),
+  return cv_.wait_for(l, std::chrono::seconds(30),
                       [this] { return left_ || (waiting_ && pending_ == 0); });
 }
 
