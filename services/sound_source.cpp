@@ -21,10 +21,7 @@ constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr uint32_t kOggReadSize = 4096;
 
-bool IsOggName(const char* name) {
-  const char* dot = std::strrchr(name, '.');
-  return dot && std::strcmp(dot + 1, "ogg") == 0;
-}
+bool IsOggName(const char* name) { return std::strcmp(GetFileExtension(name), "ogg") == 0; }
 
 // Fills the slot's common part: grow, release the old sound, store a new empty one.
 CSound* PrepareSlot(uint16_t slot, const char* name) {
