@@ -1,0 +1,158 @@
+// Device creation steps, capabilities, the simulated loss and reset.
+#include "support/gfx_test_device.h"
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::FillQuad;
+using gfxtest::Near;
+
+class Device : public gfxtest::DeviceTest {};
+
+TEST_F(Device, CapsReportShaderTwoUnlessOverridden) {
+  Caps c{};
+  ASSERT_TRUE(GetDeviceCaps(&c));
+  EXPECT_EQ(c.vertexShaderVersion, 0xFFFE0200u);
+  EXPECT_EQ(c.pixelShaderVersion, 0xFFFF0200u);
+  SetShaderVersionOverride(VertexShaderVersion(1, 1), PixelShaderVersion(1, 4));
+  ASSERT_TRUE(GetDeviceCaps(&c));
+  EXPECT_EQ(c.vertexShaderVersion, 0xFFFE0101u);
+  EXPECT_EQ(c.pixelShaderVersion, 0xFFFF0104u);
+  FailureHooks h;
+  h.failDeviceCapsQuery = true;
+  SetFailureHooks(h);
+  EXPECT_FALSE(GetDeviceCaps(&c));
+}
+
+TEST_F(Device, FormatQueries) {
+  EXPECT_TRUE(CheckDeviceType(kDeviceHardware, kFmtX8R8G8B8, false));
+  EXPECT_FALSE(CheckDeviceType(kDeviceHardware, kFmtR5G6B5, false));
+  EXPECT_TRUE(CheckTextureFormat(kDeviceHardware, kFmtX8R8G8B8, 0, kFmtA4R4G4B4));
+  EXPECT_TRUE(CheckTextureFormat(kDeviceHardware, kFmtX8R8G8B8, 0, kFmtDxt5));
+  EXPECT_FALSE(CheckTextureFormat(kDeviceHardware, kFmtX8R8G8B8, 0, kFmtR32F));
+  FailureHooks h;
+  h.refuseBackBufferFormats = true;
+  SetFailureHooks(h);
+  EXPECT_FALSE(CheckDeviceType(kDeviceHardware, kFmtX8R8G8B8, false));
+  PresentParams full;
+  full.windowed = false;
+  full.backBufferFormat = kFmtX8R8G8B8;
+  full.backBufferWidth = 64;
+  full.backBufferHeight = 48;
+  EXPECT_NE(Reset(full), kOk);
+}
+
+TEST_F(Device, SimulatedLossFailsPresentUntilReset) {
+  SimulateDeviceLoss(2);
+  EXPECT_EQ(Present(), kDeviceLost);
+  EXPECT_EQ(TestCooperativeLevel(), kDeviceLost);
+  EXPECT_EQ(Reset(PresentParams{}), kDeviceLost) << "cannot reset while lost";
+  EXPECT_EQ(TestCooperativeLevel(), kDeviceLost);
+  EXPECT_EQ(TestCooperativeLevel(), kDeviceNotReset);
+  EXPECT_EQ(Present(), kDeviceLost);
+  EXPECT_EQ(Reset(PresentParams{}), kOk);
+  EXPECT_EQ(TestCooperativeLevel(), kOk);
+  EXPECT_EQ(Present(), kOk);
+}
+
+TEST_F(Device, ResetRefusesLiveDefaultPoolTexturesAndForgetsStates) {
+  Texture* rt = CreateTexture(16, 16, 1, kUsageRenderTarget, kFmtA8R8G8B8, kPoolDefault);
+  Texture* managed = CreateTexture(16, 16, 0, 0, kFmtA8R8G8B8, kPoolManaged);
+  ASSERT_TRUE(rt && managed);
+  EXPECT_EQ(TextureLevelCount(managed), 5u);
+  SetRenderState(kRsAlphaBlendEnable, 1);
+  SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+  EXPECT_EQ(Reset(PresentParams{}), kInvalidCall);
+  ReleaseTexture(rt);
+  ASSERT_EQ(Reset(PresentParams{}), kOk);
+  EXPECT_EQ(GetRenderState(kRsAlphaBlendEnable), 0u);
+  EXPECT_EQ(GetRenderState(kRsSrcBlend), uint32_t(kBlendOne));
+  // Blending really is off again in GL: a half-transparent quad replaces the background.
+  Clear(0xFF0000FF);
+  FillQuad(0, 0, 8, 8, 0x80FF0000);
+  EXPECT_TRUE(Near(Pixel(4, 4), 255, 0, 0)) << Pixel(4, 4);
+  ReleaseTexture(managed);
+}
+
+TEST_F(Device, KeptPresentedFrameAndPng) {
+  SetKeepPresentedFrame(true);
+  Clear(0xFF000000);
+  FillQuad(0, 0, 10, 10, 0xFF00FF00);
+  ASSERT_EQ(Present(), kOk);
+  gfxtest::Rgba p{};
+  ASSERT_TRUE(ReadPresentedPixels(5, 5, 1, 1, &p.r));
+  EXPECT_TRUE(Near(p, 0, 255, 0));
+  ASSERT_TRUE(ReadPresentedPixels(20, 20, 1, 1, &p.r));
+  EXPECT_TRUE(Near(p, 0, 0, 0));
+  EXPECT_FALSE(ReadPresentedPixels(60, 40, 10, 10, &p.r)) << "outside the frame";
+  SetKeepPresentedFrame(false);
+  std::string png = ::testing::TempDir() + "gfx_device_test.png";
+  ASSERT_TRUE(SaveScreenshotPng(png.c_str()));
+  FILE* f = fopen(png.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  unsigned char sig[8] = {};
+  EXPECT_EQ(fread(sig, 1, 8, f), 8u);
+  fclose(f);
+  EXPECT_EQ(sig[1], 'P');
+  remove(png.c_str());
+}
+
+TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
+  Texture* t = CreateTexture(4, 4, 1, 0, kFmtA4R4G4B4, kPoolManaged);
+  ASSERT_NE(t, nullptr);
+  LockedRect lr{};
+  Rect r{2, 0, 4, 4};  // right half
+  ASSERT_TRUE(LockTexture(t, 0, &lr, &r, 0));
+  EXPECT_EQ(lr.pitch, 8);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x)
+      reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = 0xF0F0;  // opaque green
+  ASSERT_TRUE(UnlockTexture(t, 0));
+  EXPECT_FALSE(UnlockTexture(t, 0));
+  struct V { float x, y, z, rhw; uint32_t c; float u, v; };
+  V q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {15.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+            {15.5f, 15.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {-0.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
+  Clear(0xFFFF0000);
+  SetRenderState(kRsAlphaBlendEnable, 1);
+  SetRenderState(kRsSrcBlend, kBlendSrcAlpha);
+  SetRenderState(kRsDestBlend, kBlendInvSrcAlpha);
+  SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+  SetTexture(0, t);
+  SetTextureStageState(0, kTssAlphaOp, kTopModulate);
+  ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
+  EXPECT_TRUE(Near(Pixel(12, 8), 0, 255, 0)) << Pixel(12, 8);
+  EXPECT_TRUE(Near(Pixel(3, 8), 255, 0, 0)) << "the untouched half is transparent " << Pixel(3, 8);
+  ReleaseTexture(t);
+}
+
+class Creation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_TRUE(plat::CreateMainWindow("gfx test", 32, 32, true));
+  }
+  void TearDown() override {
+    SetFailureHooks({});
+    ReleaseObject();
+    plat::DestroyMainWindow();
+  }
+};
+
+TEST_F(Creation, EachAttemptCanFailOnItsOwn) {
+  FailureHooks h;
+  h.failCreateObject = true;
+  SetFailureHooks(h);
+  EXPECT_FALSE(CreateObject());
+  h = {};
+  h.failCreateDevice[0] = true;
+  SetFailureHooks(h);
+  ASSERT_TRUE(CreateObject());
+  EXPECT_FALSE(CreateDevice(kDeviceHardware, kVpMixed, PresentParams{}));
+  EXPECT_FALSE(HasDevice());
+  ASSERT_TRUE(CreateDevice(kDeviceHardware, kVpHardware, PresentParams{}));
+  EXPECT_EQ(GetBackBufferWidth(), 32u);
+  EXPECT_EQ(GetBackBufferHeight(), 32u);
+  EXPECT_NE(std::string(GetAdapterDescription()), "");
+}
+
+}  // namespace
