@@ -25,6 +25,7 @@ bool UnlockTextureRegion(Texture* t, uint32_t level) {
   glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
                   rgba.data());
   glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();  // the draw-time binding cache no longer knows what is bound
   CheckGl("texture region upload");
   return true;
 }
