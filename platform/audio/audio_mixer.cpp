@@ -117,8 +117,8 @@ static void FireReached(SoundBufferState& b, std::vector<SoundEventSet*>* fired)
   if (b.looping && b.pos >= end) b.pos %= end;  // a mix that ended on the wrap point
   uint32_t cur = static_cast<uint32_t>(b.pos >> 32);
   if (cur >= b.frames) cur = b.frames - 1;
+  if (b.checkFrom == cur + 1) return;  // nothing new (also when resting on the last frame)
   if (b.checkFrom >= b.frames) b.checkFrom = 0;
-  if (b.checkFrom == cur + 1) return;
   FireRange(b, b.checkFrom, cur, fired);
   b.checkFrom = cur + 1;
 }
