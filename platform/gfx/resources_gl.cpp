@@ -296,7 +296,25 @@ bool LockTexture(Texture* t, uint32_t level, LockedRect* out, const Rect* rect, 
   uint32_t bytes = TextureLevelBytes(t, level, &pitch);
   if (t->shadow.size() < t->levels) t->shadow.resize(t->levels);
   auto& s = t->shadow[level];
-  if (s.size() != bytes) s.assign(bytes, 0);
+  if (s.size() != bytes) {
+    // The first lock starts from what the level holds, so that texels outside the locked
+    // rectangle survive the upload at unlock.
+    s.assign(bytes, 0);
+    if (Ready()) {
+      glBindTexture(GL_TEXTURE_2D, t->gl);
+      if (IsDxt(t->format)) {
+        glGetCompressedTexImage(GL_TEXTURE_2D, GLint(level), s.data());
+      } else {
+        uint32_t lw = LevelDim(t->width, level), lh = LevelDim(t->height, level);
+        std::vector<uint8_t> rgba(size_t(lw) * lh * 4);
+        glGetTexImage(GL_TEXTURE_2D, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ConvertFromRgba(t->format, rgba.data(), lw * lh, s.data());
+      }
+      glBindTexture(GL_TEXTURE_2D, 0);
+      ForgetGlBindings();
+      CheckGl("texture lock");
+    }
+  }
   uint32_t w = LevelDim(t->width, level), h = LevelDim(t->height, level);
   Rect r = rect ? *rect : Rect{0, 0, int32_t(w), int32_t(h)};
   if (r.left < 0 || r.top < 0 || r.right > int32_t(w) || r.bottom > int32_t(h) || r.left >= r.right ||

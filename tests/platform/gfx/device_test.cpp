@@ -100,6 +100,14 @@ TEST_F(Device, KeptPresentedFrameAndPng) {
 TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
   Texture* t = CreateTexture(4, 4, 1, 0, kFmtA4R4G4B4, kPoolManaged);
   ASSERT_NE(t, nullptr);
+  // Left half opaque blue, right half transparent, uploaded before any lock.
+  uint8_t rgba[4 * 4 * 4] = {};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) {
+      rgba[(y * 4 + x) * 4 + 2] = 255;
+      rgba[(y * 4 + x) * 4 + 3] = 255;
+    }
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, rgba));
   LockedRect lr{};
   Rect r{2, 0, 4, 4};  // right half
   ASSERT_TRUE(LockTexture(t, 0, &lr, &r, 0));
@@ -121,7 +129,7 @@ TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
   SetTextureStageState(0, kTssAlphaOp, kTopModulate);
   ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
   EXPECT_TRUE(Near(Pixel(12, 8), 0, 255, 0)) << Pixel(12, 8);
-  EXPECT_TRUE(Near(Pixel(3, 8), 255, 0, 0)) << "the untouched half is transparent " << Pixel(3, 8);
+  EXPECT_TRUE(Near(Pixel(3, 8), 0, 0, 255)) << "the half outside the lock kept its texels " << Pixel(3, 8);
   ReleaseTexture(t);
 }
 
