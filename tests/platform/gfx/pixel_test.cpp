@@ -303,8 +303,16 @@ TEST_F(Pixels, IndexedBufferedDrawUsesLockedData) {
   ASSERT_TRUE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 0, 2));
   EXPECT_TRUE(Near(Pixel(45, 35), 255, 255, 0));
   EXPECT_TRUE(Near(Pixel(39, 35), 0, 0, 0));
-  // Reading past the end of the index buffer is refused.
+  // Reading past the end of the index buffer, or indices past the vertices, is refused.
   EXPECT_FALSE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 3, 2));
+  EXPECT_FALSE(DrawIndexedPrimitive(kPtTriangleList, 1, 0, 4, 0, 2)) << "base vertex 1 reaches vertex 4";
+  idx = static_cast<uint16_t*>(LockIndexBuffer(ib, 0, 0, 0));
+  idx[5] = 4;
+  ASSERT_TRUE(UnlockIndexBuffer(ib));
+  EXPECT_FALSE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 0, 2));
+  EXPECT_TRUE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 0, 1)) << "the first triangle alone is fine";
+  const uint16_t bad[3] = {0, 1, 9};
+  EXPECT_FALSE(DrawIndexedPrimitiveUP(kPtTriangleList, 0, 4, 1, bad, kFmtIndex16, v, sizeof(ScreenVertex)));
   ReleaseVertexBuffer(vb);
   ReleaseIndexBuffer(ib);
 }
