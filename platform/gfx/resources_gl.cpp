@@ -340,7 +340,23 @@ bool UnlockTexture(Texture* t, uint32_t level) {
   if (!Ready()) return false;
   uint32_t pitch = 0;
   TextureLevelBytes(t, level, &pitch);
-  UploadLevel(t, level, t->shadow[level].data(), pitch);
+  if (IsDxt(t->format)) {
+    UploadLevel(t, level, t->shadow[level].data(), pitch);
+    return true;
+  }
+  // Only the locked rectangle goes up: the glyph atlas locks small pieces of a large level.
+  const Rect& r = t->lockedRect;
+  uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top), bpp = FormatBytes(t->format);
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    ConvertToRgba(t->format, &t->shadow[level][size_t(r.top + y) * pitch + size_t(r.left) * bpp], w,
+                  &rgba[size_t(y) * w * 4]);
+  glBindTexture(GL_TEXTURE_2D, t->gl);
+  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA,
+                  GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
+  CheckGl("texture unlock");
   return true;
 }
 

@@ -117,6 +117,9 @@ TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
       reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = 0xF0F0;  // opaque green
   ASSERT_TRUE(UnlockTexture(t, 0));
   EXPECT_FALSE(UnlockTexture(t, 0));
+  // A whole-level lock that writes nothing changes nothing.
+  ASSERT_TRUE(LockTexture(t, 0, &lr, nullptr, 0));
+  ASSERT_TRUE(UnlockTexture(t, 0));
   struct V { float x, y, z, rhw; uint32_t c; float u, v; };
   V q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {15.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
             {15.5f, 15.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {-0.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
