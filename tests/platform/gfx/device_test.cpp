@@ -167,3 +167,23 @@ TEST_F(Creation, EachAttemptCanFailOnItsOwn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VertexFormats, SizesFollowTheComponents) {
+  using namespace plat::gfx;
+  struct Case { uint32_t fvf, bytes; } cases[] = {
+      {kFvfXyzRhw | kFvfDiffuse, 20},
+      {kFvfXyzRhw | kFvfTex1, 24},
+      {kFvfXyzRhw | kFvfDiffuse | kFvfTex1, 28},
+      {kFvfXyz | kFvfDiffuse | kFvfTex1, 24},
+      {kFvfXyz | kFvfNormal | kFvfTex1, 32},
+      {kFvfXyzB1 | kFvfNormal | kFvfTex1, 36},
+      {kFvfXyzB4 | kFvfLastBetaUByte4 | kFvfNormal | kFvfTex1, 48},
+      {kFvfXyz | kFvfTex2 | (1u << 18), 32},  // second set with three coordinates
+      {kFvfDiffuse, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FvfSize(c.fvf), c.bytes) << std::hex << c.fvf;
+}
+
+}  // namespace
