@@ -351,3 +351,85 @@ TEST_F(Pixels, DxtLevelsUploadAsBlocks) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::Near;
+
+class Lighting : public gfxtest::DeviceTest {};
+
+// Each term of the vertex lighting on its own, on a small quad facing the viewer and the
+// light (lighting is per vertex, so a large quad would spread the highlight).
+TEST_F(Lighting, EachTermOfTheLightingModel) {
+  Matrix proj{};
+  float n = 1, f = 100, cot = 1.0f / std::tan(0.5f);
+  proj.m[0][0] = cot * 48.0f / 64.0f;
+  proj.m[1][1] = cot;
+  proj.m[2][2] = f / (f - n);
+  proj.m[2][3] = 1;
+  proj.m[3][2] = -n * f / (f - n);
+  SetTransform(kTsProjection, proj);
+  SetRenderState(kRsCullMode, kCullNone);
+  SetRenderState(kRsLighting, 1);
+  struct Case {
+    const char* name;
+    Material material;
+    Light light;
+    uint32_t ambient;
+    bool specular;
+    bool vertexColour;
+    int r, g, b;
+  };
+  auto mat = [](ColorValue d, ColorValue a, ColorValue s, ColorValue e, float power) {
+    Material m;
+    m.diffuse = d;
+    m.ambient = a;
+    m.specular = s;
+    m.emissive = e;
+    m.power = power;
+    return m;
+  };
+  auto light = [](ColorValue d, ColorValue s, ColorValue a) {
+    Light l;
+    l.diffuse = d;
+    l.specular = s;
+    l.ambient = a;
+    l.direction = {0, 0, 1};
+    return l;
+  };
+  const ColorValue zero{0, 0, 0, 1}, one{1, 1, 1, 1}, half{0.5f, 0.5f, 0.5f, 1};
+  const Case cases[] = {
+      {"emissive", mat(zero, zero, zero, {0.2f, 0, 0, 1}, 0), light(zero, zero, zero), 0, false, false, 51, 0, 0},
+      {"global ambient", mat(zero, {0, 1, 0, 1}, zero, zero, 0), light(zero, zero, zero), 0xFF404040, false, false, 0, 64, 0},
+      {"light ambient", mat(zero, {0, 0, 1, 1}, zero, zero, 0), light(zero, zero, {0, 0, 0.5f, 1}), 0, false, false, 0, 0, 128},
+      {"diffuse", mat({1, 1, 0, 1}, zero, zero, zero, 0), light(half, zero, zero), 0, false, false, 128, 128, 0},
+      {"vertex colour as diffuse", mat({1, 1, 0, 1}, zero, zero, zero, 0), light(half, zero, zero), 0, false, true, 0, 0, 128},
+      {"specular", mat(zero, zero, one, zero, 4), light(zero, {1, 0, 0, 1}, zero), 0, true, false, 255, 0, 0},
+      {"specular off", mat(zero, zero, one, zero, 4), light(zero, {1, 0, 0, 1}, zero), 0, false, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetMaterial(c.material);
+    ASSERT_TRUE(SetLight(0, c.light));
+    LightEnable(0, true);
+    SetRenderState(kRsAmbient, c.ambient);
+    SetRenderState(kRsSpecularEnable, c.specular ? 1 : 0);
+    Clear(0xFF000000);
+    if (c.vertexColour) {
+      struct V { float x, y, z, nx, ny, nz; uint32_t c; };
+      V v[4] = {{-2, 2, 20, 0, 0, -1, 0xFF0000FF}, {2, 2, 20, 0, 0, -1, 0xFF0000FF},
+                {2, -2, 20, 0, 0, -1, 0xFF0000FF}, {-2, -2, 20, 0, 0, -1, 0xFF0000FF}};
+      SetFvf(kFvfXyz | kFvfNormal | kFvfDiffuse);
+      ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+    } else {
+      struct V { float x, y, z, nx, ny, nz; };
+      V v[4] = {{-2, 2, 20, 0, 0, -1}, {2, 2, 20, 0, 0, -1}, {2, -2, 20, 0, 0, -1}, {-2, -2, 20, 0, 0, -1}};
+      SetFvf(kFvfXyz | kFvfNormal);
+      ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+    }
+    gfxtest::Rgba p = Pixel(32, 24);
+    EXPECT_TRUE(Near(p, c.r, c.g, c.b, 3)) << c.name << " " << p;
+  }
+}
+
+}  // namespace
