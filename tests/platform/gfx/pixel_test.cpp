@@ -433,3 +433,106 @@ TEST_F(Lighting, EachTermOfTheLightingModel) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::Near;
+
+class Sampling : public gfxtest::DeviceTest {
+ protected:
+  struct V { float x, y, z, rhw; uint32_t c; float u, v; };
+  static void Sprite(float l, float t, float r, float b) {
+    V q[4] = {{l - 0.5f, t - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {r - 0.5f, t - 0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+              {r - 0.5f, b - 0.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {l - 0.5f, b - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
+    SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
+  }
+};
+
+TEST_F(Sampling, LinearFilterBlendsAndMipLevelsAreChosenBySize) {
+  Texture* t = CreateTexture(4, 4, 0, 0, kFmtX8R8G8B8, kPoolManaged);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TextureLevelCount(t), 3u);
+  // Level 0: left half black, right half white; level 1 green; level 2 blue.
+  uint8_t l0[4 * 4 * 4] = {}, l1[2 * 2 * 4] = {}, l2[4] = {0, 0, 255, 255};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 2; x < 4; ++x)
+      for (int c = 0; c < 4; ++c) l0[(y * 4 + x) * 4 + c] = 255;
+  for (int i = 0; i < 4; ++i) l1[i * 4 + 1] = 255;
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, l0));
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 1, l1));
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 2, l2));
+  EXPECT_FALSE(UpdateTextureLevelRgba(t, 3, l2)) << "no fourth level";
+  SetTexture(0, t);
+  SetSamplerState(0, kSampAddressU, kAddressClamp);
+  SetSamplerState(0, kSampAddressV, kAddressClamp);
+  // Magnified 8x with point filtering: hard edge between texel columns 1 and 2.
+  Clear(0xFFFF00FF);
+  Sprite(0, 0, 32, 32);
+  EXPECT_TRUE(Near(Pixel(15, 10), 0, 0, 0));
+  EXPECT_TRUE(Near(Pixel(16, 10), 255, 255, 255));
+  // Linear: the columns next to the edge are in between.
+  SetSamplerState(0, kSampMagFilter, kFilterLinear);
+  Clear(0xFFFF00FF);
+  Sprite(0, 0, 32, 32);
+  EXPECT_GT(Pixel(15, 10).r, 40);
+  EXPECT_LT(Pixel(15, 10).r, 215);
+  EXPECT_TRUE(Near(Pixel(4, 10), 0, 0, 0));
+  // Drawn at 2x2 and 1x1 with a mip filter, the smaller levels show.
+  SetSamplerState(0, kSampMipFilter, kFilterPoint);
+  Clear(0xFFFF00FF);
+  Sprite(40, 0, 42, 2);
+  Sprite(50, 0, 51, 1);
+  EXPECT_TRUE(Near(Pixel(40, 0), 0, 255, 0)) << Pixel(40, 0);
+  EXPECT_TRUE(Near(Pixel(50, 0), 0, 0, 255)) << Pixel(50, 0);
+  // Without a mip filter only level 0 is read.
+  SetSamplerState(0, kSampMipFilter, kFilterNone);
+  Clear(0xFFFF00FF);
+  Sprite(50, 0, 51, 1);
+  gfxtest::Rgba p = Pixel(50, 0);
+  EXPECT_FALSE(Near(p, 0, 0, 255)) << p;
+  ReleaseTexture(t);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::Near;
+
+class Stage : public gfxtest::DeviceTest {};
+
+TEST_F(Stage, ColourOperationsOfStageZero) {
+  Texture* t = CreateTexture(1, 1, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+  ASSERT_NE(t, nullptr);
+  const uint8_t texel[4] = {200, 100, 0, 255};  // R, G, B, A
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, texel));
+  struct Case { const char* name; uint32_t op, arg1, arg2; int r, g, b; } cases[] = {
+      {"texture", kTopSelectArg1, kTaTexture, kTaDiffuse, 200, 100, 0},
+      {"diffuse", kTopSelectArg2, kTaTexture, kTaDiffuse, 0, 128, 255},
+      {"modulate", kTopModulate, kTaTexture, kTaDiffuse, 0, 50, 0},
+      {"add", kTopAdd, kTaTexture, kTaDiffuse, 200, 228, 255},
+      {"factor", kTopSelectArg1, kTaTFactor, kTaDiffuse, 10, 20, 30},
+      {"disabled", kTopDisable, kTaTexture, kTaDiffuse, 0, 128, 255},
+  };
+  SetRenderState(kRsTextureFactor, 0xFF0A141E);
+  SetTexture(0, t);
+  for (const Case& c : cases) {
+    SetTextureStageState(0, kTssColorOp, c.op);
+    SetTextureStageState(0, kTssColorArg1, c.arg1);
+    SetTextureStageState(0, kTssColorArg2, c.arg2);
+    Clear(0xFF000000);
+    struct V { float x, y, z, rhw; uint32_t c; float u, v; };
+    V q[4] = {{0, 0, 0, 1, 0xFF0080FF, 0, 0}, {8, 0, 0, 1, 0xFF0080FF, 1, 0},
+              {8, 8, 0, 1, 0xFF0080FF, 1, 1}, {0, 8, 0, 1, 0xFF0080FF, 0, 1}};
+    SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
+    gfxtest::Rgba p = Pixel(4, 4);
+    EXPECT_TRUE(Near(p, c.r, c.g, c.b, 2)) << c.name << " " << p;
+  }
+  ReleaseTexture(t);
+}
+
+}  // namespace
