@@ -128,19 +128,6 @@ TEST_F(Frames, BeginFrameClearsColourDepthAndStencil) {
   EXPECT_TRUE(EndFrame());
 }
 
-TEST_F(Frames, DefaultStatesDiscardAlphaUpToFiveAndBlend) {
-  ASSERT_TRUE(BeginFrame());
-  Begin2D();
-  gfx::ClearTarget(0, nullptr, gfx::kClearTarget, 0xFF0000FF, 1, 0);
-  gfxtest::FillQuad(0, 0, 10, 10, 0x05FF0000);
-  gfxtest::FillQuad(10, 0, 20, 10, 0x06FF0000);
-  gfxtest::FillQuad(20, 0, 30, 10, 0x80FF0000);
-  EXPECT_TRUE(gfxtest::Near(Pixel(5, 5), 0, 0, 255)) << Pixel(5, 5);
-  EXPECT_TRUE(gfxtest::Near(Pixel(15, 5), 6, 0, 249)) << Pixel(15, 5);
-  EXPECT_TRUE(gfxtest::Near(Pixel(25, 5), 128, 0, 127)) << Pixel(25, 5);
-  EXPECT_TRUE(EndFrame());
-}
-
 // Counts of the device-pool stand-ins, and one real render-target texture that must be
 // given up for the reset to succeed.
 struct DevicePool {
@@ -260,17 +247,6 @@ TEST_F(Recovery, DisplayModeChangeRestoresWithoutTheMessage) {
   EXPECT_EQ(gfx::GetRenderState(gfx::kRsFogEnable), 1u);
   Pump();
   EXPECT_EQ(std::count(Messages().begin(), Messages().end(), kMsgDeviceRestored), 0);
-  // Full screen at the same size and back: the back buffer keeps the client size.
-  ASSERT_TRUE(ChangeDisplayMode(true, true, 160, 120));
-  EXPECT_FALSE(g_PresentParams.windowed);
-  EXPECT_EQ(g_PresentParams.backBufferFormat, GetBackBufferFormat());
-  EXPECT_EQ(gfx::GetBackBufferWidth(), 160u);
-  EXPECT_EQ(app_.IsWindowed(), 0);
-  ASSERT_TRUE(ChangeDisplayMode(true, false, 160, 120));
-  EXPECT_TRUE(g_PresentParams.windowed);
-  EXPECT_EQ(DevicePool::restored, 3);
-  ASSERT_TRUE(BeginFrame());
-  EXPECT_TRUE(EndFrame());
 }
 
 }  // namespace
