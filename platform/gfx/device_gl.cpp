@@ -620,7 +620,7 @@ bool SetupAttributes(uint32_t fvf, uint32_t stride, uintptr_t base) {
   } else {
     glVertexAttribPointer(kAttrPosition, 3, GL_FLOAT, GL_FALSE, GLsizei(stride), (const void*)off);
     off += 12;
-    int betas = pos == kFvfXyz ? 0 : int(pos - kFvfXyz) / 2;
+    int betas = pos == kFvfXyz ? 0 : int(pos - kFvfXyzRhw) / 2;  // XYZB1 (0x6) has one beta
     if (betas > 0) {
       bool ubyteIndices = (fvf & kFvfLastBetaUByte4) != 0;
       int weights = ubyteIndices ? betas - 1 : betas;
@@ -1160,7 +1160,7 @@ uint32_t GetFvf() { return g.fvf; }
 uint32_t FvfSize(uint32_t fvf) {
   uint32_t pos = fvf & kFvfPositionMask;
   if (!pos) return 0;
-  uint32_t size = pos == kFvfXyzRhw ? 16 : 12 + 4 * ((pos - kFvfXyz) / 2);
+  uint32_t size = pos == kFvfXyzRhw ? 16 : pos == kFvfXyz ? 12 : 12 + 4 * ((pos - kFvfXyzRhw) / 2);
   if (fvf & kFvfNormal) size += 12;
   if (fvf & kFvfPSize) size += 4;
   if (fvf & kFvfDiffuse) size += 4;

@@ -1,0 +1,194 @@
+// Meshes on the device, read back: a lit, textured three-material box with its draw
+// variants, a posed rigged figure, and the software and shader skinning of one pose.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "engine/mesh.h"
+#include "engine/skinmesh.h"
+#include "tests/support/image_gl_fixture.h"
+#include "tests/support/mesh_fixtures.h"
+#include "tools/sampledata/png_writer.h"
+#include "tools/sampledata/xfile_writer.h"
+
+namespace {
+
+namespace gfx = plat::gfx;
+namespace xm = plat::xm;
+constexpr float kPi = 3.14159265f;
+
+CMatrix FromX(const xm::Mat& x) {
+  CMatrix m;
+  memcpy(&m.m[0][0], &x.m[0][0], 64);
+  return m;
+}
+
+class MeshPixelTest : public vorn_test::ImageGlTest {
+ protected:
+  void SetUp() override {
+    ImageGlTest::SetUp();
+    // Orthographic, 4 x 3 units over the 320 x 240 window, looking down +z.
+    gfx::Matrix proj{};
+    proj.m[0][0] = 2.0f / 4, proj.m[1][1] = 2.0f / 3, proj.m[2][2] = 1.0f / 100, proj.m[3][3] = 1;
+    gfx::Matrix view{};
+    for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
+    gfx::SetTransform(gfx::kTsProjection, proj);
+    gfx::SetTransform(gfx::kTsView, view);
+  }
+  void TearDown() override {
+    plat::ReleaseSkinProgram();
+    FreeBoneMatrices();
+  }
+  // Screen pixel of a world point (x, y).
+  static int Sx(float x) { return (int)std::lround(160 + x * 80); }
+  static int Sy(float y) { return (int)std::lround(120 - y * 80); }
+  static void ExpectRgb(uint32_t got, uint32_t want, const char* what) {
+    for (int s = 0; s < 24; s += 8) {
+      int a = (got >> s) & 0xFF, b = (want >> s) & 0xFF;
+      EXPECT_NEAR(a, b, 5) << what << std::hex << " got " << got << " want " << want;
+    }
+  }
+  vorn_test::ScratchFolder dir_;
+};
+
+uint32_t Solid(uint32_t argb, std::vector<uint32_t>* px) {
+  px->assign(64, argb);
+  return argb;
+}
+
+TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
+  std::vector<uint32_t> px;
+  Solid(0xFFFFFFFF, &px);
+  dir_.Write("white.png", sampledata::EncodePng(8, 8, px.data()));
+  Solid(0xFF00FFFF, &px);
+  dir_.Write("cyan.png", sampledata::EncodePng(8, 8, px.data()));
+  // Sides +x, -x, +y, -y, +z, -z use materials 0, 1, 2, 0, 1, 2: red with a white texture,
+  // green naming a texture that is not there, white with a cyan texture.
+  plat::XFile f = sampledata::MakeThreeMaterialBoxX("white.png", "missing.png", "cyan.png");
+  auto& mats = f.frames[0]->meshes[0].materials;
+  mats[2] = sampledata::MakeXMaterial(1, 1, 1, 1, "cyan.png");
+  dir_.Write("box.x", sampledata::WriteXText(f));
+  CXMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromFile("box.x"));
+  EXPECT_EQ(mesh.GetMaterialCount(), 3u);
+  EXPECT_EQ(mesh.GetLoadedTextureCount(), 2u);
+  EXPECT_STREQ(mesh.GetLoadedTextureNames()[0], "white.png");
+  EXPECT_STREQ(mesh.GetLoadedTextureNames()[1], "cyan.png");
+  EXPECT_EQ(mesh.GetSubsetTexture(1), nullptr);
+  EXPECT_EQ(mesh.GetMaterial(0)->ambient[0], 1.0f);  // ambient = diffuse
+
+  // One white light shining along +z; the box turned to show its -x, -y and -z sides.
+  gfx::Light light;
+  light.diffuse = {1, 1, 1, 1};
+  light.direction = {0, 0, 1};
+  gfx::SetLight(0, light);
+  gfx::LightEnable(0, true);
+  gfx::SetRenderState(gfx::kRsLighting, 1);
+  CMatrix world = FromX(xm::Mul(xm::Mul(xm::RotationY(-kPi / 6), xm::RotationX(kPi / 6)), xm::Translation(0, 0, 5)));
+  // Face centres on screen and how much each faces the light (-normal.z).
+  const int xs[3] = {Sx(0.0f), Sx(-0.866f), Sx(0.5f)}, ys[3] = {Sy(-0.866f), Sy(0.25f), Sy(0.433f)};
+  const float lit[3] = {0.5f, 0.433f, 0.75f};  // -y (material 0), -x (1), -z (2)
+  auto c = [&](int face, float r, float g, float b) {
+    auto ch = [&](float v) { return (uint32_t)std::lround(std::min(1.0f, v * lit[face]) * 255); };
+    return ch(r) << 16 | ch(g) << 8 | ch(b);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> draw;
+    uint32_t want[3];
+  } cases[] = {
+      {"Draw", [&] { mesh.Draw(&world); }, {c(0, 1, 0, 0), c(1, 0, 1, 0), c(2, 0, 1, 1)}},
+      {"DrawColor", [&] { mesh.DrawColor(&world, 0xFF0000FF); }, {0, 0, c(2, 0, 0, 1)}},
+      // Subset 0 takes material 2 (the out-of-range 7 is skipped for subset 1).
+      {"DrawRemapped", [&] {
+         const uint8_t subsets[] = {1, 0, 0}, materials[] = {7, 2, 1};
+         mesh.DrawRemapped(&world, subsets, materials, 3);
+       }, {c(0, 0, 1, 1), c(1, 0, 1, 0), c(2, 0, 1, 1)}},
+      // Subset 0 shows material 2's cyan texture with its own red: black.
+      {"SetSubsetTexture", [&] {
+         mesh.SetSubsetTexture(2, 0);
+         mesh.Draw(&world);
+         mesh.ResetTextures();
+       }, {0, c(1, 0, 1, 0), c(2, 0, 1, 1)}},
+      {"after ResetTextures", [&] { mesh.Draw(&world); }, {c(0, 1, 0, 0), c(1, 0, 1, 0), c(2, 0, 1, 1)}},
+  };
+  for (auto& k : cases) {
+    ClearTo(0xFF000000u);
+    k.draw();
+    for (int face = 0; face < 3; ++face) ExpectRgb(Rgb(xs[face], ys[face]), k.want[face], k.what);
+    EXPECT_EQ(Rgb(5, 5), 0u) << k.what;
+  }
+  // A subset past the material count draws nothing.
+  ClearTo(0xFF000000u);
+  gfx::SetTransform(gfx::kTsWorld, gfx::Matrix{});
+  mesh.DrawSubset(3);
+  EXPECT_EQ(Rgb(xs[2], ys[2]), 0u);
+}
+
+TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
+  dir_.Write("fig.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
+  gfx::SetRenderState(gfx::kRsLighting, 0);
+  CMatrix world = FromX(xm::Translation(0, -1.5f, 5));
+  std::vector<uint8_t> images[2];
+  const uint32_t methods[2] = {2, 4};
+  for (int m = 0; m < 2; ++m) {
+    g_SkinningMethod = methods[m];
+    CSkinMesh mesh;
+    ASSERT_TRUE(mesh.LoadFromFile("fig.x"));
+    ASSERT_EQ(mesh.GetMeshContainers()[0]->method, methods[m]);
+    mesh.FindBone("mune")->boneMatrix = FromX(xm::RotationZ(kPi / 2));
+    mesh.ChangeAnimation(0, 1);
+    mesh.SetTime(0, 0.25);  // Walk: every bone turned 15 degrees
+    ClearTo(0xFF000000u);
+    ASSERT_TRUE(mesh.Draw(&world, 0, 0));
+    images[m] = Read(0, 0, kWidth, kHeight);
+    if (m == 0) {
+      // The head follows the bent chest: its centre is left of the chest, not above it.
+      xm::Mat pose = xm::Mul(xm::Mul(xm::RotationZ(15 * kPi / 180), xm::Translation(0, 0.5f, 0)),
+                             xm::Mul(xm::Mul(xm::RotationZ(kPi / 2), xm::RotationZ(15 * kPi / 180)),
+                                     xm::Mul(xm::Translation(0, 0.5f, 0),
+                                             xm::Mul(xm::RotationZ(15 * kPi / 180), xm::Translation(0, 1 - 1.5f, 5)))));
+      xm::Vec3 head = xm::TransformPoint({0, 0, 0}, pose);
+      EXPECT_LT(head.x, -0.3f);
+      EXPECT_NE(Rgb(Sx(head.x), Sy(head.y)), 0u) << "head";
+      EXPECT_EQ(Rgb(Sx(0), Sy(0.5f)), 0u) << "where the unbent head would be";
+      EXPECT_EQ(mesh.GetInstance(0)->time, 0.25);
+    }
+  }
+  g_SkinningMethod = 2;
+  int covered = 0, differ = 0;
+  for (size_t p = 0; p < images[0].size(); p += 4) {
+    bool a = images[0][p] > 20, b = images[1][p] > 20;
+    covered += a;
+    differ += a != b;
+  }
+  if (getenv("MESH_DUMP")) {
+    for (int m = 0; m < 2; ++m) {
+      std::vector<uint32_t> argb(kWidth * kHeight);
+      for (int i = 0; i < kWidth * kHeight; ++i)
+        argb[i] = 0xFF000000u | images[m][4 * i] << 16 | images[m][4 * i + 1] << 8 | images[m][4 * i + 2];
+      sampledata::WriteBytesToFile("/tmp/mesh_m" + std::to_string(m) + ".png", sampledata::EncodePng(kWidth, kHeight, argb.data()));
+    }
+  }
+  EXPECT_GT(covered, 1000);
+  EXPECT_LE(differ, covered / 100) << "of " << covered;
+  RecordProperty("differing_pixels", differ);
+}
+
+TEST_F(MeshPixelTest, DrawAdvancesTheInstanceByItsStep) {
+  dir_.Write("fig.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
+  CSkinMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromFile("fig.x"));
+  CMatrix world = FromX(xm::Translation(0, -1.5f, 5));
+  EXPECT_TRUE(mesh.Draw(&world, 0, 0.016));
+  EXPECT_DOUBLE_EQ(mesh.GetInstance(0)->time, 0.016);
+  EXPECT_DOUBLE_EQ(mesh.GetInstance(0)->controller->GetTime(), 0.016);
+  EXPECT_TRUE(mesh.Draw(&world, 0, 0));
+  EXPECT_DOUBLE_EQ(mesh.GetInstance(0)->time, 0.016);
+  EXPECT_FALSE(mesh.Draw(&world, 1, 0));
+}
+
+}  // namespace
