@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-// The frame clock of the application object.
-uint32_t GetFrameMs();
+#include "engine/app.h"
 
 bool CollideSpheres(CVector3* centreA, float radiusA, const CVector3* moveA, CVector3* centreB,
                     float radiusB, const CVector3* moveB, CVector3* contact, int moveCentres) {

@@ -95,9 +95,9 @@ bool CPackFile::ExtractEntry(const char* name) const {
   if (FILE* f = plat::OpenFile(entry->name, "wb")) {
     ok = true;
     for (uint32_t done = 0; ok && done < entry->size;) {
-      uint32_t piece = entry->size - done < 1024 ? entry->size - done : 1024;
-      ok = std::fwrite(bytes + done, 1, piece, f) == piece;
-      done += piece;
+      uint32_t chunk = entry->size - done < 1024 ? entry->size - done : 1024;
+      ok = std::fwrite(bytes + done, 1, chunk, f) == chunk;
+      done += chunk;
     }
     // A full disk shows up at the latest when the file is closed; do not call that success.
     if (std::fclose(f) != 0) ok = false;

@@ -21,9 +21,9 @@ void CTextReader::Reset() {
   m_Position = 0;
 }
 
-// The text used to carry its terminator inside the examinable range (and a pack entry lost
-// its last byte to it), so the same file tokenised differently loose and packed. Here the
-// size is the text alone and the terminator sits just past it.
+// A text ends at its last byte or at its first NUL, whichever comes first: loose files and
+// pack entries (a stored text may carry a closing NUL) then give the same tokens, and
+// the terminator itself is never examined as text.
 bool CTextReader::LoadFromFile(const char* path) {
   std::string bytes;
   if (!plat::ReadWholeFile(path, &bytes)) return false;
@@ -38,7 +38,7 @@ bool CTextReader::LoadFromFile(const char* path) {
   std::memcpy(copy, text.data(), text.size());
   std::free(m_Text);
   m_Text = copy;
-  m_Size = int(text.size());
+  m_Size = int(strnlen(copy, text.size()));
   m_Position = 0;
   return true;
 }
@@ -50,7 +50,7 @@ bool CTextReader::SetText(const void* bytes, int n) {
   std::memcpy(copy, bytes, size_t(n));
   std::free(m_Text);
   m_Text = copy;
-  m_Size = n;
+  m_Size = int(strnlen(copy, size_t(n)));
   m_Position = 0;
   return true;
 }
@@ -115,7 +115,7 @@ int CTextReader::SkipTo(const char* chars) {
   if (!m_Text || !chars) return -1;
   while (m_Position < m_Size) {
     if (SkipComment()) continue;
-    if (std::strchr(chars, m_Text[m_Position]) && m_Text[m_Position] != 0) return 0;
+    if (std::strchr(chars, m_Text[m_Position])) return 0;  // never the NUL: none is examined
     ++m_Position;
   }
   return -1;

@@ -7,8 +7,8 @@
 // use SkipBlock and ReadQuotedString for them. End of text is the only condition reported
 // (-1 or null); a number that does not parse reads as 0.
 //
-// A text ends where its bytes end: a loose file and the same bytes as a pack entry give the
-// same tokens. Tokens longer than the caller's buffer are cut to fit and still consumed
+// A text ends where its bytes end or at its first NUL: a loose file and the same bytes as a
+// pack entry give the same tokens. Tokens longer than the caller's buffer are cut to fit and still consumed
 // whole; quoted strings keep at most 512 characters and are likewise consumed whole.
 #pragma once
 
@@ -79,6 +79,6 @@ class CTextReader {
   char* m_Text;
   char m_Delimiters[kMaxDelimiters + 1];
   int m_DelimiterCount;
-  int m_Size;      // characters of text; m_Text[m_Size] is the terminator
+  int m_Size;      // characters of text before the terminator at m_Text[m_Size]
   int m_Position;  // next character to examine
 };

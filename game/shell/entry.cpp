@@ -23,8 +23,6 @@ int WinMain(plat::InstanceHandle instance) {
 
   ClearTasks();
   g_App.EndFrameTimer();
-  // Video stays up until the process ends: SDL unloads the display libraries when it stops,
-  // and the leak checker of the test builds must still be able to name them.
-  plat::DestroyMainWindow();
+  plat::ShutdownVideo();
   return 0;
 }

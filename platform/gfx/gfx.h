@@ -257,6 +257,8 @@ bool CheckTextureFormat(DeviceType type, uint32_t displayFormat, uint32_t usage,
 bool CreateDevice(DeviceType type, uint32_t vertexProcessing, const PresentParams& params);
 void ReleaseDevice();
 bool HasDevice();
+// The vertex processing the device was created with (kVpMixed, kVpHardware, kVpSoftware).
+uint32_t GetVertexProcessing();
 bool GetDeviceCaps(Caps* out);
 uint32_t GetAvailableTextureMem();
 Result TestCooperativeLevel();
@@ -328,6 +330,11 @@ enum AttribLocation : uint32_t { kAttrPosition = 0, kAttrNormal = 1, kAttrDiffus
 void SetProgram(uint32_t glProgram);
 uint32_t GetProgram();
 float GetClipYSign();
+// What the fixed pipeline does to clip space after the projection, for programs that want
+// the same pixels: gl_Position.xy += adjust.xy * gl_Position.w; gl_Position.y *= adjust.z.
+// (x, y) put clip-space -1 on the centre of the first pixel, as the original viewport
+// does; z is GetClipYSign().
+void GetClipSpaceAdjust(float adjust[3]);
 
 // ---- buffers ----------------------------------------------------------------------------
 

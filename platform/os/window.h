@@ -9,7 +9,9 @@
 // (a second copy asks the first to show, restore and raise its window).
 // Does not: more than one window; WM_CHAR from key presses (characters come from the
 // system's text input, in code page 936 bytes, one WM_CHAR per byte as a double-byte window
-// receives them); a system composition window; icons. Main thread only, except
+// receives them, so control keys such as Enter send only WM_KEYDOWN); a system composition
+// window; icons. Full screen is a request to the window manager and the display; where
+// neither can carry it out (a bare X server) the window keeps its size and place. Main thread only, except
 // PostWindowMessage and SendWindowMessage from another thread (which posts instead, so a
 // thread holding a lock the main thread waits for cannot deadlock on the window).
 #pragma once
@@ -77,7 +79,8 @@ constexpr uintptr_t VK_F1 = 0x70;
 // Starts SDL's video subsystem; false when no display can be opened (the reason goes to
 // standard error).
 bool InitVideo();
-// Destroys the window and stops video; afterwards the module is as before InitVideo.
+// Destroys the window and empties the queue; afterwards the module is as before InitVideo
+// (SDL itself stays started until the process ends).
 void ShutdownVideo();
 
 // Creates the main window (hidden until shown when `hidden`), with an OpenGL surface whose

@@ -27,6 +27,10 @@ struct QueuedMessage {
 // Atomic because other threads post and send to the window.
 std::atomic<SDL_Window*> g_window{nullptr};
 bool g_videoUp = false;
+// SDL's video and GL driver, once started, stay loaded until the process ends: stopping
+// them would unload the display libraries, which gains nothing and leaves the leak checker
+// of the test builds unable to name what those libraries keep.
+bool g_sdlVideoStarted = false;
 std::atomic<bool> g_destroyed{false};  // WM_DESTROY has been sent; the SDL window only waits to go
 std::thread::id g_mainThread;
 WindowProc g_proc = nullptr;
@@ -158,24 +162,29 @@ void TranslateEvent(const SDL_Event& e) {
 
 bool InitVideo() {
   if (g_videoUp) return true;
-  // Closing the window is the game's own WM_CLOSE; SDL must not turn it into a quit as well.
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  // The game draws the composition itself.
-  SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    fprintf(stderr, "No display could be opened: %s\n", SDL_GetError());
-    return false;
-  }
-  // SDL falls back to its windowless drivers when no display answers; unless one was asked
-  // for by name (headless tests do), a player would get a program running with nothing shown.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (!asked) asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver && (!asked || !*asked) &&
-      (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    fprintf(stderr, "No display could be opened: check that the program runs on a desktop.\n");
-    return false;
+  if (!g_sdlVideoStarted) {
+    // Closing the window is the game's own WM_CLOSE; SDL must not turn it into a quit too.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The game draws the composition itself.
+    SDL_SetHint(SDL_HINT_IME_INTERNAL_EDITING, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      fprintf(stderr, "No display could be opened: %s\n", SDL_GetError());
+      return false;
+    }
+    // SDL falls back to its windowless drivers when no display answers; unless one was asked
+    // for by name (headless tests do), a player would get a program running with nothing
+    // shown.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (!asked) asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && (!asked || !*asked) &&
+        (strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      fprintf(stderr, "No display could be opened: check that the program runs on a desktop.\n");
+      return false;
+    }
+    SDL_GL_LoadLibrary(nullptr);  // failure shows later, when a GL surface is asked for
+    g_sdlVideoStarted = true;
   }
   g_videoUp = true;
   return true;
@@ -183,7 +192,6 @@ bool InitVideo() {
 
 void ShutdownVideo() {
   DestroyMainWindow();
-  if (g_videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   g_videoUp = false;
   std::lock_guard<std::mutex> lk(g_queueLock);
   g_queue.clear();
@@ -213,6 +221,7 @@ bool CreateMainWindow(const char* titleCp936, int clientWidth, int clientHeight,
   g_imeEnabled = true;
   g_mainThread = std::this_thread::get_id();
   SDL_StartTextInput();
+  detail::WatchNativeWindow(g_window);
   return true;
 }
 
@@ -282,7 +291,15 @@ bool PeekWindowMessage(Message* out) {
   if (g_videoUp) {
     detail::PollSingleInstanceRequests();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) TranslateEvent(e);
+    while (SDL_PollEvent(&e)) {
+      if (detail::NativeWindowGone(&e)) continue;
+      TranslateEvent(e);
+    }
+    if (LiveWindow() && detail::NativeWindowGone(nullptr)) {
+      // Destroyed by another program: nothing to hide or ask any more, only to tell the game.
+      SendWindowMessage(g_window, WM_DESTROY, 0, 0);
+      g_destroyed = true;
+    }
   }
   QueuedMessage q;
   {

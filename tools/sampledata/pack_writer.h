@@ -27,7 +27,7 @@ bool WritePack(const std::string& posixPath, const std::vector<PackSource>& entr
 bool CollectFolder(const std::string& posixFolder, std::vector<PackSource>* entries,
                    std::string* error);
 
-// Raw pieces for tests that build damaged packs by hand.
+// Raw parts for tests that build damaged packs by hand.
 void AppendU32(std::string* out, uint32_t v);
 void AppendEntryRecord(std::string* out, const std::string& name, uint32_t size, uint32_t offset);
 

@@ -3,13 +3,21 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/geometry.h"
-
-// The fades read the frame time of the application object; these tests set it directly.
-static uint32_t g_FrameMs = 0;
-uint32_t GetFrameMs() { return g_FrameMs; }
+#include "platform/os/os.h"
 
 namespace {
+
+// The fades read the frame time of the application object; a driven clock sets it.
+uint32_t g_Now = 1000;
+uint32_t DrivenClock() { return g_Now; }
+
+void RunFrame(uint32_t ms) {
+  g_Now += ms;
+  g_App.WaitNextFrame();
+  ASSERT_EQ(GetFrameMs(), ms);
+}
 
 void ExpectVec(const CVector3& got, const CVector3& want, const std::string& what) {
   EXPECT_NEAR(got.x, want.x, 1e-4f) << what;
@@ -194,18 +202,21 @@ TEST(Fades, OneStepPer17MsWhateverTheFrameRate) {
       {"out: step above value", false, 10, 15, {20}, {0}, {true}},
       {"out: at 0 stays done", false, 0, 15, {17}, {0}, {true}},
   };
+  plat::SetClockOverride(DrivenClock);
+  g_App.StartFrameTimer(0);
   for (const Case& c : cases) {
     uint8_t value = c.start;
     uint32_t counter = 0;
     for (size_t i = 0; i < c.frames.size(); ++i) {
-      g_FrameMs = c.frames[i];
+      RunFrame(c.frames[i]);
       bool done = c.in ? FadeInStep(&value, &counter, c.step) : FadeOutStep(&value, &counter, c.step);
       EXPECT_EQ(done, c.finished[i]) << c.name << " frame " << i;
       EXPECT_EQ(int(value), c.values[i]) << c.name << " frame " << i;
     }
   }
-  g_FrameMs = 17;
+  RunFrame(17);
   EXPECT_FALSE(FadeInStep(nullptr, nullptr, 15));
+  plat::SetClockOverride(nullptr);
 }
 
 }  // namespace

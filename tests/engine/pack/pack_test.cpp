@@ -149,7 +149,7 @@ TEST(PackFile, ReadsReopenTheFile) {
 
 TEST(PackFile, ExtractCreatesFoldersAndOverwrites) {
   ScratchFolder dir;
-  const std::string picture = Pattern(3000, 9);  // several 1024-byte pieces
+  const std::string picture = Pattern(3000, 9);  // several 1024-byte chunks
   ASSERT_TRUE(WritePack("Data/ExData01.gdp", {{"Illust\\Illust03.bmp", picture},
                                               {"Illust\\Deep\\Er\\x.txt", "deep"},
                                               {"Empty.txt", ""},

@@ -65,6 +65,8 @@ const std::vector<TextCase>& TextCases() {
       {"no final delimiter keeps the last byte", "first last", {"first", "last"}},
       {"final delimiter adds no empty token", "trail \n", {"trail"}},
       {"single character", "7", {"7"}},
+      {"closing NUL", std::string("end\n\0", 5), {"end"}},
+      {"NUL ends the text", std::string("a\0b c", 5), {"a"}},
       {"only delimiters", " \t\r\n,;()", {}},
       {"braces are ordinary", "{a} b", {"{a}", "b"}},
       {"quoted string across CR LF", "Name \"line one\r\nline two\" next",

@@ -114,6 +114,23 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   EXPECT_EQ(system(("rm -rf " + cwd).c_str()), 0);
 }
 
+// Another program destroying the window (a task killer, xdotool's windowclose) ends the
+// game as closing it does.
+TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
+  XvfbSession x;
+  ASSERT_TRUE(x.Start());
+  std::string cwd = TempFolder();
+  ProcessGuard vorn{x.Spawn(VORN_EXE, cwd, cwd + "/stderr.txt")};
+  std::vector<std::string> ids;
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  x.Run("xdotool windowclose " + ids[0]);
+  int status = XvfbSession::WaitExit(vorn.pid, 20000);
+  ASSERT_NE(status, XvfbSession::kTimedOut);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(cwd + "/stderr.txt");
+  EXPECT_EQ(system(("rm -rf " + cwd).c_str()), 0);
+}
+
 TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
   std::string log = TempFolder() + "/stderr.txt";
   pid_t pid = fork();
