@@ -330,6 +330,11 @@ enum AttribLocation : uint32_t { kAttrPosition = 0, kAttrNormal = 1, kAttrDiffus
 void SetProgram(uint32_t glProgram);
 uint32_t GetProgram();
 float GetClipYSign();
+// What the fixed pipeline does to clip space after the projection, for programs that want
+// the same pixels: gl_Position.xy += adjust.xy * gl_Position.w; gl_Position.y *= adjust.z.
+// (x, y) put clip-space -1 on the centre of the first pixel, as the original viewport
+// does; z is GetClipYSign().
+void GetClipSpaceAdjust(float adjust[3]);
 
 // ---- buffers ----------------------------------------------------------------------------
 

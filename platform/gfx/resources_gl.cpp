@@ -89,6 +89,7 @@ void UploadLevel(Texture* t, uint32_t level, const uint8_t* data, uint32_t pitch
                     GL_UNSIGNED_BYTE, rgba.data());
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
   CheckGl("texture upload");
 }
 
@@ -221,6 +222,7 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
     }
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
   if (rt) {
     glGenFramebuffers(1, &t->fbo);
     glGenRenderbuffers(1, &t->depthStencil);
@@ -252,6 +254,7 @@ void ReleaseTexture(Texture* t) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depthStencil) glDeleteRenderbuffers(1, &t->depthStencil);
     glDeleteTextures(1, &t->gl);
+    ForgetGlBindings();
   }
   g_textures.erase(t);
   delete t;
@@ -404,6 +407,7 @@ void ReleaseVertexBuffer(VertexBuffer* vb) {
   if (!vb || !g_vertexBuffers.count(vb)) return;
   ForgetBuffers(vb, nullptr);
   if (Ready()) glDeleteBuffers(1, &vb->gl);
+  ForgetGlBindings();
   g_vertexBuffers.erase(vb);
   delete vb;
 }
@@ -458,6 +462,7 @@ void ReleaseIndexBuffer(IndexBuffer* ib) {
   if (!ib || !g_indexBuffers.count(ib)) return;
   ForgetBuffers(nullptr, ib);
   if (Ready()) glDeleteBuffers(1, &ib->gl);
+  ForgetGlBindings();
   g_indexBuffers.erase(ib);
   delete ib;
 }

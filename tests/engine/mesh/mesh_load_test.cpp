@@ -7,6 +7,7 @@
 
 #include "engine/mesh.h"
 #include "engine/mesherrors.h"
+#include "engine/meshslots.h"
 #include "engine/pack.h"
 #include "engine/skinmesh.h"
 #include "tests/support/mesh_fixtures.h"
@@ -119,6 +120,60 @@ TEST(MeshLoad, FromPacks) {
   EXPECT_EQ(skin.GetTextureNameCount(), 0u);
   EXPECT_EQ(skin.GetAnimationSetCount(), 2u);
   EXPECT_EQ(skin.GetInstanceCount(), 1u);
+}
+
+TEST(MeshSlots, TablesGrowOnLoadAndKeepFailedObjects) {
+  ScratchFolder dir;
+  MessageBoxCatcher boxes;
+  dir.Write("box.x", sampledata::WriteXText(sampledata::MakeBoxX({})));
+  dir.Write("fig.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
+  ReleaseAllXMeshes();
+  ReleaseAllSkinMeshes();
+  EXPECT_TRUE(LoadXMeshFromFile("box.x", 5));
+  EXPECT_EQ(GetXMeshCount(), 6u);
+  EXPECT_TRUE(LoadXMeshFromFile("box.x", 2));
+  EXPECT_EQ(GetXMeshCount(), 6u);
+  EXPECT_EQ(FindXMesh("box.x"), 2);  // the lowest slot
+  EXPECT_EQ(FindXMesh("BOX.x"), -1);  // byte for byte
+  EXPECT_FALSE(LoadXMeshFromFile("absent.x", 9));
+  EXPECT_EQ(GetXMeshCount(), 10u);
+  ASSERT_NE(GetXMesh(9), nullptr);  // the failed object stays
+  EXPECT_EQ(GetXMesh(9)->GetMaterialCount(), 0u);
+  EXPECT_EQ(GetXMesh(3), nullptr);
+  EXPECT_EQ(GetXMesh(5000), nullptr);
+  DrawXMesh(nullptr, 5000);  // out of range: nothing, and the table keeps its size
+  DrawXMeshShaded(nullptr, 0xFFFFFFFF, nullptr, 0, nullptr, 3);
+  EXPECT_EQ(GetXMeshCount(), 10u);
+  ReleaseXMesh(2);
+  EXPECT_EQ(FindXMesh("box.x"), 5);
+  ReleaseXMesh(60000);
+  ResizeXMeshTable(3);
+  EXPECT_EQ(GetXMeshCount(), 3u);
+  EXPECT_EQ(FindXMesh("box.x"), -1);
+
+  EXPECT_EQ(CreateSkinInstance(0), -1);
+  EXPECT_EQ(FindFreeSkinInstance(0), -1);
+  EXPECT_FALSE(ChangeSkinAnimation(0, 1, 0));
+  ASSERT_TRUE(LoadSkinMeshFromFile("fig.x", 1));
+  EXPECT_EQ(GetSkinMeshCount(), 2u);
+  EXPECT_EQ(CreateSkinInstance(0), -1);  // empty slot
+  EXPECT_EQ(CreateSkinInstance(1), 1);
+  EXPECT_EQ(CreateSkinInstanceEx(-1, -1, 4, -1, 1), 2);
+  EXPECT_TRUE(SetSkinInstanceValue(0, 1, 1));
+  EXPECT_TRUE(SetSkinInstanceValue(1, 1, 1));
+  EXPECT_EQ(FindFreeSkinInstance(1), 2);
+  EXPECT_TRUE(SetSkinInstanceValue(2, 9, 1));
+  EXPECT_EQ(FindFreeSkinInstance(1), -1);
+  EXPECT_TRUE(ChangeSkinAnimation(0, 1, 1));
+  EXPECT_FALSE(ChangeSkinAnimation(0, 1, 1));
+  GetSkinMesh(1)->AdvanceTime(0, 0.5);
+  EXPECT_TRUE(ResetSkinAnimationTime(0, 1));
+  EXPECT_EQ(GetSkinMesh(1)->GetInstance(0)->time, 0.0);
+  EXPECT_FALSE(DrawSkinMesh(nullptr, 0, 0, 7));
+  EXPECT_EQ(FindSkinMesh("fig.x"), 1);
+  ReleaseAllSkinMeshes();
+  ReleaseAllXMeshes();
+  EXPECT_EQ(GetSkinMeshCount(), 0u);
 }
 
 TEST(MeshLoad, SurviveMutants) {

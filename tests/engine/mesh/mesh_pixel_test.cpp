@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/mesh.h"
+#include "engine/meshslots.h"
 #include "engine/skinmesh.h"
 #include "tests/support/image_gl_fixture.h"
 #include "tests/support/mesh_fixtures.h"
@@ -121,6 +122,28 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
     for (int face = 0; face < 3; ++face) ExpectRgb(Rgb(xs[face], ys[face]), k.want[face], k.what);
     EXPECT_EQ(Rgb(5, 5), 0u) << k.what;
   }
+  // Through the slot table: the shaded draw multiplies the colour in and remaps textures
+  // for the listed subsets only, then puts them back.
+  ResizeXMeshTable(0);
+  ASSERT_TRUE(LoadXMeshFromFile("box.x", 4));
+  ClearTo(0xFF000000u);
+  const uint8_t remap[] = {2};
+  const float uv[2] = {0, 0};
+  DrawXMeshShaded(&world, 0xFF808080, remap, 1, uv, 4);
+  ExpectRgb(Rgb(xs[0], ys[0]), 0, "shaded -y: red material, cyan texture");
+  ExpectRgb(Rgb(xs[1], ys[1]), c(1, 0, 0.502f, 0), "shaded -x");
+  ExpectRgb(Rgb(xs[2], ys[2]), c(2, 0, 0.502f, 0.502f), "shaded -z");
+  ClearTo(0xFF000000u);
+  DrawXMesh(&world, 4);
+  ExpectRgb(Rgb(xs[0], ys[0]), c(0, 1, 0, 0), "texture put back");
+  // Alpha: the stored materials stay, the drawn one carries alpha x 128/255.
+  DrawXMeshAlpha(&world, 128, 4);
+  EXPECT_NEAR(gfx::GetMaterial().diffuse.a, 128 / 255.0f, 1e-6f);
+  EXPECT_NEAR(gfx::GetMaterial().specular.a, 128 / 255.0f, 1e-6f);
+  EXPECT_NEAR(gfx::GetMaterial().ambient.a, 128 / 255.0f, 1e-6f);
+  EXPECT_EQ(GetXMesh(4)->GetMaterial(2)->diffuse[3], 1.0f);
+  ReleaseAllXMeshes();
+
   // A subset past the material count draws nothing.
   ClearTo(0xFF000000u);
   gfx::SetTransform(gfx::kTsWorld, gfx::Matrix{});
