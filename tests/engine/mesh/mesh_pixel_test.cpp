@@ -10,6 +10,7 @@
 #include "engine/mesh.h"
 #include "engine/meshslots.h"
 #include "engine/skinmesh.h"
+#include "tests/support/effect_file_fixture.h"
 #include "tests/support/image_gl_fixture.h"
 #include "tests/support/mesh_fixtures.h"
 #include "tools/sampledata/png_writer.h"
@@ -159,6 +160,7 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
   const uint32_t methods[2] = {2, 4};
   for (int m = 0; m < 2; ++m) {
     g_SkinningMethod = methods[m];
+    if (methods[m] == 4) ASSERT_NE(vorn_test::UseSampleEffectFileForSkinning(), nullptr);
     CSkinMesh mesh;
     ASSERT_TRUE(mesh.LoadFromFile("fig.x"));
     ASSERT_EQ(mesh.GetMeshContainers()[0]->method, methods[m]);
@@ -182,6 +184,7 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
     }
   }
   g_SkinningMethod = 2;
+  ReleaseAllShaders();
   int covered = 0, differ = 0;
   for (size_t p = 0; p < images[0].size(); p += 4) {
     bool a = images[0][p] > 20, b = images[1][p] > 20;
