@@ -11,7 +11,6 @@
 
 static_assert(sizeof(CMatrix) == sizeof(plat::xm::Mat), "CMatrix and the layer's matrix share a layout");
 
-uint32_t g_SkinningMethod = 2;
 CMatrix* g_BoneMatrices = nullptr;
 uint32_t g_BoneMatrixCapacity = 0;
 

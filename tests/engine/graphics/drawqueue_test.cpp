@@ -38,11 +38,13 @@ class DrawQueue : public ::testing::Test {
     SetBlendMode(1);
     g_StandinTextureCount = 10;
     g_StandinXMeshCount = 10;
+    ResizeXMeshTable(10);  // the real mesh table, where it is linked in
   }
   void TearDown() override {
     FreeCameras();
     g_StandinTextureCount = 0;
     g_StandinXMeshCount = 0;
+    ResizeXMeshTable(0);
   }
   static CMatrix At(float x, float y, float z) {
     CMatrix m;
