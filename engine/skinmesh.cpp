@@ -7,6 +7,7 @@
 #include "engine/meshtex.h"
 #include "engine/mesherrors.h"
 #include "engine/pack.h"
+#include "engine/shaders.h"
 #include "platform/os/os.h"
 
 static_assert(sizeof(CMatrix) == sizeof(plat::xm::Mat), "CMatrix and the layer's matrix share a layout");
@@ -208,6 +209,13 @@ plat::HResult CHIERARCHY::GenerateSkinnedMesh(SkinMeshContainer* c) {
       c->attributeGroupCount = (uint32_t)c->boneCombinations.size();
       c->softwareProcessing = 0;  // the device runs vertex programs of version 2.0
       c->mesh = m;
+      if (g_SkinningMethod == 3 && !GetBuiltinShader(1) && CreateBuiltinShader(1)) {
+        plat::gfx::Caps caps{};
+        plat::gfx::GetDeviceCaps(&caps);
+        plat::gfx::SetTechnique(GetBuiltinShader(1), caps.vertexShaderVersion < plat::gfx::VertexShaderVersion(2, 0)
+                                                          ? "Version_11"
+                                                          : "Version_20");
+      }
       break;
     }
     default:

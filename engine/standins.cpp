@@ -20,14 +20,6 @@ STANDIN void RestoreTextCache() {
   if (g_StandinHooks.restoreTextCache) g_StandinHooks.restoreTextCache();
 }
 STANDIN void DeleteTextCache() {}
-STANDIN void ReleaseRenderTargetInterfaces() {
-  if (g_StandinHooks.releaseRenderTargets) g_StandinHooks.releaseRenderTargets();
-}
-STANDIN void RestoreRenderTargets() {
-  if (g_StandinHooks.restoreRenderTargets) g_StandinHooks.restoreRenderTargets();
-}
-STANDIN void ReleaseAllRenderTargets() {}
-STANDIN void ReleaseAllShaders() {}
 STANDIN void FreeSkinMeshBonePalette() {}
 STANDIN void DrawBillboard(const CMatrix*, const plat::gfx::Rect*, uint32_t, uint16_t) {}
 STANDIN void DrawXMeshAlpha(const CMatrix*, uint8_t, uint16_t) {}

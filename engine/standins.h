@@ -1,5 +1,5 @@
 // Stand-ins for work of modules that are not in the engine yet: slot tables of textures,
-// meshes and skinned meshes, the glyph text cache, render targets, shaders and the drawing
+// meshes and skinned meshes, the glyph text cache and the drawing
 // of queued entries. Each is a weak no-op that the real module's definition replaces.
 // Delete each line as its module lands.
 #pragma once
@@ -28,15 +28,9 @@ extern uint16_t g_StandinXMeshCount;
 void ReleaseTextCacheInterfaces();
 void RestoreTextCache();
 void DeleteTextCache();
-void ReleaseRenderTargetInterfaces();
-void RestoreRenderTargets();
-void ReleaseAllRenderTargets();
-void ReleaseAllShaders();
 void FreeSkinMeshBonePalette();
 // Tests watch the device-pool stand-ins through these; null does nothing.
 struct StandinHooks {
-  void (*releaseRenderTargets)() = nullptr;
-  void (*restoreRenderTargets)() = nullptr;
   void (*releaseTextCache)() = nullptr;
   void (*restoreTextCache)() = nullptr;
 };

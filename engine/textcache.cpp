@@ -96,10 +96,16 @@ bool CTextCache::CacheFormatted(const char* text) {
   TextCacheEntry& e = entries_[entryCount_++];
   e.text = copy;
 
-  gfx::LockedRect lr;
-  if (!texture_ || !gfx::LockTexture(texture_, 0, &lr, nullptr, 0)) return false;
+  // Only the rows this text can reach are locked: its lines of cells from the cursor down.
+  // Trail bytes of code page 936 are never 0x0A, so the line feeds count exactly.
   uint32_t texW = 0, texH = 0;
-  gfx::TextureLevelSize(texture_, 0, &texW, &texH);
+  if (!texture_ || !gfx::TextureLevelSize(texture_, 0, &texW, &texH)) return false;
+  const uint64_t lines = 1 + std::count(text, text + length, '\n');
+  const int64_t top = cursorY_;
+  const int64_t bottom = std::min<int64_t>(texH, top + int64_t(lines) * tm.height + 2);
+  gfx::LockedRect lr;
+  const gfx::Rect lockRect{0, int32_t(top), int32_t(texW), int32_t(bottom)};
+  if (top >= bottom || !gfx::LockTexture(texture_, 0, &lr, &lockRect, 0)) return false;
 
   e.x = cursorX_;
   e.y = cursorY_;
@@ -136,8 +142,8 @@ bool CTextCache::CacheFormatted(const char* text) {
         const uint32_t pitch = (gm.blackBoxX + 3) & ~3u;
         for (uint32_t r = 0; r < gm.blackBoxY && size_t(r + 1) * pitch <= size; ++r) {
           int64_t ty = int64_t(tm.ascent) + r + cursorY_ - gm.originY;
-          if (ty < 0 || ty >= int64_t(texH)) continue;  // clipped to the atlas
-          uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + ty * lr.pitch);
+          if (ty < top || ty >= bottom) continue;  // clipped to the locked rows
+          uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(lr.bits) + (ty - top) * lr.pitch);
           for (uint32_t c = 0; c < pitch; ++c) {
             int64_t tx = int64_t(cursorX_) + gm.originX + c;
             if (tx < 0 || tx >= int64_t(texW)) continue;

@@ -19,21 +19,21 @@
 
 namespace plat {
 
-// Texel format numbers as the device uses them.
+// Texel format numbers as the device uses them (the same values as plat::gfx formats).
 enum : uint32_t {
-  kFmtUnknown = 0,
-  kFmtR8G8B8 = 20,
-  kFmtA8R8G8B8 = 21,
-  kFmtX8R8G8B8 = 22,
-  kFmtR5G6B5 = 23,
-  kFmtX1R5G5B5 = 24,
-  kFmtA1R5G5B5 = 25,
-  kFmtA4R4G4B4 = 26,
-  kFmtA8B8G8R8 = 32,
-  kFmtX8B8G8R8 = 33,
-  kFmtDxt1 = 0x31545844,  // 'DXT1'
-  kFmtDxt3 = 0x33545844,
-  kFmtDxt5 = 0x35545844,
+  kImageFmtUnknown = 0,
+  kImageFmtR8G8B8 = 20,
+  kImageFmtA8R8G8B8 = 21,
+  kImageFmtX8R8G8B8 = 22,
+  kImageFmtR5G6B5 = 23,
+  kImageFmtX1R5G5B5 = 24,
+  kImageFmtA1R5G5B5 = 25,
+  kImageFmtA4R4G4B4 = 26,
+  kImageFmtA8B8G8R8 = 32,
+  kImageFmtX8B8G8R8 = 33,
+  kImageFmtDxt1 = 0x31545844,  // 'DXT1'
+  kImageFmtDxt3 = 0x33545844,
+  kImageFmtDxt5 = 0x35545844,
 };
 
 enum class ImageFileFormat { kUnknown, kBmp, kJpg, kPng, kDds };
@@ -46,7 +46,7 @@ struct ImageInfo {
   uint32_t width = 0;       // the image's own size
   uint32_t height = 0;
   uint32_t mipLevels = 1;   // as the file says (DDS), else 1
-  uint32_t format = kFmtUnknown;  // the file's own texel format
+  uint32_t format = kImageFmtUnknown;  // the file's own texel format
   ImageFileFormat fileFormat = ImageFileFormat::kUnknown;
 };
 

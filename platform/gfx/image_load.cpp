@@ -78,15 +78,15 @@ uint64_t DdsLevelBytes(const DdsLayout& d, uint32_t w, uint32_t h) {
 
 uint32_t FormatFromMasks(uint32_t bits, const uint32_t m[4]) {
   if (bits == 32 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF)
-    return m[3] == 0xFF000000u ? kFmtA8R8G8B8 : kFmtX8R8G8B8;
+    return m[3] == 0xFF000000u ? kImageFmtA8R8G8B8 : kImageFmtX8R8G8B8;
   if (bits == 32 && m[0] == 0xFF && m[1] == 0xFF00 && m[2] == 0xFF0000)
-    return m[3] == 0xFF000000u ? kFmtA8B8G8R8 : kFmtX8B8G8R8;
-  if (bits == 24 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF) return kFmtR8G8B8;
-  if (bits == 16 && m[0] == 0xF800 && m[1] == 0x7E0 && m[2] == 0x1F) return kFmtR5G6B5;
+    return m[3] == 0xFF000000u ? kImageFmtA8B8G8R8 : kImageFmtX8B8G8R8;
+  if (bits == 24 && m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF) return kImageFmtR8G8B8;
+  if (bits == 16 && m[0] == 0xF800 && m[1] == 0x7E0 && m[2] == 0x1F) return kImageFmtR5G6B5;
   if (bits == 16 && m[0] == 0x7C00 && m[1] == 0x3E0 && m[2] == 0x1F)
-    return m[3] == 0x8000 ? kFmtA1R5G5B5 : kFmtX1R5G5B5;
-  if (bits == 16 && m[0] == 0xF00 && m[1] == 0xF0 && m[2] == 0xF && m[3] == 0xF000) return kFmtA4R4G4B4;
-  return kFmtUnknown;
+    return m[3] == 0x8000 ? kImageFmtA1R5G5B5 : kImageFmtX1R5G5B5;
+  if (bits == 16 && m[0] == 0xF00 && m[1] == 0xF0 && m[2] == 0xF && m[3] == 0xF000) return kImageFmtA4R4G4B4;
+  return kImageFmtUnknown;
 }
 
 ImageError ParseDds(const uint8_t* p, size_t size, DdsLayout* d) {
@@ -106,17 +106,17 @@ ImageError ParseDds(const uint8_t* p, size_t size, DdsLayout* d) {
   d->info.mipLevels = (flags & kDdsdMipMapCount) && mips > 0 ? mips : 1;
   if (d->info.mipLevels > FullMipCount(w, h)) return ImageError::kBadHeader;
   if (pfFlags & kDdpfFourCC) {
-    if (fourCC == kFmtDxt1) {
+    if (fourCC == kImageFmtDxt1) {
       d->blockBytes = 8;
-    } else if (fourCC == kFmtDxt3 || fourCC == kFmtDxt5 ||
+    } else if (fourCC == kImageFmtDxt3 || fourCC == kImageFmtDxt5 ||
                fourCC == 0x32545844 /*DXT2*/ || fourCC == 0x34545844 /*DXT4*/) {
       d->blockBytes = 16;
     } else {
       return ImageError::kBadHeader;
     }
     // Premultiplied DXT2/DXT4 share the block layouts of DXT3/DXT5.
-    if (fourCC == 0x32545844) fourCC = kFmtDxt3;
-    if (fourCC == 0x34545844) fourCC = kFmtDxt5;
+    if (fourCC == 0x32545844) fourCC = kImageFmtDxt3;
+    if (fourCC == 0x34545844) fourCC = kImageFmtDxt5;
     d->compressed = true;
     d->info.format = fourCC;
   } else if (pfFlags & kDdpfRgb) {
@@ -180,13 +180,13 @@ void DecodeColourBlock(const uint8_t* b, bool fourColour, uint32_t out[16]) {
 }  // namespace
 
 void DecodeDxtBlock(uint32_t format, const uint8_t* block, uint32_t out[16]) {
-  if (format == kFmtDxt1) {
+  if (format == kImageFmtDxt1) {
     DecodeColourBlock(block, false, out);
     return;
   }
   DecodeColourBlock(block + 8, true, out);
   uint32_t alpha[16];
-  if (format == kFmtDxt3) {
+  if (format == kImageFmtDxt3) {
     for (int i = 0; i < 16; ++i) {
       uint32_t nib = (block[i / 2] >> ((i & 1) * 4)) & 15;
       alpha[i] = nib * 17;

@@ -65,8 +65,8 @@ ImageError StbReadInfo(const void* data, size_t size, ImageInfo* info) {
   info->mipLevels = 1;
   info->fileFormat = kind;
   bool alpha = comp == 2 || comp == 4;
-  if (alpha) info->format = kFmtA8R8G8B8;
-  else info->format = kind == ImageFileFormat::kBmp ? kFmtR8G8B8 : kFmtX8R8G8B8;
+  if (alpha) info->format = kImageFmtA8R8G8B8;
+  else info->format = kind == ImageFileFormat::kBmp ? kImageFmtR8G8B8 : kImageFmtX8R8G8B8;
   return ImageError::kNone;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/textcache.h"
 #include "platform/text/text.h"
 #include "support/image_gl_fixture.h"
+#include "support/mutate.h"
 
 namespace gfx = plat::gfx;
 
@@ -282,4 +283,19 @@ TEST_F(TextCacheTest, DeviceResetRemakesTheAtlasAndForgetsItsTexts) {
   ASSERT_TRUE(cache->DrawText(0, 0, 0xFFFFFFFFu, 1.0f, 0, "after"));
   EXPECT_EQ(cache->Find("after")->y, 0u);
   EXPECT_GT(AtlasAlpha(*cache, cache->Find("after")), 0u);
+}
+
+TEST_F(TextCacheTest, ArbitraryBytesFromOutsideNeverWritePastTheAtlas) {
+  auto cache = Make(256, 256);
+  const std::vector<std::string> seeds = {"Ver1.51+", "进程无法启动游戏", "a\r\nb\nc", "\x81\x40 %% \xFE",
+                                          std::string(300, 'W')};
+  int drawn = 0;
+  vorn_test::RunMutations(seeds, 400, 0xC0FFEEu, [&](const std::string& s) {
+    if (cache->GetEntryCount() > 40) {
+      ASSERT_TRUE(cache->Clear());
+    }
+    std::string text = s.substr(0, s.find('\0'));
+    drawn += cache->DrawText(0, 0, 0xFFFFFFFFu, 1.0f, 0, "%s", text.c_str());
+  });
+  EXPECT_GT(drawn, 0);
 }

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/pack.h"
 #include "engine/texture.h"
 #include "platform/os/os.h"
 #include "support/image_gl_fixture.h"
 #include "tools/sampledata/dds_writer.h"
+#include "tools/sampledata/pack_writer.h"
 #include "tools/sampledata/png_writer.h"
 
 namespace gfx = plat::gfx;
@@ -97,6 +99,32 @@ TEST_F(TextureTest, OddPictureLoadsAsPowerOfTwoAndMapsWhole) {
   Expect({{200, 100, kSolid}, {219, 109, kSolid}, {199, 100, kBackground}, {220, 100, kBackground},
           {200, 99, kBackground}, {200, 110, kBackground}},
          "plain, edges");
+}
+
+TEST_F(TextureTest, PackEntriesLoadByContentAndFailuresAreQuietOrReported) {
+  std::vector<uint32_t> q = Quadrants();
+  std::vector<sampledata::PackSource> entries = {
+      {"Texture\\Quad.dds", sampledata::EncodePng(100, 60, q.data())},  // a PNG under a .dds name
+      {"Texture\\Broken.png", "\x89PNG\r\n\x1a\n and nothing else"},
+  };
+  std::string error;
+  ASSERT_TRUE(sampledata::WritePack("Pic/test.gdp", entries, &error)) << error;
+  CPackFile pack;
+  ASSERT_TRUE(pack.Open("Pic\\test.gdp"));
+  CTexture tex;
+  ASSERT_TRUE(tex.LoadFromPack(&pack, "Texture\\Quad.dds"));
+  EXPECT_STREQ(tex.GetPath(), "Texture\\Quad.dds");
+  EXPECT_EQ(tex.GetWidth(), 100u);
+  tex.Draw(0, 0, nullptr, 0xFFFFFFFFu, 0);
+  Expect({{5, 5, kRed}, {95, 55, kYellow}}, "from the pack");
+  // A missing entry (names are exact) fails without a message and keeps the texture.
+  EXPECT_FALSE(tex.LoadFromPack(&pack, "texture\\quad.dds"));
+  EXPECT_NE(tex.GetD3DTexture(), nullptr);
+  EXPECT_TRUE(g_boxes.empty());
+  // Bytes that do not decode: the load message, and an empty texture.
+  EXPECT_FALSE(tex.LoadFromPack(&pack, "Texture\\Broken.png"));
+  EXPECT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(tex.GetD3DTexture(), nullptr);
 }
 
 TEST_F(TextureTest, SourceRectanglesFlipsAndStretchesPickTheRightPixels) {

@@ -52,14 +52,14 @@ TEST(ImageDecode, LosslessFormatsRoundTrip) {
   std::vector<uint32_t> withAlpha = kPicture;
   withAlpha[4] = 0x00000000u;  // a transparent texel for the formats that hold alpha
   const Case cases[] = {
-      {"dds argb", sampledata::EncodeDds(4, 2, DdsFormat::kA8R8G8B8, withAlpha.data()), ImageFileFormat::kDds, kFmtA8R8G8B8, true},
-      {"dds xrgb", sampledata::EncodeDds(4, 2, DdsFormat::kX8R8G8B8, kPicture.data()), ImageFileFormat::kDds, kFmtX8R8G8B8, false},
-      {"dds rgb24", sampledata::EncodeDds(4, 2, DdsFormat::kR8G8B8, kPicture.data()), ImageFileFormat::kDds, kFmtR8G8B8, false},
-      {"dds 565", sampledata::EncodeDds(4, 2, DdsFormat::kR5G6B5, kPicture.data()), ImageFileFormat::kDds, kFmtR5G6B5, false},
-      {"dds 1555", sampledata::EncodeDds(4, 2, DdsFormat::kA1R5G5B5, withAlpha.data()), ImageFileFormat::kDds, kFmtA1R5G5B5, true},
-      {"dds 4444", sampledata::EncodeDds(4, 2, DdsFormat::kA4R4G4B4, withAlpha.data()), ImageFileFormat::kDds, kFmtA4R4G4B4, true},
-      {"png", sampledata::EncodePng(4, 2, withAlpha.data()), ImageFileFormat::kPng, kFmtA8R8G8B8, true},
-      {"bmp", sampledata::EncodeBmp(4, 2, kPicture.data()), ImageFileFormat::kBmp, kFmtR8G8B8, false},
+      {"dds argb", sampledata::EncodeDds(4, 2, DdsFormat::kA8R8G8B8, withAlpha.data()), ImageFileFormat::kDds, kImageFmtA8R8G8B8, true},
+      {"dds xrgb", sampledata::EncodeDds(4, 2, DdsFormat::kX8R8G8B8, kPicture.data()), ImageFileFormat::kDds, kImageFmtX8R8G8B8, false},
+      {"dds rgb24", sampledata::EncodeDds(4, 2, DdsFormat::kR8G8B8, kPicture.data()), ImageFileFormat::kDds, kImageFmtR8G8B8, false},
+      {"dds 565", sampledata::EncodeDds(4, 2, DdsFormat::kR5G6B5, kPicture.data()), ImageFileFormat::kDds, kImageFmtR5G6B5, false},
+      {"dds 1555", sampledata::EncodeDds(4, 2, DdsFormat::kA1R5G5B5, withAlpha.data()), ImageFileFormat::kDds, kImageFmtA1R5G5B5, true},
+      {"dds 4444", sampledata::EncodeDds(4, 2, DdsFormat::kA4R4G4B4, withAlpha.data()), ImageFileFormat::kDds, kImageFmtA4R4G4B4, true},
+      {"png", sampledata::EncodePng(4, 2, withAlpha.data()), ImageFileFormat::kPng, kImageFmtA8R8G8B8, true},
+      {"bmp", sampledata::EncodeBmp(4, 2, kPicture.data()), ImageFileFormat::kBmp, kImageFmtR8G8B8, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,16 +115,16 @@ TEST(ImageDecode, DxtBlocksGiveTheExpectedColours) {
   // c0 < c1: the three-colour mode with transparent black at index 3.
   const std::string threeColour = Block({0x1F, 0x00, 0x00, 0xF8, 0xE4, 0xE4, 0xE4, 0xE4});
   const Case cases[] = {
-      {"dxt1 four colours", kFmtDxt1, fourColour, {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu}},
-      {"dxt1 three colours", kFmtDxt1, threeColour, {0xFF0000FFu, 0xFFFF0000u, 0xFF7F007Fu, 0x00000000u}},
+      {"dxt1 four colours", kImageFmtDxt1, fourColour, {0xFFFF0000u, 0xFF0000FFu, 0xFFAA0055u, 0xFF5500AAu}},
+      {"dxt1 three colours", kImageFmtDxt1, threeColour, {0xFF0000FFu, 0xFFFF0000u, 0xFF7F007Fu, 0x00000000u}},
       // DXT3: explicit 4-bit alpha 0, 5, 10, 15 on row 0; the colour part never has three colours.
-      {"dxt3", kFmtDxt3, Block({0x50, 0xFA, 0, 0, 0, 0, 0, 0}) + threeColour,
+      {"dxt3", kImageFmtDxt3, Block({0x50, 0xFA, 0, 0, 0, 0, 0, 0}) + threeColour,
        {0x000000FFu, 0x55FF0000u, 0xAA5500AAu, 0xFFAA0055u}},
       // DXT5, a0 = 255 > a1 = 0: codes 0, 1, 2, 7 on row 0 -> 255, 0, 218, 36.
-      {"dxt5 eight alphas", kFmtDxt5, Block({255, 0, 0x88, 0x0E, 0, 0, 0, 0}) + fourColour,
+      {"dxt5 eight alphas", kImageFmtDxt5, Block({255, 0, 0x88, 0x0E, 0, 0, 0, 0}) + fourColour,
        {0xFFFF0000u, 0x000000FFu, 0xDAAA0055u, 0x245500AAu}},
       // DXT5, a0 = 0 <= a1 = 200: codes 2, 5, 6, 7 -> 40, 160, 0, 255.
-      {"dxt5 six alphas", kFmtDxt5, Block({0, 200, 0xAA, 0x0F, 0, 0, 0, 0}) + fourColour,
+      {"dxt5 six alphas", kImageFmtDxt5, Block({0, 200, 0xAA, 0x0F, 0, 0, 0, 0}) + fourColour,
        {0x28FF0000u, 0xA00000FFu, 0x00AA0055u, 0xFF5500AAu}},
   };
   for (const Case& c : cases) {
