@@ -5,7 +5,6 @@
 #include "engine/mesh.h"
 #include "engine/skinmesh.h"
 #include "platform/gfx/gfx.h"
-#include "platform/gfx/skin.h"
 
 namespace {
 
@@ -87,10 +86,7 @@ void ReleaseSkinMesh(uint16_t n) { g_SkinMeshes.Release(n); }
 void ReleaseAllSkinMeshes() { g_SkinMeshes.ReleaseAll(); }
 uint16_t GetSkinMeshCount() { return g_SkinMeshes.count; }
 
-void FreeSkinMeshBonePalette() {
-  FreeBoneMatrices();
-  plat::ReleaseSkinProgram();
-}
+void FreeSkinMeshBonePalette() { FreeBoneMatrices(); }
 
 void DrawXMesh(const CMatrix* world, uint16_t slot) {
   if (CXMesh* m = g_XMeshes.Get(slot)) m->Draw(world);

@@ -29,7 +29,7 @@ int16_t FindSkinMesh(const char* path);
 void ReleaseSkinMesh(uint16_t n);
 void ReleaseAllSkinMeshes();
 uint16_t GetSkinMeshCount();
-// The shared bone scratch array and the skinning program (graphics shutdown).
+// Frees the shared bone scratch array (graphics shutdown).
 void FreeSkinMeshBonePalette();
 
 void DrawXMesh(const CMatrix* world, uint16_t slot);

@@ -102,8 +102,8 @@ class CHIERARCHY : public plat::AllocateHierarchy {
 
 // g_SkinningMethod (engine/renderstate.h) picks the conversion at load. Methods 0 and 1
 // (fixed-function blending, which the device does not have) are converted and drawn as 2;
-// 3 is converted and drawn as 4. Method 4 draws through the layer's palette program
-// (plat::DrawBlendedSubset) until the effect file's skinning technique is wired in.
+// 3 and 4 convert to indexed blended meshes drawn through built-in shader 1 or the user
+// shader chosen with SelectSkinShader.
 extern uint32_t g_SkinningMethod;  // defined with the render states
 extern CMatrix* g_BoneMatrices;
 extern uint32_t g_BoneMatrixCapacity;

@@ -9,11 +9,17 @@
 
 #include "engine/mesh.h"
 #include "engine/meshslots.h"
+#include "engine/pack.h"
+#include "engine/shaders.h"
 #include "engine/skinmesh.h"
 #include "tests/support/image_gl_fixture.h"
 #include "tests/support/mesh_fixtures.h"
+#include "tools/sampledata/effect_file.h"
+#include "tools/sampledata/pack_writer.h"
 #include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/xfile_writer.h"
+
+extern int32_t g_SkinShader;  // the render states' choice of user shader for method 4
 
 namespace {
 
@@ -40,7 +46,6 @@ class MeshPixelTest : public vorn_test::ImageGlTest {
     gfx::SetTransform(gfx::kTsView, view);
   }
   void TearDown() override {
-    plat::ReleaseSkinProgram();
     FreeBoneMatrices();
   }
   // Screen pixel of a world point (x, y).
@@ -153,6 +158,18 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
 
 TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
   dir_.Write("fig.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
+  // Method 4 draws through the effect file's skinning technique, given its view here as the
+  // game's caller does.
+  std::string err;
+  ASSERT_TRUE(sampledata::WritePack("fx.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, &err));
+  CPackFile pack;
+  ASSERT_TRUE(pack.Open("fx.gdp"));
+  ASSERT_TRUE(LoadShaderFromPack(&pack, sampledata::kEffectFileName, 0));
+  ShaderEffect* fx = GetShader(0);
+  ASSERT_TRUE(gfx::SetTechnique(fx, "Version_20"));
+  gfx::Matrix vp = gfx::GetTransform(gfx::kTsProjection);  // the view is the identity
+  gfx::SetMatrix(fx, "g_ViewProj", vp);
+  g_SkinShader = 0;
   gfx::SetRenderState(gfx::kRsLighting, 0);
   CMatrix world = FromX(xm::Translation(0, -1.5f, 5));
   std::vector<uint8_t> images[2];
@@ -182,12 +199,24 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
     }
   }
   g_SkinningMethod = 2;
+  g_SkinShader = -1;
+  ReleaseAllShaders();
+  // Same pose: every covered pixel of one image has a covered pixel within one pixel in the
+  // other (the effect programs place vertices up to half a pixel from the fixed pipeline).
+  auto on = [&](int m, int x, int y) {
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && images[m][4 * (y * kWidth + x)] > 20;
+  };
   int covered = 0, differ = 0;
-  for (size_t p = 0; p < images[0].size(); p += 4) {
-    bool a = images[0][p] > 20, b = images[1][p] > 20;
-    covered += a;
-    differ += a != b;
-  }
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      for (int m = 0; m < 2; ++m) {
+        if (!on(m, x, y)) continue;
+        covered += m == 0;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) near |= on(1 - m, x + dx, y + dy);
+        differ += !near;
+      }
   if (getenv("MESH_DUMP")) {
     for (int m = 0; m < 2; ++m) {
       std::vector<uint32_t> argb(kWidth * kHeight);
@@ -197,8 +226,7 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
     }
   }
   EXPECT_GT(covered, 1000);
-  EXPECT_LE(differ, covered / 100) << "of " << covered;
-  RecordProperty("differing_pixels", differ);
+  EXPECT_LE(differ, 3) << "of " << covered;
 }
 
 TEST_F(MeshPixelTest, DrawAdvancesTheInstanceByItsStep) {
