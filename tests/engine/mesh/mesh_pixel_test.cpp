@@ -127,20 +127,12 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
     for (int face = 0; face < 3; ++face) ExpectRgb(Rgb(xs[face], ys[face]), k.want[face], k.what);
     EXPECT_EQ(Rgb(5, 5), 0u) << k.what;
   }
-  // Through the slot table: the shaded draw multiplies the colour in and remaps textures
-  // for the listed subsets only, then puts them back.
+  // Through the slot table.
   ResizeXMeshTable(0);
   ASSERT_TRUE(LoadXMeshFromFile("box.x", 4));
   ClearTo(0xFF000000u);
-  const uint8_t remap[] = {2};
-  const float uv[2] = {0, 0};
-  DrawXMeshShaded(&world, 0xFF808080, remap, 1, uv, 4);
-  ExpectRgb(Rgb(xs[0], ys[0]), 0, "shaded -y: red material, cyan texture");
-  ExpectRgb(Rgb(xs[1], ys[1]), c(1, 0, 0.502f, 0), "shaded -x");
-  ExpectRgb(Rgb(xs[2], ys[2]), c(2, 0, 0.502f, 0.502f), "shaded -z");
-  ClearTo(0xFF000000u);
   DrawXMesh(&world, 4);
-  ExpectRgb(Rgb(xs[0], ys[0]), c(0, 1, 0, 0), "texture put back");
+  ExpectRgb(Rgb(xs[0], ys[0]), c(0, 1, 0, 0), "slot draw");
   // Alpha: the stored materials stay, the drawn one carries alpha x 128/255.
   DrawXMeshAlpha(&world, 128, 4);
   EXPECT_NEAR(gfx::GetMaterial().diffuse.a, 128 / 255.0f, 1e-6f);
@@ -154,6 +146,63 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
   gfx::SetTransform(gfx::kTsWorld, gfx::Matrix{});
   mesh.DrawSubset(3);
   EXPECT_EQ(Rgb(xs[2], ys[2]), 0u);
+}
+
+TEST_F(MeshPixelTest, ShadedDrawPicksTheTechniqueRemapsTexturesAndMultipliesTheColour) {
+  std::vector<uint32_t> px;
+  Solid(0xFFFFFFFF, &px);
+  dir_.Write("white.png", sampledata::EncodePng(8, 8, px.data()));
+  Solid(0xFF00FFFF, &px);
+  dir_.Write("cyan.png", sampledata::EncodePng(8, 8, px.data()));
+  auto glow = [](plat::XMaterial m, float r, float g, float b) {
+    m.emissive[0] = r, m.emissive[1] = g, m.emissive[2] = b;
+    return m;
+  };
+  ASSERT_TRUE(CreateBuiltinShader(0));
+  ShaderEffect* fx = GetBuiltinShader(0);
+  gfx::SetMatrix(fx, "g_ViewProj", gfx::GetTransform(gfx::kTsProjection));
+  CMatrix world = FromX(xm::Translation(0, 0, 5));  // the -z side faces the camera
+  ResizeXMeshTable(0);
+  struct {
+    plat::XMaterial material;
+    const char* technique;
+  } cases[] = {
+      {glow(sampledata::MakeXMaterial(1, 0, 0, 1, "white.png"), 0.95f, 0.95f, 0.95f), "NonLighting_Version_11"},
+      {glow(sampledata::MakeXMaterial(1, 0, 0, 1, "white.png"), 0.95f, 0.94f, 0.95f), "Version_11"},
+      {glow(sampledata::MakeXMaterial(1, 0, 0, 1), 1, 1, 1), "NonTexture_Version_11"},
+  };
+  for (auto& k : cases) {
+    sampledata::BoxOptions o;
+    o.materials = {k.material};
+    dir_.Write("one.x", sampledata::WriteXText(sampledata::MakeBoxX(o)));
+    ASSERT_TRUE(LoadXMeshFromFile("one.x", 0));
+    ClearTo(0xFF000000u);
+    DrawXMeshShaded(&world, 0xFF808080, nullptr, 0, nullptr, 0);
+    EXPECT_STREQ(gfx::GetTechnique(fx), k.technique);
+    if (&k == &cases[0]) ExpectRgb(Rgb(Sx(0), Sy(0)), 0x800000, "unlit: red x 0x80 x white texture");
+    EXPECT_EQ(Rgb(Sx(0), Sy(0)) & 0x00FFFF, 0u) << k.technique;  // red material: no green, no blue
+  }
+
+  // Two materials; the -z side uses material 1 (cyan texture), and a remap shows material
+  // 0's white texture there instead, for this draw only.
+  sampledata::BoxOptions o;
+  o.materials = {glow(sampledata::MakeXMaterial(1, 0, 0, 1, "white.png"), 1, 1, 1),
+                 glow(sampledata::MakeXMaterial(1, 1, 1, 1, "cyan.png"), 1, 1, 1)};
+  dir_.Write("two.x", sampledata::WriteXText(sampledata::MakeBoxX(o)));
+  ASSERT_TRUE(LoadXMeshFromFile("two.x", 0));
+  gfx::Texture* cyan = GetXMesh(0)->GetSubsetTexture(1);
+  ASSERT_NE(cyan, nullptr);
+  ClearTo(0xFF000000u);
+  DrawXMeshShaded(&world, 0xFF808080, nullptr, 0, nullptr, 0);
+  ExpectRgb(Rgb(Sx(0), Sy(0)), 0x008080, "own cyan texture, half colour");
+  const uint8_t remap[] = {0, 0};
+  ClearTo(0xFF000000u);
+  DrawXMeshShaded(&world, 0xFF808080, remap, 2, nullptr, 0);
+  ExpectRgb(Rgb(Sx(0), Sy(0)), 0x808080, "remapped to the white texture");
+  EXPECT_EQ(GetXMesh(0)->GetSubsetTexture(1), cyan);
+  EXPECT_TRUE(DrawXMeshWithShader(&world, 0, 0) == false);  // no user shader 0
+  ReleaseAllXMeshes();
+  ReleaseAllShaders();
 }
 
 TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
