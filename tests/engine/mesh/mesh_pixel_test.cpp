@@ -278,6 +278,34 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
   EXPECT_LE(differ, 3) << "of " << covered;
 }
 
+TEST_F(MeshPixelTest, StaticContainersFollowTheirFrames) {
+  // A hat (a static box) in a frame half a unit above the head.
+  plat::XFile f = vorn_test::MeshTestFigure();
+  sampledata::BoxOptions o;
+  o.half[0] = o.half[1] = o.half[2] = 0.1f;
+  plat::XFile hat = sampledata::MakeBoxX(o);
+  auto frame = std::move(hat.frames[0]);
+  frame->name = "Hat";
+  frame->transform = xm::Translation(0, 0.5f, 0);
+  plat::FindXFrame(f, "atama")->children.push_back(std::move(frame));
+  dir_.Write("hat.x", sampledata::WriteXText(f));
+  CSkinMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromFile("hat.x"));
+  ASSERT_EQ(mesh.GetMeshContainerCount(), 2u);
+  gfx::SetRenderState(gfx::kRsLighting, 0);
+  CMatrix world = FromX(xm::Translation(0, -1.5f, 5));
+  mesh.SetTime(0, 0);
+  ClearTo(0xFF000000u);
+  ASSERT_TRUE(mesh.Draw(&world, 0, 0));
+  EXPECT_NE(Rgb(Sx(0), Sy(1.0f)), 0u) << "hat on the upright head";
+  // Chest bent 90 degrees: the hat turns with it, to the left of the head.
+  mesh.FindBone("mune")->boneMatrix = FromX(xm::RotationZ(kPi / 2));
+  ClearTo(0xFF000000u);
+  ASSERT_TRUE(mesh.Draw(&world, 0, 0));
+  EXPECT_NE(Rgb(Sx(-1.0f), Sy(0)), 0u) << "hat";
+  EXPECT_EQ(Rgb(Sx(0), Sy(1.0f)), 0u) << "nothing left where it was";
+}
+
 TEST_F(MeshPixelTest, DrawAdvancesTheInstanceByItsStep) {
   dir_.Write("fig.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
   CSkinMesh mesh;
