@@ -3,9 +3,11 @@
 #include <cstring>
 
 #include "engine/mesh.h"
+#include "engine/graphics.h"
+#include "engine/shaders.h"
 #include "engine/skinmesh.h"
+#include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
-#include "platform/gfx/skin.h"
 
 namespace {
 
@@ -56,6 +58,21 @@ struct Table {
   }
 };
 
+namespace gfx = plat::gfx;
+
+gfx::Matrix ToGfx(const CMatrix* world) {
+  gfx::Matrix w{};
+  if (world) memcpy(&w.m[0][0], &world->m[0][0], 64);
+  else
+    for (int k = 0; k < 4; ++k) w.m[k][k] = 1;
+  return w;
+}
+gfx::Material ToGfx(const plat::MeshMaterial& m) {
+  gfx::Material g;
+  memcpy(&g, &m, sizeof g);
+  return g;
+}
+
 Table<CXMesh> g_XMeshes;
 Table<CSkinMesh> g_SkinMeshes;
 
@@ -87,10 +104,7 @@ void ReleaseSkinMesh(uint16_t n) { g_SkinMeshes.Release(n); }
 void ReleaseAllSkinMeshes() { g_SkinMeshes.ReleaseAll(); }
 uint16_t GetSkinMeshCount() { return g_SkinMeshes.count; }
 
-void FreeSkinMeshBonePalette() {
-  FreeBoneMatrices();
-  plat::ReleaseSkinProgram();
-}
+void FreeSkinMeshBonePalette() { FreeBoneMatrices(); }
 
 void DrawXMesh(const CMatrix* world, uint16_t slot) {
   if (CXMesh* m = g_XMeshes.Get(slot)) m->Draw(world);
@@ -105,27 +119,58 @@ void DrawXMeshColor(const CMatrix* world, uint32_t argb, uint16_t slot) {
 void DrawXMeshShaded(const CMatrix* world, uint32_t argb, const uint8_t* remap, uint8_t remapCount,
                      const void* textureOffset, uint16_t slot) {
   CXMesh* m = g_XMeshes.Get(slot);
-  if (!m || !m->GetD3DXMesh()) return;
-  (void)textureOffset;
-  const float a = (argb >> 24) / 255.0f, r = ((argb >> 16) & 0xFF) / 255.0f,
-              g = ((argb >> 8) & 0xFF) / 255.0f, b = (argb & 0xFF) / 255.0f;
-  for (uint32_t i = 0; i < remapCount && remap; ++i) m->SetSubsetTexture(remap[i], i);
-  plat::gfx::Matrix w{};
-  if (world) memcpy(&w.m[0][0], &world->m[0][0], 64);
-  else
-    for (int k = 0; k < 4; ++k) w.m[k][k] = 1;
-  plat::gfx::SetTransform(plat::gfx::kTsWorld, w);
+  ShaderEffect* fx = GetBuiltinShader(0);
+  if (!m || !m->GetD3DXMesh() || !fx) return;
+  gfx::SetMatrix(fx, "g_WorldMatrix", ToGfx(world));
+  const float r = ((argb >> 16) & 0xFF) / 255.0f, g = ((argb >> 8) & 0xFF) / 255.0f,
+              b = (argb & 0xFF) / 255.0f, a = (argb >> 24) / 255.0f;
+  for (uint32_t i = 0; i < remapCount && i < 12 && remap; ++i) m->SetSubsetTexture(remap[i], i);
+  const bool fixedToo = g_DeviceInfo.vertexShaderVersion < gfx::VertexShaderVersion(1, 1) ||
+                        g_DeviceInfo.pixelShaderVersion < gfx::PixelShaderVersion(1, 1);
   for (uint32_t i = 0; i < m->GetMaterialCount(); ++i) {
-    plat::MeshMaterial mat = *m->GetMaterial(i);
-    mat.diffuse[0] *= r, mat.diffuse[1] *= g, mat.diffuse[2] *= b, mat.diffuse[3] *= a;
-    memcpy(mat.ambient, mat.diffuse, sizeof mat.ambient);
-    plat::gfx::Material gm;
-    memcpy(&gm, &mat, sizeof gm);
-    plat::gfx::SetMaterial(gm);
-    plat::gfx::SetTexture(0, m->GetSubsetTexture(i));
-    m->DrawSubset(i);
+    const plat::MeshMaterial& mat = *m->GetMaterial(i);
+    const float diffuse[4] = {mat.diffuse[0] * r, mat.diffuse[1] * g, mat.diffuse[2] * b, mat.diffuse[3] * a};
+    gfx::Texture* tex = m->GetSubsetTexture(i);
+    if (fixedToo) {
+      plat::MeshMaterial scaled = mat;
+      memcpy(scaled.diffuse, diffuse, sizeof diffuse);
+      memcpy(scaled.ambient, diffuse, sizeof diffuse);
+      gfx::SetMaterial(ToGfx(scaled));
+      gfx::SetTexture(0, tex);
+    }
+    gfx::SetVector(fx, "g_MaterialDiffuse", diffuse);
+    gfx::SetVector(fx, "g_MaterialEmissive", mat.emissive);
+    if (tex) {
+      gfx::SetTextureParam(fx, "g_Texture", tex);
+      float uv[2] = {0, 0};
+      if (textureOffset) memcpy(uv, textureOffset, sizeof uv);
+      gfx::SetFloatArray(fx, "g_AddUV", uv, 2);
+      const bool glows = mat.emissive[0] >= 0.95f && mat.emissive[1] >= 0.95f && mat.emissive[2] >= 0.95f;
+      gfx::SetTechnique(fx, glows ? "NonLighting_Version_11" : "Version_11");
+    } else {
+      // The untextured technique samples nothing, but the effect would otherwise keep
+      // binding the last mesh's texture, which may have been released since.
+      gfx::SetTextureParam(fx, "g_Texture", nullptr);
+      gfx::SetTechnique(fx, "NonTexture_Version_11");
+    }
+    uint32_t passes = 0;
+    if (!gfx::Begin(fx, &passes, 0)) continue;
+    if (gfx::BeginPass(fx, 0)) {
+      m->DrawSubset(i);
+      gfx::EndPass(fx);
+    }
+    gfx::End(fx);
   }
   m->ResetTextures();
+}
+
+bool DrawXMeshWithShader(const CMatrix* world, uint16_t slot, uint32_t shader) {
+  CXMesh* m = g_XMeshes.Get(slot);
+  ShaderEffect* fx = GetShader(shader);
+  if (!m || !fx) return false;
+  gfx::SetMatrix(fx, "g_WorldMatrix", ToGfx(world));
+  m->DrawWithShader(shader);
+  return true;
 }
 
 bool DrawSkinMesh(const CMatrix* world, uint32_t instance, double dt, uint16_t slot) {

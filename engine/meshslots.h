@@ -29,17 +29,19 @@ int16_t FindSkinMesh(const char* path);
 void ReleaseSkinMesh(uint16_t n);
 void ReleaseAllSkinMeshes();
 uint16_t GetSkinMeshCount();
-// The shared bone scratch array and the skinning program (graphics shutdown).
+// Frees the shared bone scratch array (graphics shutdown).
 void FreeSkinMeshBonePalette();
 
 void DrawXMesh(const CMatrix* world, uint16_t slot);
 void DrawXMeshAlpha(const CMatrix* world, uint8_t alpha, uint16_t slot);
 void DrawXMeshColor(const CMatrix* world, uint32_t argb, uint16_t slot);
-// Colour-multiplied draw with per-subset texture remaps (at most 12 used). Until the
-// built-in shaders exist it draws on the fixed pipeline: diffuse times the colour, ambient
-// equal to that, the remapped texture; the texture offset is not applied.
+// Through built-in shader 0: diffuse times the colour, subset i showing loaded texture
+// remap[i] (at most 12 entries), the texture scrolled by the two floats at textureOffset
+// (null: none). Nothing is drawn while built-in shader 0 does not exist.
 void DrawXMeshShaded(const CMatrix* world, uint32_t argb, const uint8_t* remap, uint8_t remapCount,
                      const void* textureOffset, uint16_t slot);
+// False when the mesh slot is out of range or empty, or user shader n does not exist.
+bool DrawXMeshWithShader(const CMatrix* world, uint16_t slot, uint32_t shader);
 
 bool DrawSkinMesh(const CMatrix* world, uint32_t instance, double dt, uint16_t slot);
 int CreateSkinInstance(uint16_t slot);

@@ -44,7 +44,7 @@ class DrawQueue : public ::testing::Test {
     FreeCameras();
     ResizeTextureTable(0);
     g_StandinXMeshCount = 0;
-    ReleaseAllXMeshes();
+    ResizeXMeshTable(0);
   }
   static CMatrix At(float x, float y, float z) {
     CMatrix m;

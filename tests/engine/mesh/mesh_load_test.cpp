@@ -176,6 +176,19 @@ TEST(MeshSlots, TablesGrowOnLoadAndKeepFailedObjects) {
   EXPECT_EQ(GetSkinMeshCount(), 0u);
 }
 
+TEST(MeshLoad, HumanoidFigureHasTheBonesTheGameBinds) {
+  ScratchFolder dir;
+  MessageBoxCatcher boxes;
+  dir.Write("h.x", sampledata::WriteXText(sampledata::MakeRiggedFigureX(
+                       sampledata::HumanoidFigureBones(), {{"Stand", 1, 5}, {"Walk", 0.5f, 20}, {"Hit", 0.25f, 40}})));
+  CSkinMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromFile("h.x"));
+  mesh.CreateAttachPoints(9);
+  const char* names[] = {"atama", "mune", "kosi", "l_ude02", "r_ude02", "l_asi02", "r_asi02", "l_asi03", "r_asi03"};
+  for (uint32_t k = 0; k < 9; ++k) EXPECT_TRUE(mesh.SetAttachPoint(names[k], 0, 0, k)) << names[k];
+  EXPECT_NEAR(mesh.GetAnimationLength(2), 0.2499, 1e-9);
+}
+
 TEST(MeshLoad, SurviveMutants) {
   ScratchFolder dir;
   MessageBoxCatcher boxes;
