@@ -6,7 +6,8 @@
 // matrix array, vector, float, float array, integer, texture), applied at once inside a
 // pass; sampler states declared per texture parameter; render states per pass, restored
 // when the pass ends; linear fog and alpha test, blending, stencil and colour writes of
-// the device keep working while an effect draws.
+// the device keep working while an effect draws. A texture parameter left null reads as
+// opaque white, as the device's own stage does without a texture.
 // Does not: compile HLSL, share parameters between effects, annotations, state blocks.
 // Threads: the thread that holds the device's context, like every gfx call.
 //
