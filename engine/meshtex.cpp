@@ -1,0 +1,39 @@
+#include "engine/meshtex.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/gfx/gfx.h"
+#include "platform/gfx/image.h"
+#include "platform/os/os.h"
+
+namespace gfx = plat::gfx;
+
+plat::gfx::Texture* CreateMeshTextureFromMemory(const void* data, size_t size) {
+  if (!data || !size) return nullptr;
+  plat::ImageLoadParams params;
+  params.colorKey = 0xFF00FF00u;
+  plat::ImageInfo info;
+  std::vector<plat::ImageLevel> levels;
+  if (plat::LoadImageLevels(data, size, params, &info, &levels) != plat::ImageError::kNone || levels.empty())
+    return nullptr;
+  gfx::Texture* tex = gfx::CreateTexture(levels[0].width, levels[0].height, uint32_t(levels.size()), 0,
+                                         gfx::kFmtA8R8G8B8, gfx::kPoolManaged);
+  if (!tex) return nullptr;
+  for (uint32_t i = 0; i < levels.size(); ++i)
+    if (!gfx::UpdateTextureLevel(tex, i, levels[i].texels.data(), levels[i].width * 4)) {
+      gfx::ReleaseTexture(tex);
+      return nullptr;
+    }
+  return tex;
+}
+
+plat::gfx::Texture* CreateMeshTextureFromFile(const char* path) {
+  std::string bytes;
+  if (!path || !plat::ReadWholeFile(path, &bytes)) return nullptr;
+  return CreateMeshTextureFromMemory(bytes.data(), bytes.size());
+}
+
+void ReleaseMeshTexture(plat::gfx::Texture* texture) {
+  if (texture) gfx::ReleaseTexture(texture);
+}

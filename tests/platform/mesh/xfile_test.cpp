@@ -1,0 +1,185 @@
+// The .x reader against our own writer (text and binary), hand-written files for what the
+// writer never emits, bad files, and a mutation run.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/mutate.h"
+#include "platform/gfx/xfile.h"
+#include "tools/sampledata/xfile_writer.h"
+
+namespace {
+
+using namespace plat;
+using sampledata::FigureBone;
+
+XFile Figure() {
+  std::vector<FigureBone> bones = {{"kosi", -1, {0, 1, 0}}, {"mune", 0, {0, 0.5f, 0}},
+                                   {"atama", 1, {0, 0.5f, 0}}, {"r_ude02", 1, {-0.4f, 0.3f, 0}}};
+  return sampledata::MakeRiggedFigureX(bones, {{"Idle", 2.0f, 10}, {"Walk", 1.0f, 30}});
+}
+
+void ExpectSameFrame(const XFrame& a, const XFrame& b) {
+  EXPECT_EQ(a.name, b.name);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ((&a.transform.m[0][0])[i], (&b.transform.m[0][0])[i]);
+  ASSERT_EQ(a.meshes.size(), b.meshes.size());
+  for (size_t k = 0; k < a.meshes.size(); ++k) {
+    const XMesh &m = a.meshes[k], &n = b.meshes[k];
+    EXPECT_EQ(m.name, n.name);
+    ASSERT_EQ(m.positions.size(), n.positions.size());
+    for (size_t i = 0; i < m.positions.size(); ++i) {
+      EXPECT_FLOAT_EQ(m.positions[i].x, n.positions[i].x);
+      EXPECT_FLOAT_EQ(m.positions[i].y, n.positions[i].y);
+      EXPECT_FLOAT_EQ(m.positions[i].z, n.positions[i].z);
+    }
+    EXPECT_EQ(m.faces, n.faces);
+    EXPECT_EQ(m.normalFaces, n.normalFaces);
+    EXPECT_EQ(m.normals.size(), n.normals.size());
+    EXPECT_EQ(m.texcoords, n.texcoords);
+    EXPECT_EQ(m.faceMaterials, n.faceMaterials);
+    ASSERT_EQ(m.materials.size(), n.materials.size());
+    for (size_t i = 0; i < m.materials.size(); ++i) {
+      EXPECT_EQ(m.materials[i].hasTexture, n.materials[i].hasTexture);
+      EXPECT_EQ(m.materials[i].texture, n.materials[i].texture);
+      for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(m.materials[i].diffuse[c], n.materials[i].diffuse[c]);
+    }
+    EXPECT_EQ(m.hasSkinHeader, n.hasSkinHeader);
+    EXPECT_EQ(m.boneCount, n.boneCount);
+    EXPECT_EQ(m.maxVertexInfluences, n.maxVertexInfluences);
+    ASSERT_EQ(m.skin.size(), n.skin.size());
+    for (size_t i = 0; i < m.skin.size(); ++i) {
+      EXPECT_EQ(m.skin[i].bone, n.skin[i].bone);
+      EXPECT_EQ(m.skin[i].vertices, n.skin[i].vertices);
+      EXPECT_EQ(m.skin[i].weights, n.skin[i].weights);
+      EXPECT_FLOAT_EQ(m.skin[i].offset.m[3][1], n.skin[i].offset.m[3][1]);
+    }
+  }
+  ASSERT_EQ(a.children.size(), b.children.size());
+  for (size_t i = 0; i < a.children.size(); ++i) ExpectSameFrame(*a.children[i], *b.children[i]);
+}
+
+void ExpectSame(const XFile& a, const XFile& b) {
+  EXPECT_EQ(a.ticksPerSecond, b.ticksPerSecond);
+  ASSERT_EQ(a.frames.size(), b.frames.size());
+  for (size_t i = 0; i < a.frames.size(); ++i) ExpectSameFrame(*a.frames[i], *b.frames[i]);
+  ASSERT_EQ(a.animationSets.size(), b.animationSets.size());
+  for (size_t s = 0; s < a.animationSets.size(); ++s) {
+    auto &x = a.animationSets[s], &y = b.animationSets[s];
+    EXPECT_EQ(x.name, y.name);
+    ASSERT_EQ(x.animations.size(), y.animations.size());
+    for (size_t i = 0; i < x.animations.size(); ++i) {
+      EXPECT_EQ(x.animations[i].frame, y.animations[i].frame);
+      ASSERT_EQ(x.animations[i].keys.size(), y.animations[i].keys.size());
+      for (size_t k = 0; k < x.animations[i].keys.size(); ++k) {
+        EXPECT_EQ(x.animations[i].keys[k].type, y.animations[i].keys[k].type);
+        EXPECT_EQ(x.animations[i].keys[k].times, y.animations[i].keys[k].times);
+        EXPECT_EQ(x.animations[i].keys[k].values, y.animations[i].keys[k].values);
+      }
+    }
+  }
+}
+
+TEST(XFile, WriterModelsSurviveBothEncodings) {
+  sampledata::BoxOptions bare;
+  bare.normals = bare.texcoords = false;
+  XFile withTicks = Figure();
+  withTicks.ticksPerSecond = 30;
+  XFile models[] = {sampledata::MakeThreeMaterialBoxX("a.png", nullptr, "Tex\\c.dds"), Figure(),
+                    sampledata::MakeBoxX(bare), std::move(withTicks)};
+  for (auto& model : models) {
+    for (bool binary : {false, true}) {
+      SCOPED_TRACE(binary ? "binary" : "text");
+      std::string bytes = binary ? sampledata::WriteXBinary(model) : sampledata::WriteXText(model);
+      XFile back;
+      std::string err;
+      ASSERT_TRUE(ParseXFile(bytes.data(), bytes.size(), &back, &err)) << err;
+      ExpectSame(model, back);
+    }
+  }
+}
+
+TEST(XFile, HandWrittenTextForms) {
+  // Templates, comments, a named top-level material used by reference, a quad, a short
+  // face-material list, an unknown object, a top-level mesh and no AnimTicksPerSecond.
+  const char* text =
+      "xof 0303txt 0032\n"
+      "template Foo { <3D82AB43-62DA-11cf-AB39-0020AF71E433> DWORD x; }\n"
+      "// a comment\n# another\n"
+      "Material Red { 1.0;0.0;0.0;1.0;; 5.0; 0;0;0;; 0;0;0;; TextureFileName { \"r.png\"; } }\n"
+      "Header { 1; 0; 1; }\n"
+      "Mesh Quad { 4; 0;0;0;, 1;0;0;, 1;1;0;, 0;1;0;;\n"
+      "  2; 4;0,1,2,3;, 3;0,2,3;;\n"
+      "  MeshMaterialList { 2; 1; 1;; { Red } Material { 0;0;1;1;; 1; 0;0;0;; 0;0;0;; } }\n"
+      "  VertexDuplicationIndices { 4; 4; 0,1,2,3; }\n"
+      "}\n";
+  XFile f;
+  std::string err;
+  ASSERT_TRUE(ParseXFile(text, strlen(text), &f, &err)) << err;
+  EXPECT_EQ(f.ticksPerSecond, 4800u);
+  ASSERT_EQ(f.frames.size(), 1u);
+  EXPECT_EQ(f.frames[0]->name, "");
+  const XMesh& m = f.frames[0]->meshes.at(0);
+  EXPECT_EQ(m.name, "Quad");
+  EXPECT_EQ(m.faces[0].size(), 4u);
+  EXPECT_EQ(m.faceMaterials, (std::vector<uint32_t>{1, 1}));
+  ASSERT_EQ(m.materials.size(), 2u);
+  EXPECT_EQ(m.materials[0].texture, "r.png");
+  EXPECT_FLOAT_EQ(m.materials[1].diffuse[2], 1.0f);
+}
+
+TEST(XFile, BadFilesFailWithoutAModel) {
+  const std::string head = "xof 0303txt 0032\n";
+  const std::string mesh = "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; ";
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"not a .x file", "hello world, not a model"},
+      {"compressed", "xof 0303tzip0032...."},
+      {"bad float size", "xof 0303txt 0016 Frame {}"},
+      {"bad token", head + "Frame A { @ }"},
+      {"vertex count past the data", head + "Mesh M { 99999999; 0;0;0;; 0;; }"},
+      {"face index past the vertices", head + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }"},
+      {"normal index past the normals",
+       head + mesh + "MeshNormals { 1; 0;0;1;; 1; 3;0,0,1;; } }"},
+      {"skin vertex past the mesh",
+       head + mesh + "SkinWeights { \"b\"; 1; 3; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }"},
+      {"unknown material", head + mesh + "MeshMaterialList { 1; 1; 0;; { Nope } } }"},
+      {"material index past the list", head + mesh + "MeshMaterialList { 1; 1; 1;; } }"},
+      {"unterminated string", head + mesh + "SkinWeights { \"b; } }"},
+      {"unclosed frame", head + "Frame A { Frame B { }"},
+      {"wrong key size", head + "AnimationSet S { Animation { {A} AnimationKey { 0; 1; 0;3;1,0,0;; } } }"},
+      {"binary count past the data", std::string("xof 0303bin 0032") + std::string("\x06\x00\xff\xff\xff\x7f", 6)},
+  };
+  for (auto& c : cases) {
+    XFile f;
+    std::string err;
+    EXPECT_FALSE(ParseXFile(c.bytes.data(), c.bytes.size(), &f, &err)) << c.what;
+    EXPECT_FALSE(err.empty()) << c.what;
+    EXPECT_TRUE(f.frames.empty()) << c.what;
+  }
+}
+
+TEST(XFile, DeepNestingIsRefused) {
+  std::string s = "xof 0303txt 0032\n";
+  for (int i = 0; i < 5000; ++i) s += "Frame {";
+  for (int i = 0; i < 5000; ++i) s += "}";
+  XFile f;
+  std::string err;
+  EXPECT_FALSE(ParseXFile(s.data(), s.size(), &f, &err));
+}
+
+TEST(XFile, SurvivesMutants) {
+  XFile fig = Figure();
+  XFile box = sampledata::MakeThreeMaterialBoxX("a.png", nullptr, "c.png");
+  std::vector<std::string> seeds = {sampledata::WriteXText(fig), sampledata::WriteXBinary(fig),
+                                    sampledata::WriteXText(box), sampledata::WriteXBinary(box)};
+  int parsed = 0;
+  vorn_test::RunMutations(seeds, 3000, 0x5EED1u, [&](const std::string& s) {
+    XFile f;
+    std::string err;
+    if (ParseXFile(s.data(), s.size(), &f, &err)) ++parsed;
+  });
+  EXPECT_GT(parsed, 4);  // the seeds at least
+}
+
+}  // namespace
