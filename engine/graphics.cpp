@@ -7,6 +7,7 @@
 #include "engine/camera.h"
 #include "engine/drawqueue.h"
 #include "engine/renderstate.h"
+#include "engine/shaders.h"
 #include "engine/standins.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"

@@ -8,6 +8,8 @@
 #include "engine/mesherrors.h"
 #include "engine/meshtex.h"
 #include "engine/pack.h"
+#include "engine/shaders.h"
+#include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
 
@@ -171,6 +173,25 @@ void CXMesh::DrawRemapped(const CMatrix* world, const uint8_t* subsets, const ui
     gfx::SetMaterial(ToGfx(m_Materials[use]));
     gfx::SetTexture(0, m_CurrentTextures[use]);
     DrawSubset(i);
+  }
+}
+
+void CXMesh::DrawWithShader(uint32_t n) {
+  ShaderEffect* fx = GetShader(n);
+  if (!fx) return;
+  for (uint32_t i = 0; i < m_MaterialCount; ++i) {
+    gfx::SetMaterial(ToGfx(m_Materials[i]));
+    gfx::SetVector(fx, "g_MaterialDiffuse", m_Materials[i].diffuse);
+    gfx::SetTexture(0, m_CurrentTextures[i]);
+    gfx::SetTextureParam(fx, "g_Texture", m_CurrentTextures[i]);
+    uint32_t passes = 0;
+    if (!gfx::Begin(fx, &passes, 0)) continue;
+    for (uint32_t p = 0; p < passes; ++p) {
+      if (!gfx::BeginPass(fx, p)) continue;
+      DrawSubset(i);
+      gfx::EndPass(fx);
+    }
+    gfx::End(fx);
   }
 }
 

@@ -44,6 +44,8 @@ class CXMesh {
   void DrawAlpha(const CMatrix* world, uint8_t alpha);
   void DrawColor(const CMatrix* world, uint32_t argb);
   void DrawRemapped(const CMatrix* world, const uint8_t* subsets, const uint8_t* materials, uint32_t n);
+  // Through user shader n's passes; the caller has set its world matrix.
+  void DrawWithShader(uint32_t n);
   void DrawSubset(uint32_t i);
   void SetSubsetTexture(uint32_t source, uint32_t target);
   void ResetTextures();

@@ -7,11 +7,11 @@
 #include "engine/meshtex.h"
 #include "engine/mesherrors.h"
 #include "engine/pack.h"
+#include "engine/shaders.h"
 #include "platform/os/os.h"
 
 static_assert(sizeof(CMatrix) == sizeof(plat::xm::Mat), "CMatrix and the layer's matrix share a layout");
 
-uint32_t g_SkinningMethod = 2;
 CMatrix* g_BoneMatrices = nullptr;
 uint32_t g_BoneMatrixCapacity = 0;
 
@@ -209,6 +209,13 @@ plat::HResult CHIERARCHY::GenerateSkinnedMesh(SkinMeshContainer* c) {
       c->attributeGroupCount = (uint32_t)c->boneCombinations.size();
       c->softwareProcessing = 0;  // the device runs vertex programs of version 2.0
       c->mesh = m;
+      if (g_SkinningMethod == 3 && !GetBuiltinShader(1) && CreateBuiltinShader(1)) {
+        plat::gfx::Caps caps{};
+        plat::gfx::GetDeviceCaps(&caps);
+        plat::gfx::SetTechnique(GetBuiltinShader(1), caps.vertexShaderVersion < plat::gfx::VertexShaderVersion(2, 0)
+                                                          ? "Version_11"
+                                                          : "Version_20");
+      }
       break;
     }
     default:

@@ -100,9 +100,11 @@ class CHIERARCHY : public plat::AllocateHierarchy {
   SkinMeshContainer** m_Containers;
 };
 
-// Skinning methods: 0 and 1 (fixed-function blending, which the device does not have) are
-// converted and drawn as 2; 3 is converted as 4 and drawn through built-in shader 1.
-extern uint32_t g_SkinningMethod;
+// g_SkinningMethod (engine/renderstate.h) picks the conversion at load. Methods 0 and 1
+// (fixed-function blending, which the device does not have) are converted and drawn as 2;
+// 3 and 4 convert to indexed blended meshes drawn through built-in shader 1 or the user
+// shader chosen with SelectSkinShader.
+extern uint32_t g_SkinningMethod;  // defined with the render states
 extern CMatrix* g_BoneMatrices;
 extern uint32_t g_BoneMatrixCapacity;
 void FreeBoneMatrices();

@@ -39,10 +39,7 @@ void DrawBillboard(const CMatrix* world, const gfx::Rect* src, uint32_t color, u
   if (CTexture* t = GetTexture(slot)) t->DrawBillboard(world, src, color);
 }
 
-static gfx::Rect ClientRect(const gfx::Rect* rect) {
-  if (rect) return *rect;
-  return gfx::Rect{0, 0, int32_t(gfx::GetBackBufferWidth()), int32_t(gfx::GetBackBufferHeight())};
-}
+static gfx::Rect ClientRect(const gfx::Rect* rect) { return rect ? *rect : ClientAreaRect(); }
 
 static void DrawFan(const ColorVertex* v, uint32_t triangles) {
   gfx::SetTexture(0, nullptr);

@@ -8,15 +8,6 @@ STANDIN void ReleaseAllXMeshes() {}
 STANDIN void ReleaseAllSkinMeshes() {}
 uint16_t g_StandinXMeshCount = 0;
 STANDIN uint16_t GetXMeshCount() { return g_StandinXMeshCount; }
-StandinHooks g_StandinHooks;
-STANDIN void ReleaseRenderTargetInterfaces() {
-  if (g_StandinHooks.releaseRenderTargets) g_StandinHooks.releaseRenderTargets();
-}
-STANDIN void RestoreRenderTargets() {
-  if (g_StandinHooks.restoreRenderTargets) g_StandinHooks.restoreRenderTargets();
-}
-STANDIN void ReleaseAllRenderTargets() {}
-STANDIN void ReleaseAllShaders() {}
 STANDIN void FreeSkinMeshBonePalette() {}
 STANDIN void DrawXMeshAlpha(const CMatrix*, uint8_t, uint16_t) {}
 STANDIN void DrawXMeshShaded(const CMatrix*, uint32_t, const uint8_t*, uint8_t, const void*, uint16_t) {}

@@ -1,5 +1,5 @@
-// Stand-ins for work of modules that are not in the engine yet: slot tables of textures,
-// meshes and skinned meshes, the glyph text cache, render targets, shaders and the drawing
+// Stand-ins for work of modules that are not in the engine yet: slot tables of meshes and
+// skinned meshes, the bone palette and the drawing
 // of queued entries. Each is a weak no-op that the real module's definition replaces.
 // Delete each line as its module lands.
 #pragma once
@@ -23,18 +23,8 @@ uint16_t GetXMeshCount();
 // What the stand-in count answers, so that queue tests can pass the slot check.
 extern uint16_t g_StandinXMeshCount;
 
-// Device-pool objects around a reset, and the rest of the shutdown.
-void ReleaseRenderTargetInterfaces();
-void RestoreRenderTargets();
-void ReleaseAllRenderTargets();
-void ReleaseAllShaders();
+// The rest of the shutdown.
 void FreeSkinMeshBonePalette();
-// Tests watch the device-pool stand-ins through these; null does nothing.
-struct StandinHooks {
-  void (*releaseRenderTargets)() = nullptr;
-  void (*restoreRenderTargets)() = nullptr;
-};
-extern StandinHooks g_StandinHooks;
 
 // What the draw queue draws.
 void DrawXMeshAlpha(const CMatrix* world, uint8_t alpha, uint16_t slot);

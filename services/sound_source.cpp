@@ -56,8 +56,7 @@ std::vector<uint8_t> OggFormatRecord(int channels, long rate) {
 
 // The four memory-stream callbacks the decoder reads through.
 size_t OggMemRead(void* ptr, size_t size, size_t count, void* source) {
-  if (size > 0x7FFFFFFF || count > 0x7FFFFFFF) return 0;
-  int32_t n = ReadMemoryStream(ptr, int32_t(size), int32_t(count), static_cast<MemoryStream*>(source));
+  int n = ReadMemoryStream(ptr, size, count, static_cast<MemoryStream*>(source));
   return n < 0 ? 0 : size_t(n);
 }
 int OggMemSeek(void* source, int64_t offset, int origin) {

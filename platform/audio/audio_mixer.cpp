@@ -71,7 +71,7 @@ void SoundEventSet::Leave() {
 bool SoundEventSet::IsSettled() {
   std::unique_lock<std::mutex> l(m_);
   // Generous hang guard: a thread that never comes back must not stall a test forever.
-  return cv_.wait_for(l, std::chrono::seconds(5),
+  return cv_.wait_for(l, std::chrono::seconds(30),
                       [this] { return left_ || (waiting_ && pending_ == 0); });
 }
 
@@ -117,8 +117,8 @@ static void FireReached(SoundBufferState& b, std::vector<SoundEventSet*>* fired)
   if (b.looping && b.pos >= end) b.pos %= end;  // a mix that ended on the wrap point
   uint32_t cur = static_cast<uint32_t>(b.pos >> 32);
   if (cur >= b.frames) cur = b.frames - 1;
+  if (b.checkFrom == cur + 1) return;  // nothing new (also when resting on the last frame)
   if (b.checkFrom >= b.frames) b.checkFrom = 0;
-  if (b.checkFrom == cur + 1) return;
   FireRange(b, b.checkFrom, cur, fired);
   b.checkFrom = cur + 1;
 }
@@ -225,56 +225,54 @@ static void MixBufferS16Stereo(SoundBufferState& b, float* acc, uint32_t n,
   }
 }
 
+// Mixes up to n frames (with served notifications, no further than the next one) and
+// returns how many it mixed. Called with the mixer mutex held.
+static uint32_t MixStep(int16_t* out, uint32_t n, std::vector<SoundEventSet*>* fired) {
+  SoundMixer& m = Mixer();
+  if (fired) {
+    for (SoundBufferState* b : m.buffers) {
+      if (!b->playing) continue;
+      uint64_t k = FramesToNextNotify(*b);
+      if (k != 0 && k < n) n = static_cast<uint32_t>(k);
+    }
+  }
+  if (m.acc.size() < size_t(n) * 2) m.acc.resize(size_t(n) * 2);
+  float* acc = m.acc.data();
+  std::fill(acc, acc + size_t(n) * 2, 0.0f);
+  for (SoundBufferState* b : m.buffers) {
+    if (!b->playing) continue;
+    if (b->gain == 0.0f)
+      MixSilent(*b, n, fired);  // silent voices still move on and keep their notifications
+    else if (b->bits == 16 && b->channels == 2 && b->step == (uint64_t(1) << 32))
+      MixBufferS16Stereo(*b, acc, n, fired);
+    else
+      MixBuffer(*b, acc, n, fired);
+  }
+  for (uint32_t k = 0; k < 2 * n; ++k) {
+    float v = acc[k];
+    v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
+    out[k] = static_cast<int16_t>(std::lrintf(v));
+  }
+  return n;
+}
+
 void MixBlock(int16_t* out, uint32_t frames, bool serve) {
   SoundMixer& m = Mixer();
-  uint32_t done = 0;
   std::vector<SoundEventSet*> fired;
+  std::vector<SoundEventSet*>* firedOut = serve ? &fired : nullptr;
   if (serve) SettleAllEventSets();
+  uint32_t done = 0;
   while (done < frames) {
-    uint32_t n = frames - done;
     fired.clear();
     {
       std::lock_guard<std::mutex> l(m.mutex);
       for (SoundBufferState* b : m.buffers) {
-        if (!b->playing) continue;
-        FireReached(*b, serve ? &fired : nullptr);
+        if (b->playing) FireReached(*b, firedOut);
       }
-      if (serve && !fired.empty()) {
-        // Let the woken threads run (fill, seek, stop) before this frame is mixed.
-      } else {
-        if (serve) {
-          for (SoundBufferState* b : m.buffers) {
-            if (!b->playing) continue;
-            uint64_t k = FramesToNextNotify(*b);
-            if (k != 0 && k < n) n = static_cast<uint32_t>(k);
-          }
-        }
-        if (m.acc.size() < size_t(n) * 2) m.acc.resize(size_t(n) * 2);
-        float* acc = m.acc.data();
-        std::fill(acc, acc + size_t(n) * 2, 0.0f);
-        for (SoundBufferState* b : m.buffers) {
-          if (!b->playing || b->gain == 0.0f) {
-            if (b->playing) {
-              // Silent voices still move on, so their cursors and notifications keep time.
-              MixSilent(*b, n, serve ? &fired : nullptr);
-            }
-            continue;
-          }
-          if (b->bits == 16 && b->channels == 2 && b->step == (uint64_t(1) << 32))
-            MixBufferS16Stereo(*b, acc, n, serve ? &fired : nullptr);
-          else
-            MixBuffer(*b, acc, n, serve ? &fired : nullptr);
-        }
-        int16_t* o = out + size_t(done) * 2;
-        for (uint32_t k = 0; k < 2 * n; ++k) {
-          float v = acc[k];
-          v = v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v);
-          o[k] = static_cast<int16_t>(std::lrintf(v));
-        }
-        done += n;
-      }
+      // Served notifications are answered (fill, seek, stop) before their frame is mixed.
+      if (fired.empty()) done += MixStep(out + size_t(done) * 2, frames - done, firedOut);
     }
-    if (serve && !fired.empty()) SettleAllEventSets();
+    if (!fired.empty()) SettleAllEventSets();
   }
 }
 

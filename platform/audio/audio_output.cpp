@@ -24,7 +24,7 @@ void NullOutputLoop() {
   auto start = clock::now();
   uint64_t produced = 0;
   while (g_nullRunning.load()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - start).count();
     uint64_t due = uint64_t(us) * kSoundOutputRate / 1000000 - produced;
     if (due == 0) continue;
@@ -41,7 +41,9 @@ bool OpenDevice() {
   want.freq = int(kSoundOutputRate);
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 1024;
+  // Small blocks keep the play cursor close to what a thread woken by a notification reads
+  // (a loop point sits 20 ms before the end of its buffer).
+  want.samples = 512;
   want.callback = FeedDevice;
   g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (g_device == 0) {

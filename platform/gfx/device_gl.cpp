@@ -205,6 +205,15 @@ struct Device {
   GLuint fixed = 0;
   Uniforms u{};
   GLuint vao = 0, streamVbo = 0, streamIbo = 0;
+  // Where the next user-memory vertices and indices go in the two streaming buffers.
+  uint32_t vboOffset = 0, iboOffset = 0;
+  // What the attribute pointers and bindings were last set to, to skip repeats.
+  GLuint attrBuffer = ~0u;
+  uint32_t attrFvf = ~0u, attrStride = 0;
+  uintptr_t attrBase = ~uintptr_t(0);
+  GLuint boundTex[2] = {~0u, ~0u};
+  GLuint usedProgram = ~0u;
+  int lastRhw = -1, lastHasDiffuse = -1, lastHasSpecular = -1, lastHasTex = -1;
   GLuint samplers[2] = {0, 0};
   bool uniformsDirty = true;
 
@@ -219,6 +228,7 @@ struct Device {
 
 Device g;
 FailureHooks g_hooks;
+void ForgetBindings();
 uint32_t g_vsOverride = 0, g_psOverride = 0;
 std::atomic<uint64_t> g_calls{0};
 std::atomic<uint32_t> g_glError{0};
@@ -480,7 +490,7 @@ void ApplyAllGl() {
   ApplySampler(0);
   ApplySampler(1);
   ApplyViewport();
-  g.uniformsDirty = true;
+  ForgetBindings();
 }
 
 GLuint Compile(GLenum type, const char* src) {
@@ -536,10 +546,15 @@ bool BuildFixedProgram() {
 
 void UploadFixedUniforms(bool rhw) {
   const Uniforms& u = g.u;
-  glUniform1i(u.rhw, rhw ? 1 : 0);
-  glUniform1i(u.hasDiffuse, (g.fvf & kFvfDiffuse) ? 1 : 0);
-  glUniform1i(u.hasSpecular, (g.fvf & kFvfSpecular) ? 1 : 0);
-  glUniform1i(u.hasTex, g.textures[0] ? 1 : 0);
+  auto set = [](GLint loc, int* last, int value) {
+    if (*last == value) return;
+    glUniform1i(loc, value);
+    *last = value;
+  };
+  set(u.rhw, &g.lastRhw, rhw ? 1 : 0);
+  set(u.hasDiffuse, &g.lastHasDiffuse, (g.fvf & kFvfDiffuse) ? 1 : 0);
+  set(u.hasSpecular, &g.lastHasSpecular, (g.fvf & kFvfSpecular) ? 1 : 0);
+  set(u.hasTex, &g.lastHasTex, g.textures[0] ? 1 : 0);
   if (!g.uniformsDirty) return;
   g.uniformsDirty = false;
   Matrix wv = Mul(g.world, g.view);
@@ -679,6 +694,20 @@ bool SetupAttributes(uint32_t fvf, uint32_t stride, uintptr_t base) {
   return true;
 }
 
+// The largest of `count` 16- or 32-bit indices, so that no draw reads past its vertices
+// (index data comes from files).
+uint32_t MaxIndex(const void* indices, uint32_t count, uint32_t isize) {
+  uint32_t m = 0;
+  if (isize == 4) {
+    const uint32_t* p = static_cast<const uint32_t*>(indices);
+    for (uint32_t i = 0; i < count; ++i) m = std::max(m, p[i]);
+  } else {
+    const uint16_t* p = static_cast<const uint16_t*>(indices);
+    for (uint32_t i = 0; i < count; ++i) m = std::max<uint32_t>(m, p[i]);
+  }
+  return m;
+}
+
 GLenum GlPrimitive(uint32_t type) {
   switch (type) {
     case kPtPointList: return GL_POINTS;
@@ -691,20 +720,73 @@ GLenum GlPrimitive(uint32_t type) {
   }
 }
 
+constexpr uint32_t kStreamBytes = 4u << 20;
+
+void ForgetBindings() {
+  g.attrBuffer = ~0u;
+  g.attrFvf = ~0u;
+  g.attrBase = ~uintptr_t(0);
+  g.boundTex[0] = g.boundTex[1] = ~0u;
+  g.usedProgram = ~0u;
+  g.lastRhw = g.lastHasDiffuse = g.lastHasSpecular = g.lastHasTex = -1;
+  g.uniformsDirty = true;
+}
+
+// Copies `bytes` into a streaming buffer at a multiple of `align` and returns that offset.
+// Writes never wait for draws still using the buffer: the ranges do not overlap until the
+// buffer is renamed when it wraps.
+uint32_t Stream(GLenum target, GLuint buffer, uint32_t* offset, const void* data, uint32_t bytes,
+                uint32_t align) {
+  glBindBuffer(target, buffer);
+  uint32_t at = (*offset + align - 1) / align * align;
+  if (at + bytes > kStreamBytes) {
+    glBufferData(target, kStreamBytes, nullptr, GL_STREAM_DRAW);
+    at = 0;
+  }
+  void* dst = glMapBufferRange(target, at, bytes,
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+  if (dst) {
+    std::memcpy(dst, data, bytes);
+    glUnmapBuffer(target);
+  } else {
+    glBufferSubData(target, at, bytes, data);
+  }
+  *offset = at + bytes;
+  return at;
+}
+
+// Attribute pointers for `fvf` in `buffer` from `base`, unless they are already so.
+bool BindAttributes(GLuint buffer, uint32_t fvf, uint32_t stride, uintptr_t base) {
+  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+  if (g.attrBuffer == buffer && g.attrFvf == fvf && g.attrStride == stride && g.attrBase == base) return true;
+  if (!SetupAttributes(fvf, stride, base)) {
+    g.attrFvf = ~0u;
+    return false;
+  }
+  g.attrBuffer = buffer;
+  g.attrFvf = fvf;
+  g.attrStride = stride;
+  g.attrBase = base;
+  return true;
+}
+
 // Binds the program and textures of the next draw.
 void PrepareDraw() {
   bool rhw = (g.fvf & kFvfPositionMask) == kFvfXyzRhw;
   for (uint32_t s = 0; s < 2; ++s) {
+    GLuint name = g.textures[s] ? g.textures[s]->gl : 0;
+    if (g.boundTex[s] == name) continue;
     glActiveTexture(GL_TEXTURE0 + s);
-    glBindTexture(GL_TEXTURE_2D, g.textures[s] ? g.textures[s]->gl : 0);
+    glBindTexture(GL_TEXTURE_2D, name);
+    g.boundTex[s] = name;
   }
   glActiveTexture(GL_TEXTURE0);
-  if (g.program) {
-    glUseProgram(g.program);
-  } else {
-    glUseProgram(g.fixed);
-    UploadFixedUniforms(rhw);
+  GLuint program = g.program ? g.program : g.fixed;
+  if (g.usedProgram != program) {
+    glUseProgram(program);
+    g.usedProgram = program;
   }
+  if (!g.program) UploadFixedUniforms(rhw);
 }
 
 void AfterDraw(const char* where) {
@@ -738,6 +820,8 @@ void CheckGl(const char* where) {
 }
 
 GLuint TargetFramebuffer(Texture* target) { return target ? target->fbo : 0; }
+
+void ForgetGlBindings() { ForgetBindings(); }
 
 // ---- test hooks ---------------------------------------------------------------------------
 
@@ -889,6 +973,12 @@ bool CreateDevice(DeviceType type, uint32_t vp, const PresentParams& params) {
   glBindVertexArray(g.vao);
   glGenBuffers(1, &g.streamVbo);
   glGenBuffers(1, &g.streamIbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.streamVbo);
+  glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
+  g.vboOffset = g.iboOffset = 0;
+  ForgetBindings();
   glGenSamplers(2, g.samplers);
   glBindSampler(0, g.samplers[0]);
   glBindSampler(1, g.samplers[1]);
@@ -1175,10 +1265,18 @@ uint32_t FvfSize(uint32_t fvf) {
 
 void SetProgram(uint32_t program) {
   g.program = program;
+  // The caller may have bound its program and set its uniforms itself.
+  g.usedProgram = ~0u;
   g.uniformsDirty = true;
 }
 uint32_t GetProgram() { return g.program; }
 float GetClipYSign() { return Flipped() ? -1.0f : 1.0f; }
+
+void GetClipSpaceAdjust(float adjust[3]) {
+  adjust[0] = g.vp.width ? 1.0f / float(g.vp.width) : 0.0f;
+  adjust[1] = g.vp.height ? -(1.0f - 1.0f / 32.0f) / float(g.vp.height) : 0.0f;
+  adjust[2] = GetClipYSign();
+}
 
 // ---- drawing ------------------------------------------------------------------------------
 
@@ -1197,12 +1295,12 @@ uint32_t VertexCount(uint32_t type, uint32_t n) {
 bool DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   uint32_t n = VertexCount(type, count);
   if (!Ready() || !n || !vertices || !stride || GlPrimitive(type) == GL_INVALID_ENUM) return false;
-  glBindBuffer(GL_ARRAY_BUFFER, g.streamVbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n) * stride, vertices, GL_STREAM_DRAW);
-  if (!SetupAttributes(g.fvf, stride, 0)) return false;
+  if (!FvfSize(g.fvf) || uint64_t(n) * stride > kStreamBytes) return false;
+  uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, vertices, n * stride, stride);
+  if (!BindAttributes(g.streamVbo, g.fvf, stride, 0)) return false;
   g.stream = nullptr;  // the user-memory draw replaces the stream, as on the original
   PrepareDraw();
-  glDrawArrays(GlPrimitive(type), 0, GLsizei(n));
+  glDrawArrays(GlPrimitive(type), GLint(at / stride), GLsizei(n));
   AfterDraw("DrawPrimitiveUP");
   return true;
 }
@@ -1215,15 +1313,17 @@ bool DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertic
       GlPrimitive(type) == GL_INVALID_ENUM)
     return false;
   uint32_t isize = indexFormat == kFmtIndex32 ? 4 : 2;
-  glBindBuffer(GL_ARRAY_BUFFER, g.streamVbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(minIndex + numVertices) * stride, vertices, GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(n) * isize, indices, GL_STREAM_DRAW);
-  if (!SetupAttributes(g.fvf, stride, 0)) return false;
+  uint64_t vbytes = (uint64_t(minIndex) + numVertices) * stride;
+  if (!FvfSize(g.fvf) || vbytes > kStreamBytes || uint64_t(n) * isize > kStreamBytes) return false;
+  if (MaxIndex(indices, n, isize) >= uint64_t(minIndex) + numVertices) return false;
+  uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, vertices, uint32_t(vbytes), stride);
+  uint32_t iat = Stream(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo, &g.iboOffset, indices, n * isize, 4);
+  if (!BindAttributes(g.streamVbo, g.fvf, stride, 0)) return false;
   g.stream = nullptr;
   g.indices = nullptr;
   PrepareDraw();
-  glDrawElements(GlPrimitive(type), GLsizei(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+  glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                           (const void*)uintptr_t(iat), GLint(at / stride));
   AfterDraw("DrawIndexedPrimitiveUP");
   return true;
 }
@@ -1245,9 +1345,8 @@ bool DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) {
   if (!Ready() || !n || !g.stream || g.stream->locked || !g.streamStride ||
       GlPrimitive(type) == GL_INVALID_ENUM)
     return false;
-  if (uint64_t(g.streamOffset) + uint64_t(start + n) * g.streamStride > g.stream->data.size()) return false;
-  glBindBuffer(GL_ARRAY_BUFFER, g.stream->gl);
-  if (!SetupAttributes(g.fvf, g.streamStride, g.streamOffset)) return false;
+  if (uint64_t(g.streamOffset) + (uint64_t(start) + n) * g.streamStride > g.stream->data.size()) return false;
+  if (!BindAttributes(g.stream->gl, g.fvf, g.streamStride, g.streamOffset)) return false;
   PrepareDraw();
   glDrawArrays(GlPrimitive(type), GLint(start), GLsizei(n));
   AfterDraw("DrawPrimitive");
@@ -1263,10 +1362,14 @@ bool DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
       !g.streamStride || GlPrimitive(type) == GL_INVALID_ENUM)
     return false;
   uint32_t isize = g.indices->format == kFmtIndex32 ? 4 : 2;
-  if (uint64_t(startIndex + n) * isize > g.indices->data.size()) return false;
-  glBindBuffer(GL_ARRAY_BUFFER, g.stream->gl);
+  if ((uint64_t(startIndex) + n) * isize > g.indices->data.size()) return false;
+  uint64_t vertices = g.stream->data.size() > g.streamOffset
+                          ? (g.stream->data.size() - g.streamOffset) / g.streamStride
+                          : 0;
+  int64_t top = int64_t(MaxIndex(g.indices->data.data() + size_t(startIndex) * isize, n, isize)) + baseVertex;
+  if (top < 0 || uint64_t(top) >= vertices) return false;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices->gl);
-  if (!SetupAttributes(g.fvf, g.streamStride, g.streamOffset)) return false;
+  if (!BindAttributes(g.stream->gl, g.fvf, g.streamStride, g.streamOffset)) return false;
   PrepareDraw();
   glDrawElementsBaseVertex(GlPrimitive(type), GLsizei(n), isize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
                            (const void*)(uintptr_t(startIndex) * isize), baseVertex);

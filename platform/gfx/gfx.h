@@ -28,7 +28,8 @@
 //  - read back of the back buffer (or a render target) to RGBA bytes or a PNG file.
 // Does not: more than one device or window, more than one texture stage, vertex blending in
 //  the fixed pipeline (skinned meshes are skinned on the CPU or in an effect program),
-//  spot or point lights, exponential fog, multisampling, cube or volume textures.
+//  spot or point lights, exponential fog, fog on pre-transformed vertices, multisampling,
+//  cube or volume textures.
 // Threads: only the thread that owns the context may call it (see ContextLock).
 #pragma once
 
@@ -330,6 +331,11 @@ enum AttribLocation : uint32_t { kAttrPosition = 0, kAttrNormal = 1, kAttrDiffus
 void SetProgram(uint32_t glProgram);
 uint32_t GetProgram();
 float GetClipYSign();
+// What the fixed pipeline does to clip space after the projection, for programs that want
+// the same pixels: gl_Position.xy += adjust.xy * gl_Position.w; gl_Position.y *= adjust.z.
+// (x, y) put clip-space -1 on the centre of the first pixel, as the original viewport
+// does; z is GetClipYSign().
+void GetClipSpaceAdjust(float adjust[3]);
 
 // ---- buffers ----------------------------------------------------------------------------
 

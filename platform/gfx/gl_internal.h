@@ -59,6 +59,8 @@ uint32_t LiveDefaultPoolTextures();
 void DestroyAllResources();
 // Binds the render target's framebuffer (0 for the back buffer) and returns its height.
 GLuint TargetFramebuffer(Texture* target);
+// Called after code outside the draw path changed texture, buffer or program bindings.
+void ForgetGlBindings();
 
 }  // namespace gfx
 }  // namespace plat

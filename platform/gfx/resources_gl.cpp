@@ -89,6 +89,7 @@ void UploadLevel(Texture* t, uint32_t level, const uint8_t* data, uint32_t pitch
                     GL_UNSIGNED_BYTE, rgba.data());
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
   CheckGl("texture upload");
 }
 
@@ -221,6 +222,7 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
     }
   }
   glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
   if (rt) {
     glGenFramebuffers(1, &t->fbo);
     glGenRenderbuffers(1, &t->depthStencil);
@@ -252,6 +254,7 @@ void ReleaseTexture(Texture* t) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depthStencil) glDeleteRenderbuffers(1, &t->depthStencil);
     glDeleteTextures(1, &t->gl);
+    ForgetGlBindings();
   }
   g_textures.erase(t);
   delete t;
@@ -293,7 +296,25 @@ bool LockTexture(Texture* t, uint32_t level, LockedRect* out, const Rect* rect, 
   uint32_t bytes = TextureLevelBytes(t, level, &pitch);
   if (t->shadow.size() < t->levels) t->shadow.resize(t->levels);
   auto& s = t->shadow[level];
-  if (s.size() != bytes) s.assign(bytes, 0);
+  if (s.size() != bytes) {
+    // The first lock starts from what the level holds, so that texels outside the locked
+    // rectangle survive the upload at unlock.
+    s.assign(bytes, 0);
+    if (Ready()) {
+      glBindTexture(GL_TEXTURE_2D, t->gl);
+      if (IsDxt(t->format)) {
+        glGetCompressedTexImage(GL_TEXTURE_2D, GLint(level), s.data());
+      } else {
+        uint32_t lw = LevelDim(t->width, level), lh = LevelDim(t->height, level);
+        std::vector<uint8_t> rgba(size_t(lw) * lh * 4);
+        glGetTexImage(GL_TEXTURE_2D, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ConvertFromRgba(t->format, rgba.data(), lw * lh, s.data());
+      }
+      glBindTexture(GL_TEXTURE_2D, 0);
+      ForgetGlBindings();
+      CheckGl("texture lock");
+    }
+  }
   uint32_t w = LevelDim(t->width, level), h = LevelDim(t->height, level);
   Rect r = rect ? *rect : Rect{0, 0, int32_t(w), int32_t(h)};
   if (r.left < 0 || r.top < 0 || r.right > int32_t(w) || r.bottom > int32_t(h) || r.left >= r.right ||
@@ -319,7 +340,23 @@ bool UnlockTexture(Texture* t, uint32_t level) {
   if (!Ready()) return false;
   uint32_t pitch = 0;
   TextureLevelBytes(t, level, &pitch);
-  UploadLevel(t, level, t->shadow[level].data(), pitch);
+  if (IsDxt(t->format)) {
+    UploadLevel(t, level, t->shadow[level].data(), pitch);
+    return true;
+  }
+  // Only the locked rectangle goes up: the glyph atlas locks small pieces of a large level.
+  const Rect& r = t->lockedRect;
+  uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top), bpp = FormatBytes(t->format);
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    ConvertToRgba(t->format, &t->shadow[level][size_t(r.top + y) * pitch + size_t(r.left) * bpp], w,
+                  &rgba[size_t(y) * w * 4]);
+  glBindTexture(GL_TEXTURE_2D, t->gl);
+  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA,
+                  GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
+  CheckGl("texture unlock");
   return true;
 }
 
@@ -404,6 +441,7 @@ void ReleaseVertexBuffer(VertexBuffer* vb) {
   if (!vb || !g_vertexBuffers.count(vb)) return;
   ForgetBuffers(vb, nullptr);
   if (Ready()) glDeleteBuffers(1, &vb->gl);
+  ForgetGlBindings();
   g_vertexBuffers.erase(vb);
   delete vb;
 }
@@ -458,6 +496,7 @@ void ReleaseIndexBuffer(IndexBuffer* ib) {
   if (!ib || !g_indexBuffers.count(ib)) return;
   ForgetBuffers(nullptr, ib);
   if (Ready()) glDeleteBuffers(1, &ib->gl);
+  ForgetGlBindings();
   g_indexBuffers.erase(ib);
   delete ib;
 }

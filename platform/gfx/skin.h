@@ -5,8 +5,6 @@
 // conversion to an indexed blended mesh, cut into bone combinations whose palettes hold at
 // most the asked number of bones (vertices used by several combinations are copied, each
 // copy carrying palette indices of its own); software skinning of positions and normals.
-// Draws blended subsets through a stand-in GLSL program (skin_gl.cpp) until the effect
-// file's skinning technique takes over: unlit, material diffuse times texture stage 0.
 // Does not: convert to non-indexed blending (a device feature GL does not have), keep more
 // than four influences per blended vertex (the four largest are kept and renormalised), or
 // touch the device.
@@ -67,17 +65,5 @@ bool ConvertToIndexedBlendedMesh(const SkinInfo& skin, const MeshData& source,
 // touches keep their source values. src and dst share vertex count and format.
 bool UpdateSkinnedMesh(const SkinInfo& skin, const xm::Mat* boneTransforms,
                        const MeshData& src, MeshData* dst);
-
-// ---- drawing (skin_gl.cpp) ----------------------------------------------------------------
-
-constexpr uint32_t kMaxPaletteBones = 40;
-
-// Draws subset `subset` of an indexed blended mesh: each vertex blended by the palette
-// matrices (which already hold the world), then the device's view and projection. The
-// device's texture on stage 0 is modulated by `diffuse`. Depth, blend and cull states apply.
-bool DrawBlendedSubset(const MeshData& mesh, uint32_t subset, const xm::Mat* palette,
-                       uint32_t paletteSize, uint32_t influences, const float diffuse[4]);
-// Frees the program (graphics shutdown); the next draw makes it again.
-void ReleaseSkinProgram();
 
 }  // namespace plat

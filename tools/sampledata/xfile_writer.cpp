@@ -280,6 +280,14 @@ XFile MakeThreeMaterialBoxX(const char* tex0, const char* tex1, const char* tex2
   return MakeBoxX(o);
 }
 
+std::vector<FigureBone> HumanoidFigureBones() {
+  return {{"kosi", -1, {0, 1, 0}},        {"mune", 0, {0, 0.5f, 0}},      {"atama", 1, {0, 0.5f, 0}},
+          {"l_ude01", 1, {0.3f, 0.3f, 0}}, {"l_ude02", 3, {0.3f, 0, 0}},   {"l_ude03", 4, {0.3f, 0, 0}},
+          {"r_ude01", 1, {-0.3f, 0.3f, 0}}, {"r_ude02", 6, {-0.3f, 0, 0}}, {"r_ude03", 7, {-0.3f, 0, 0}},
+          {"l_asi01", 0, {0.15f, -0.1f, 0}}, {"l_asi02", 9, {0, -0.45f, 0}}, {"l_asi03", 10, {0, -0.45f, 0}},
+          {"r_asi01", 0, {-0.15f, -0.1f, 0}}, {"r_asi02", 12, {0, -0.45f, 0}}, {"r_asi03", 13, {0, -0.45f, 0}}};
+}
+
 XFile MakeRiggedFigureX(const std::vector<FigureBone>& bones,
                         const std::vector<FigureAnimation>& animations, float boxHalf) {
   XFile file;

@@ -40,6 +40,10 @@ struct FigureAnimation {
   float seconds;          // period
   float degrees;          // every bone turns about z from 0 to this at mid-period and back
 };
+// A humanoid of 15 bones with the names the game's models use: kosi (hips, 1 above the
+// ground), mune (chest), atama (head), arms l_/r_ude01..03, legs l_/r_asi01..03.
+std::vector<FigureBone> HumanoidFigureBones();
+
 // A frame "Figure" holding the skinned mesh "FigureMesh" and the bone frames. Each bone
 // owns a box of half-size `boxHalf` around its origin; the box's upper four corners are
 // shared 0.6 / 0.4 with the bone's first child, so vertices blend two bones.

@@ -38,11 +38,13 @@ class DrawQueue : public ::testing::Test {
     SetBlendMode(1);
     ResizeTextureTable(10);  // empty slots: the queue checks the count only
     g_StandinXMeshCount = 10;
+    ResizeXMeshTable(10);  // the real mesh table, where it is linked in
   }
   void TearDown() override {
     FreeCameras();
     ResizeTextureTable(0);
     g_StandinXMeshCount = 0;
+    ResizeXMeshTable(0);
   }
   static CMatrix At(float x, float y, float z) {
     CMatrix m;

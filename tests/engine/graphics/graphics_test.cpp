@@ -2,7 +2,9 @@
 #include <thread>
 
 #include "engine/camera.h"
+#include "engine/shaders.h"
 #include "engine/standins.h"
+#include "engine/texture.h"
 #include "graphics_fixture.h"
 
 namespace {
@@ -128,41 +130,21 @@ TEST_F(Frames, BeginFrameClearsColourDepthAndStencil) {
   EXPECT_TRUE(EndFrame());
 }
 
-// Counts of the device-pool stand-ins, and one real render-target texture that must be
-// given up for the reset to succeed.
+// One real render target, which must be given up for the reset to succeed and must be
+// back with its size afterwards.
 struct DevicePool {
-  static int released, restored;
-  static gfx::Texture* target;
-  static void Release() {
-    ++released;
-    gfx::ReleaseTexture(target);
-    target = nullptr;
-  }
-  static void Restore() {
-    ++restored;
-    target = gfx::CreateTexture(64, 64, 1, gfx::kUsageRenderTarget, GetBackBufferFormat(), gfx::kPoolDefault);
+  static bool Back() {
+    CTexture* t = GetRenderTarget(0);
+    uint32_t w = 0, h = 0;
+    return t && t->GetD3DTexture() && gfx::TextureLevelSize(t->GetD3DTexture(), 0, &w, &h) && w == 64 && h == 64;
   }
 };
-int DevicePool::released = 0;
-int DevicePool::restored = 0;
-gfx::Texture* DevicePool::target = nullptr;
 
 class Recovery : public graphicstest::GraphicsTest {
  protected:
   void SetUp() override {
     GraphicsTest::SetUp();
-    DevicePool::released = DevicePool::restored = 0;
-    DevicePool::target = nullptr;
-    DevicePool::Restore();
-    DevicePool::restored = 0;
-    g_StandinHooks.releaseRenderTargets = DevicePool::Release;
-    g_StandinHooks.restoreRenderTargets = DevicePool::Restore;
-  }
-  void TearDown() override {
-    g_StandinHooks = StandinHooks{};
-    gfx::ReleaseTexture(DevicePool::target);
-    DevicePool::target = nullptr;
-    GraphicsTest::TearDown();
+    ASSERT_NE(CreateRenderTarget(64, 64, GetBackBufferFormat(), 0), nullptr);
   }
 
   // A scene with a camera, a projection, fog, a light and blend mode 4.
@@ -183,9 +165,7 @@ TEST_F(Recovery, LostDeviceComesBackWithItsStatesAndOneMessage) {
   gfx::SimulateDeviceLoss(0);  // lost, and resettable at once
   ASSERT_TRUE(BeginFrame());
   ASSERT_TRUE(EndFrame());
-  EXPECT_EQ(DevicePool::released, 1);
-  EXPECT_EQ(DevicePool::restored, 1);
-  ASSERT_NE(DevicePool::target, nullptr);
+  EXPECT_TRUE(DevicePool::Back());
   EXPECT_EQ(GetBlendMode(), 1u);
   EXPECT_EQ(gfx::GetRenderState(gfx::kRsSrcBlend), uint32_t(gfx::kBlendSrcAlpha));
   EXPECT_EQ(gfx::GetRenderState(gfx::kRsDestBlend), uint32_t(gfx::kBlendInvSrcAlpha));
@@ -241,8 +221,7 @@ TEST_F(Recovery, RecoveryOnALoadingThreadDoesNotWaitForTheMainThread) {
 TEST_F(Recovery, DisplayModeChangeRestoresWithoutTheMessage) {
   SetScene();
   ASSERT_TRUE(ChangeDisplayMode(true, false, 160, 120));
-  EXPECT_EQ(DevicePool::released, 1);
-  EXPECT_EQ(DevicePool::restored, 1);
+  EXPECT_TRUE(DevicePool::Back());
   EXPECT_EQ(GetBlendMode(), 1u);
   EXPECT_EQ(gfx::GetRenderState(gfx::kRsFogEnable), 1u);
   Pump();

@@ -8,11 +8,18 @@
 #include <functional>
 
 #include "engine/mesh.h"
+#include "engine/meshslots.h"
+#include "engine/pack.h"
+#include "engine/shaders.h"
 #include "engine/skinmesh.h"
 #include "tests/support/image_gl_fixture.h"
 #include "tests/support/mesh_fixtures.h"
+#include "tools/sampledata/effect_file.h"
+#include "tools/sampledata/pack_writer.h"
 #include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/xfile_writer.h"
+
+extern int32_t g_SkinShader;  // the render states' choice of user shader for method 4
 
 namespace {
 
@@ -39,7 +46,6 @@ class MeshPixelTest : public vorn_test::ImageGlTest {
     gfx::SetTransform(gfx::kTsView, view);
   }
   void TearDown() override {
-    plat::ReleaseSkinProgram();
     FreeBoneMatrices();
   }
   // Screen pixel of a world point (x, y).
@@ -121,6 +127,20 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
     for (int face = 0; face < 3; ++face) ExpectRgb(Rgb(xs[face], ys[face]), k.want[face], k.what);
     EXPECT_EQ(Rgb(5, 5), 0u) << k.what;
   }
+  // Through the slot table.
+  ResizeXMeshTable(0);
+  ASSERT_TRUE(LoadXMeshFromFile("box.x", 4));
+  ClearTo(0xFF000000u);
+  DrawXMesh(&world, 4);
+  ExpectRgb(Rgb(xs[0], ys[0]), c(0, 1, 0, 0), "slot draw");
+  // Alpha: the stored materials stay, the drawn one carries alpha x 128/255.
+  DrawXMeshAlpha(&world, 128, 4);
+  EXPECT_NEAR(gfx::GetMaterial().diffuse.a, 128 / 255.0f, 1e-6f);
+  EXPECT_NEAR(gfx::GetMaterial().specular.a, 128 / 255.0f, 1e-6f);
+  EXPECT_NEAR(gfx::GetMaterial().ambient.a, 128 / 255.0f, 1e-6f);
+  EXPECT_EQ(GetXMesh(4)->GetMaterial(2)->diffuse[3], 1.0f);
+  ReleaseAllXMeshes();
+
   // A subset past the material count draws nothing.
   ClearTo(0xFF000000u);
   gfx::SetTransform(gfx::kTsWorld, gfx::Matrix{});
@@ -128,8 +148,77 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
   EXPECT_EQ(Rgb(xs[2], ys[2]), 0u);
 }
 
+TEST_F(MeshPixelTest, ShadedDrawPicksTheTechniqueRemapsTexturesAndMultipliesTheColour) {
+  std::vector<uint32_t> px;
+  Solid(0xFFFFFFFF, &px);
+  dir_.Write("white.png", sampledata::EncodePng(8, 8, px.data()));
+  Solid(0xFF00FFFF, &px);
+  dir_.Write("cyan.png", sampledata::EncodePng(8, 8, px.data()));
+  auto glow = [](plat::XMaterial m, float r, float g, float b) {
+    m.emissive[0] = r, m.emissive[1] = g, m.emissive[2] = b;
+    return m;
+  };
+  ASSERT_TRUE(CreateBuiltinShader(0));
+  ShaderEffect* fx = GetBuiltinShader(0);
+  gfx::SetMatrix(fx, "g_ViewProj", gfx::GetTransform(gfx::kTsProjection));
+  CMatrix world = FromX(xm::Translation(0, 0, 5));  // the -z side faces the camera
+  ResizeXMeshTable(0);
+  struct {
+    plat::XMaterial material;
+    const char* technique;
+  } cases[] = {
+      {glow(sampledata::MakeXMaterial(1, 0, 0, 1, "white.png"), 0.95f, 0.95f, 0.95f), "NonLighting_Version_11"},
+      {glow(sampledata::MakeXMaterial(1, 0, 0, 1, "white.png"), 0.95f, 0.94f, 0.95f), "Version_11"},
+      {glow(sampledata::MakeXMaterial(1, 0, 0, 1), 1, 1, 1), "NonTexture_Version_11"},
+  };
+  for (auto& k : cases) {
+    sampledata::BoxOptions o;
+    o.materials = {k.material};
+    dir_.Write("one.x", sampledata::WriteXText(sampledata::MakeBoxX(o)));
+    ASSERT_TRUE(LoadXMeshFromFile("one.x", 0));
+    ClearTo(0xFF000000u);
+    DrawXMeshShaded(&world, 0xFF808080, nullptr, 0, nullptr, 0);
+    EXPECT_STREQ(gfx::GetTechnique(fx), k.technique);
+    if (&k == &cases[0]) ExpectRgb(Rgb(Sx(0), Sy(0)), 0x800000, "unlit: red x 0x80 x white texture");
+    EXPECT_EQ(Rgb(Sx(0), Sy(0)) & 0x00FFFF, 0u) << k.technique;  // red material: no green, no blue
+  }
+
+  // Two materials; the -z side uses material 1 (cyan texture), and a remap shows material
+  // 0's white texture there instead, for this draw only.
+  sampledata::BoxOptions o;
+  o.materials = {glow(sampledata::MakeXMaterial(1, 0, 0, 1, "white.png"), 1, 1, 1),
+                 glow(sampledata::MakeXMaterial(1, 1, 1, 1, "cyan.png"), 1, 1, 1)};
+  dir_.Write("two.x", sampledata::WriteXText(sampledata::MakeBoxX(o)));
+  ASSERT_TRUE(LoadXMeshFromFile("two.x", 0));
+  gfx::Texture* cyan = GetXMesh(0)->GetSubsetTexture(1);
+  ASSERT_NE(cyan, nullptr);
+  ClearTo(0xFF000000u);
+  DrawXMeshShaded(&world, 0xFF808080, nullptr, 0, nullptr, 0);
+  ExpectRgb(Rgb(Sx(0), Sy(0)), 0x008080, "own cyan texture, half colour");
+  const uint8_t remap[] = {0, 0};
+  ClearTo(0xFF000000u);
+  DrawXMeshShaded(&world, 0xFF808080, remap, 2, nullptr, 0);
+  ExpectRgb(Rgb(Sx(0), Sy(0)), 0x808080, "remapped to the white texture");
+  EXPECT_EQ(GetXMesh(0)->GetSubsetTexture(1), cyan);
+  EXPECT_TRUE(DrawXMeshWithShader(&world, 0, 0) == false);  // no user shader 0
+  ReleaseAllXMeshes();
+  ReleaseAllShaders();
+}
+
 TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
   dir_.Write("fig.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
+  // Method 4 draws through the effect file's skinning technique, given its view here as the
+  // game's caller does.
+  std::string err;
+  ASSERT_TRUE(sampledata::WritePack("fx.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, &err));
+  CPackFile pack;
+  ASSERT_TRUE(pack.Open("fx.gdp"));
+  ASSERT_TRUE(LoadShaderFromPack(&pack, sampledata::kEffectFileName, 0));
+  ShaderEffect* fx = GetShader(0);
+  ASSERT_TRUE(gfx::SetTechnique(fx, "Version_20"));
+  gfx::Matrix vp = gfx::GetTransform(gfx::kTsProjection);  // the view is the identity
+  gfx::SetMatrix(fx, "g_ViewProj", vp);
+  g_SkinShader = 0;
   gfx::SetRenderState(gfx::kRsLighting, 0);
   CMatrix world = FromX(xm::Translation(0, -1.5f, 5));
   std::vector<uint8_t> images[2];
@@ -159,12 +248,24 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
     }
   }
   g_SkinningMethod = 2;
+  g_SkinShader = -1;
+  ReleaseAllShaders();
+  // Same pose: every covered pixel of one image has a covered pixel within one pixel in the
+  // other (the effect programs place vertices up to half a pixel from the fixed pipeline).
+  auto on = [&](int m, int x, int y) {
+    return x >= 0 && y >= 0 && x < kWidth && y < kHeight && images[m][4 * (y * kWidth + x)] > 20;
+  };
   int covered = 0, differ = 0;
-  for (size_t p = 0; p < images[0].size(); p += 4) {
-    bool a = images[0][p] > 20, b = images[1][p] > 20;
-    covered += a;
-    differ += a != b;
-  }
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      for (int m = 0; m < 2; ++m) {
+        if (!on(m, x, y)) continue;
+        covered += m == 0;
+        bool near = false;
+        for (int dy = -1; dy <= 1; ++dy)
+          for (int dx = -1; dx <= 1; ++dx) near |= on(1 - m, x + dx, y + dy);
+        differ += !near;
+      }
   if (getenv("MESH_DUMP")) {
     for (int m = 0; m < 2; ++m) {
       std::vector<uint32_t> argb(kWidth * kHeight);
@@ -174,8 +275,35 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
     }
   }
   EXPECT_GT(covered, 1000);
-  EXPECT_LE(differ, covered / 100) << "of " << covered;
-  RecordProperty("differing_pixels", differ);
+  EXPECT_LE(differ, 3) << "of " << covered;
+}
+
+TEST_F(MeshPixelTest, StaticContainersFollowTheirFrames) {
+  // A hat (a static box) in a frame half a unit above the head.
+  plat::XFile f = vorn_test::MeshTestFigure();
+  sampledata::BoxOptions o;
+  o.half[0] = o.half[1] = o.half[2] = 0.1f;
+  plat::XFile hat = sampledata::MakeBoxX(o);
+  auto frame = std::move(hat.frames[0]);
+  frame->name = "Hat";
+  frame->transform = xm::Translation(0, 0.5f, 0);
+  plat::FindXFrame(f, "atama")->children.push_back(std::move(frame));
+  dir_.Write("hat.x", sampledata::WriteXText(f));
+  CSkinMesh mesh;
+  ASSERT_TRUE(mesh.LoadFromFile("hat.x"));
+  ASSERT_EQ(mesh.GetMeshContainerCount(), 2u);
+  gfx::SetRenderState(gfx::kRsLighting, 0);
+  CMatrix world = FromX(xm::Translation(0, -1.5f, 5));
+  mesh.SetTime(0, 0);
+  ClearTo(0xFF000000u);
+  ASSERT_TRUE(mesh.Draw(&world, 0, 0));
+  EXPECT_NE(Rgb(Sx(0), Sy(1.0f)), 0u) << "hat on the upright head";
+  // Chest bent 90 degrees: the hat turns with it, to the left of the head.
+  mesh.FindBone("mune")->boneMatrix = FromX(xm::RotationZ(kPi / 2));
+  ClearTo(0xFF000000u);
+  ASSERT_TRUE(mesh.Draw(&world, 0, 0));
+  EXPECT_NE(Rgb(Sx(-1.0f), Sy(0)), 0u) << "hat";
+  EXPECT_EQ(Rgb(Sx(0), Sy(1.0f)), 0u) << "nothing left where it was";
 }
 
 TEST_F(MeshPixelTest, DrawAdvancesTheInstanceByItsStep) {

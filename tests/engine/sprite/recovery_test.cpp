@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "../graphics/graphics_fixture.h"
+#include "engine/sprite.h"
 #include "engine/textcache.h"
 #include "engine/texture_slots.h"
 
@@ -35,4 +36,14 @@ TEST_F(TextCacheRecovery, LostDeviceRemakesTheAtlasAndForgetsTheTexts) {
   ShutdownGraphics();
   EXPECT_EQ(GetTextCache(), nullptr);
   EXPECT_EQ(GetTextureCount(), 0);
+}
+
+TEST_F(TextCacheRecovery, NullRectanglesMeanTheApplicationClientArea) {
+  ASSERT_TRUE(BeginFrame());
+  FillRect(nullptr, 0xFF00FF00u);
+  for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1}, {kWidth - 1, kHeight - 1}}) {
+    gfxtest::Rgba p = Pixel(x, y);
+    EXPECT_TRUE(p.r == 0 && p.g == 255 && p.b == 0) << x << ", " << y;
+  }
+  ASSERT_TRUE(EndFrame());
 }

@@ -216,18 +216,23 @@ struct Recorder {
 };
 
 TEST_F(MemoryDevice, NotificationsFireAtStartHalfWrapAndStop) {
-  SoundBuffer* b = Make(Ramp(1000));
-  Recorder r(b);
-  plat::SoundNotifyPosition pos[3] = {
-      {0, &r.events, 0}, {500 * 4, &r.events, 1}, {plat::kSoundNotifyOffsetStop, &r.events, 2}};
-  ASSERT_TRUE(b->SetNotificationPositions(3, pos));
-  ASSERT_TRUE(b->Play(plat::kSoundPlayLooping));
-  EXPECT_FALSE(b->SetNotificationPositions(3, pos)) << "not while playing";
-  Mix(1200);
-  b->Stop();
-  r.thread.join();
-  std::vector<std::pair<int, uint32_t>> want = {{0, 0}, {1, 2000}, {0, 0}, {2, 800}};
-  EXPECT_EQ(r.seen, want);
+  // At the output rate and converted from half of it (two output frames per source frame).
+  for (uint32_t rate : {44100u, 22050u}) {
+    SoundBuffer* b = Make(Ramp(1000), kFlags, Pcm(2, rate, 16));
+    Recorder r(b);
+    plat::SoundNotifyPosition pos[3] = {{0, &r.events, 0},
+                                        {500 * 4, &r.events, 1},
+                                        {plat::kSoundNotifyOffsetStop, &r.events, 2}};
+    ASSERT_TRUE(b->SetNotificationPositions(3, pos));
+    ASSERT_TRUE(b->Play(plat::kSoundPlayLooping));
+    EXPECT_FALSE(b->SetNotificationPositions(3, pos)) << "not while playing";
+    // Frame by frame, so the converted cursor also rests between source frames.
+    for (uint32_t i = 0; i < 1200 * 44100 / rate; ++i) Mix(1);
+    b->Stop();
+    r.thread.join();
+    std::vector<std::pair<int, uint32_t>> want = {{0, 0}, {1, 2000}, {0, 0}, {2, 800}};
+    EXPECT_EQ(r.seen, want) << rate;
+  }
 }
 
 TEST_F(MemoryDevice, OneShotEndRaisesTheStopNotification) {

@@ -1,4 +1,5 @@
-// The mixer's cost for 32 voices playing at once, per second of audio.
+// The mixer's cost for 32 voices playing at once, per second of audio: argument 0 plays
+// 44.1 kHz stereo (the direct path), 1 plays 22.05 kHz mono (converted and interpolated).
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,8 +10,11 @@
 static void BM_Mix32VoicesOneSecond(benchmark::State& state) {
   plat::UseMemorySoundOutput(true);
   plat::SoundDevice* dev = plat::SoundDevice::Create();
-  plat::WaveFormat f{1, 2, 44100, 176400, 4, 16, 0};
-  auto tone = sampledata::ToneSamples(44100, 2, 44100, 440.0, 3000.0);
+  const bool mono = state.range(0) == 1;
+  const uint16_t ch = mono ? 1 : 2;
+  const uint32_t rate = mono ? 22050 : 44100;
+  plat::WaveFormat f{1, ch, rate, rate * ch * 2u, uint16_t(ch * 2), 16, 0};
+  auto tone = sampledata::ToneSamples(rate, ch, rate, 440.0, 3000.0);
   std::vector<plat::SoundBuffer*> voices;
   plat::SoundBuffer* master = dev->CreateBuffer(0x18082, uint32_t(tone.size() * 2), &f);
   void* p;
@@ -20,7 +24,7 @@ static void BM_Mix32VoicesOneSecond(benchmark::State& state) {
   master->Unlock(p, n, nullptr, 0);
   for (int i = 0; i < 32; ++i) {
     plat::SoundBuffer* v = dev->DuplicateBuffer(master);
-    v->SetCurrentPosition(uint32_t(i * 1000 * 4));
+    v->SetCurrentPosition(uint32_t(i * 500 * ch * 2));
     v->SetVolume(-100 * i);
     v->Play(plat::kSoundPlayLooping);
     voices.push_back(v);
@@ -36,4 +40,4 @@ static void BM_Mix32VoicesOneSecond(benchmark::State& state) {
   dev->Release();
   plat::UseMemorySoundOutput(false);
 }
-BENCHMARK(BM_Mix32VoicesOneSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mix32VoicesOneSecond)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

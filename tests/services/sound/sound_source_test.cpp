@@ -95,6 +95,27 @@ TEST_F(SoundSource, NonPcmFormatKeepsItsExtraBytes) {
   EXPECT_EQ(out, data);
 }
 
+TEST_F(SoundSource, BufferFlagsAskForControlsOnMasterAndVoices) {
+  Write("a.wav", StereoWav(Distinct(100)));
+  struct Case {
+    uint32_t flags;
+    bool with3D, withNotify;
+  } cases[] = {{0, false, false}, {0x10, true, false}, {0x100, false, true}, {0x110, true, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(LoadSound("a.wav", c.flags, 9, 3));
+    CSound* s = g_Sounds[9];
+    EXPECT_EQ(s->master3D != nullptr, c.with3D) << c.flags;
+    EXPECT_EQ(s->masterNotify != nullptr, c.withNotify) << c.flags;
+    ASSERT_EQ(s->voices.size(), 3u);
+    for (auto& v : s->voices) {
+      EXPECT_NE(v->buffer, nullptr);
+      EXPECT_EQ(v->buffer3D != nullptr, c.with3D) << c.flags;
+      EXPECT_EQ(v->notify != nullptr, c.withNotify) << c.flags;
+      EXPECT_EQ(v->format, &s->format);
+    }
+  }
+}
+
 TEST_F(SoundSource, OggSizesStaticAndStreamed) {
   Write("ten.ogg", ToneOgg(10.0));
   ASSERT_TRUE(LoadSound("ten.ogg", 0, 2, 1));

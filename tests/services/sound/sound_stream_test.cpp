@@ -157,4 +157,35 @@ TEST_F(SoundStream, ReleasingSoundsEndsTheirThreads) {
   ASSERT_TRUE(LoadStreamSound("Sound\\Bgm\\song2.ogg", 1, 1));
 }
 
+// The same threads against an output that mixes on its own thread, as in the game.
+class SoundLive : public SoundTest {
+ protected:
+  bool MemoryOutput() const override { return false; }
+  static uint32_t Cursor(uint16_t slot) {
+    uint32_t play = 0;
+    g_Sounds[slot]->voices[0]->buffer->GetCurrentPosition(&play, nullptr);
+    return play;
+  }
+};
+
+TEST_F(SoundLive, StreamAndLoopThreadsRunAgainstTheLiveOutput) {
+  Write("song.ogg", ToneOgg(2.5));
+  Write("loop.wav", StereoWav(Distinct(kRate / 4)));
+  ASSERT_TRUE(LoadStreamSound("song.ogg", 2, 1));
+  ASSERT_TRUE(LoadSound("loop.wav", plat::kSoundBufCtrlPositionNotify, 6, 1));
+  SetSoundVolumeOffset(2, -10000);
+  SetSoundVolumeOffset(6, -10000);
+  ASSERT_TRUE(PlayStreamSound(2, 0, 0));
+  ASSERT_TRUE(PlaySoundLooped(6, 0, 0));
+  // Hang guard only: wait until the stream has crossed into its second half.
+  for (int i = 0; i < 1000 && Cursor(2) < kRate * 4; ++i) plat::SleepMs(5);
+  EXPECT_GE(Cursor(2), kRate * 4);
+  PauseAllSounds();
+  ResumeAllSounds();
+  EXPECT_TRUE(IsSoundVoicePlaying(2, 0));
+  EXPECT_TRUE(IsSoundVoicePlaying(6, 0));
+  EXPECT_TRUE(FreeSound(2));
+  EXPECT_TRUE(FreeSound(6));
+}
+
 }  // namespace

@@ -247,3 +247,32 @@ TEST_F(SoundTable, NamesSlotsAndGrowth) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SoundTable, StartUpAndShutdown) {
+  ShutdownSound();
+  EXPECT_EQ(GetSoundCount(), 0);
+  // With the listener: its factors start at 1; without slots there is no table yet.
+  ASSERT_TRUE(InitSound(nullptr, true, 0));
+  EXPECT_EQ(GetSoundCount(), 0);
+  EXPECT_EQ(g_Sounds, nullptr);
+  EXPECT_FLOAT_EQ(g_ListenerRefs.rolloff, 1.0f);
+  EXPECT_FLOAT_EQ(g_ListenerRefs.doppler, 1.0f);
+  CVector3 at(1, 2, 3);
+  SetListenerPosition(&at, 4);  // moves the listener, stores no reference
+  for (const CVector3* ref : g_ListenerRefs.refs) EXPECT_EQ(ref, nullptr);
+  ShutdownSound();
+  // A device that cannot be had fails the start with its message.
+  plat::SoundDevice* taken = plat::SoundDevice::Create();
+  ASSERT_NE(taken, nullptr);
+  sound_test::Boxes().clear();
+  EXPECT_FALSE(InitSound(nullptr, false, 136));
+  ASSERT_EQ(sound_test::Boxes().size(), 1u);
+  EXPECT_EQ(sound_test::Boxes()[0], SoundErrorText(kSoundErrCreateDevice));
+  taken->Release();
+  ASSERT_TRUE(InitSound(nullptr, false, 136));
+  EXPECT_EQ(GetSoundCount(), 136);
+}
+
+}  // namespace

@@ -44,7 +44,7 @@ class SoundTest : public ::testing::Test {
       EXPECT_STREQ(caption, "错误 ");
       Boxes().push_back(text);
     });
-    plat::UseMemorySoundOutput(true);
+    plat::UseMemorySoundOutput(MemoryOutput());
     ASSERT_TRUE(InitSound(nullptr, false, 136));
     SetSoundRolloff(4.0f);
     plat::SetClockOverride([] { return Now(); });
@@ -58,6 +58,8 @@ class SoundTest : public ::testing::Test {
     ASSERT_EQ(chdir(old_), 0);
     std::filesystem::remove_all(dir_);
   }
+  // Tests of the live output (the null output here) say false.
+  virtual bool MemoryOutput() const { return true; }
   // `path` is a game path with backslashes; folders are made as needed.
   void Write(const std::string& path, const std::string& bytes) {
     std::string p = path;
