@@ -8,7 +8,7 @@
 #include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/mesh.h"
-#include "engine/mesh_slots.h"
+#include "engine/meshslots.h"
 #include "engine/shaders.h"
 #include "engine/texture.h"
 #include "engine/texture_slots.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/camera.h"
+#include "engine/effect.h"
 #include "engine/renderstate.h"
 #include "engine/standins.h"
 #include "platform/gfx/gfx.h"

@@ -14,7 +14,7 @@
 #include "engine/renderstate.h"
 #include "engine/shaders.h"
 #include "engine/sprite.h"
-#include "engine/standins.h"
+#include "engine/meshslots.h"
 #include "platform/gfx/gfx.h"
 #include "services/sound.h"
 

@@ -104,6 +104,9 @@ class CEffectInstance {
   CEffectInstance* prev_;
 };
 
+// What a queued effect-ribbon entry calls when the draw queue is flushed.
+void DrawQueuedEffectRibbon(CEffectInstance* instance, const CMatrix* world, uint8_t element, uint16_t particle);
+
 // ---- the manager -------------------------------------------------------------------------
 
 constexpr int kEffectRibbonVertices = 600;

@@ -1,7 +1,7 @@
 #include "engine/effect_links.h"
 
 #include "engine/mesh.h"
-#include "engine/mesh_slots.h"
+#include "engine/meshslots.h"
 #include "engine/texture.h"
 #include "engine/texture_slots.h"
 #include "platform/gfx/gfx.h"

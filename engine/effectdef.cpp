@@ -380,7 +380,7 @@ bool SampleEffectElement(const EffectElementRecord* e, float t, EffectSample* ou
 #include <cstdio>
 
 #include "engine/mesh.h"
-#include "engine/mesh_slots.h"
+#include "engine/meshslots.h"
 #include "engine/texture_slots.h"
 #include "services/sound.h"
 

@@ -11,4 +11,3 @@ STANDIN uint16_t GetXMeshCount() { return g_StandinXMeshCount; }
 STANDIN void FreeSkinMeshBonePalette() {}
 STANDIN void DrawXMeshAlpha(const CMatrix*, uint8_t, uint16_t) {}
 STANDIN void DrawXMeshShaded(const CMatrix*, uint32_t, const uint8_t*, uint8_t, const void*, uint16_t) {}
-STANDIN void DrawQueuedEffectRibbon(CEffectInstance*, const CMatrix*, uint8_t, uint16_t) {}

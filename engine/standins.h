@@ -12,8 +12,6 @@
 #include "engine/sprite.h"
 #include "engine/texture_slots.h"
 
-class CEffectInstance;
-
 // Slot tables (texture, mesh, skinned mesh).
 void ResizeXMeshTable(uint16_t count);
 void ResizeSkinMeshTable(uint16_t count);
@@ -30,5 +28,3 @@ void FreeSkinMeshBonePalette();
 void DrawXMeshAlpha(const CMatrix* world, uint8_t alpha, uint16_t slot);
 void DrawXMeshShaded(const CMatrix* world, uint32_t color, const uint8_t* remap, uint8_t remapCount,
                      const void* textureOffset, uint16_t slot);
-void DrawQueuedEffectRibbon(CEffectInstance* instance, const CMatrix* world, uint8_t element,
-                            uint16_t particle);

@@ -11,12 +11,18 @@
 #include "engine/dmfmodel.h"
 #include "engine/drawqueue.h"
 #include "engine/effect.h"
+#include "engine/mesh.h"
+#include "engine/meshslots.h"
 #include "engine/texture.h"
 #include "engine/texture_slots.h"
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tools/sampledata/dmf_writer.h"
 #include "tools/sampledata/efc_writer.h"
 #include "tools/sampledata/png_writer.h"
+#include "tools/sampledata/wav_writer.h"
+#include "tools/sampledata/xfile_writer.h"
+#include "platform/audio/audio.h"
+#include "services/sound.h"
 
 namespace {
 
@@ -39,6 +45,8 @@ class EffectDraw : public graphicstest::GraphicsTest {
     ASSERT_TRUE(sampledata::WriteBytesToFile("Effect/white.png", sampledata::EncodePng(16, 16, white.data())));
     ResizeTextureTable(20);
     ASSERT_TRUE(LoadTextureFromFile("Effect\\white.png", 10));
+    plat::UseMemorySoundOutput(true);
+    ASSERT_TRUE(InitSound(nullptr, false, 20));
     ASSERT_TRUE(InitEffects());
     ResizeEffectTable(369);
     plat::SetClockOverride([] { return FakeNow(); });
@@ -50,6 +58,9 @@ class EffectDraw : public graphicstest::GraphicsTest {
   void TearDown() override {
     ShutdownEffects();
     ReleaseAllTextures();
+    ReleaseAllXMeshes();
+    ShutdownSound();
+    plat::UseMemorySoundOutput(false);
     plat::SetClockOverride(nullptr);
     ASSERT_EQ(chdir(old_), 0);
     std::filesystem::remove_all(dir_);
@@ -104,6 +115,48 @@ TEST_F(EffectDraw, RibbonIndicesShowEachQuadFromBothSides) {
   }
   EXPECT_EQ(idx[kEffectRibbonIndices - 1], 599);  // the last quad of the last block ends at vertex 599
   plat::gfx::UnlockIndexBuffer(GetEffectRibbonIndices());
+}
+
+TEST_F(EffectDraw, NamesResolveWithThePrefixAndAMissingSoundFailsTheLoad) {
+  sampledata::BoxOptions box;
+  ASSERT_TRUE(sampledata::WriteBytesToFile("Effect/Efc_beem_01.x", sampledata::WriteXText(sampledata::MakeBoxX(box))));
+  ResizeXMeshTable(20);
+  ASSERT_TRUE(LoadXMeshFromFile("Effect\\Efc_beem_01.x", 12));
+  EfcSource src;
+  EfcElementSource mesh = MakeEfcElement("Efc_beem_01.x", 0.0f, 1.0f);
+  mesh.record.kind = kEfcKindMesh;
+  mesh.record.depthSorted = 1;
+  src.elements.push_back(mesh);
+  src.elements.push_back(MakeEfcElement("white.png", 0.0f, 1.0f));
+  src.cues.push_back(MakeEfcCue("se_hit.wav", 0.0f));
+  // The cue's sound was never loaded: the load fails and the path stays empty.
+  EXPECT_FALSE(Save(src, "hit.efc", 5));
+  EXPECT_EQ(FindEffect("hit.efc"), -1);
+  CEffectDefinition* def = GetEffectDefinition(5);
+  ASSERT_NE(def, nullptr);
+  EXPECT_STREQ(def->path, "");
+  char message[512] = {};
+  uint8_t failed = 0xFF;
+  EXPECT_FALSE(def->ResolveAll(true, "Effect\\", message, &failed));
+  EXPECT_EQ(failed, 0);
+  EXPECT_STREQ(message, "サウンド[Effect\\se_hit.wav]が見つかりません");
+  EXPECT_EQ(def->elements[0].resourceSlot, 12);
+  EXPECT_EQ(def->elements[1].resourceSlot, 10);
+  // The depth-sorted mesh element takes the mesh's bounding sphere (a unit box).
+  EXPECT_NEAR(def->elements[0].sortRadius, 1.7320508f, 1e-3);
+
+  ASSERT_TRUE(sampledata::WriteBytesToFile(
+      "Effect/se_hit.wav", sampledata::WriteWav({}, sampledata::Pcm16Bytes(sampledata::ToneSamples(441, 2, 44100, 440, 1000)))));
+  ASSERT_TRUE(LoadSound("Effect\\se_hit.wav", 0, 7, 1));
+  EXPECT_TRUE(Save(src, "hit.efc", 5));
+  EXPECT_EQ(FindEffect("hit.efc"), 5);
+  EXPECT_EQ(GetEffectDefinition(5)->cues[0].soundSlot, 7);
+
+  // A name that cannot fit with its prefix fails instead of overflowing.
+  def = GetEffectDefinition(5);
+  memset(def->elements[1].name, 'a', kEfcNameSize - 1);
+  EXPECT_FALSE(def->ResolveAll(true, "Effect\\", message, &failed));
+  EXPECT_EQ(failed, 1);
 }
 
 TEST_F(EffectDraw, SpawnOrderAndRemoval) {

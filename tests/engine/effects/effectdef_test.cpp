@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "engine/effectdef.h"
@@ -231,43 +230,6 @@ TEST(EffectDefinition, SurvivesMutatedFiles) {
       }
     }
   });
-}
-
-}  // namespace
-
-std::map<std::string, int>& FakeSlots();
-
-namespace {
-
-TEST(EffectDefinition, ResolvesNamesWithThePrefix) {
-  FakeSlots() = {{"Effect\\Efc_beem_01.x", 12}, {"Effect\\Efc_flash.dds", 40}, {"Effect\\Efc_line.png", 41}};
-  EfcSource src = FullSource(1.09f);
-  std::string bytes = WriteEfc(src);
-  MemoryStream* s = CreateMemoryStream(bytes.data(), int32_t(bytes.size()));
-  CEffectDefinition d;
-  // The cue's sound was never loaded: the whole load fails and the path stays empty.
-  EXPECT_FALSE(d.ReadStream(s, "Data\\Efc_x.efc", true, "Effect\\"));
-  EXPECT_STREQ(d.path, "");
-  char message[512] = {};
-  uint8_t failed = 0xFF;
-  EXPECT_FALSE(d.ResolveAll(true, "Effect\\", message, &failed));
-  EXPECT_EQ(failed, 0);
-  EXPECT_STREQ(message, "サウンド[Effect\\Sound\\se_hit.wav]が見つかりません");
-  EXPECT_EQ(d.elements[0].resourceSlot, 12);
-  EXPECT_EQ(d.elements[1].resourceSlot, 40);
-
-  FakeSlots()["Effect\\Sound\\se_hit.wav"] = 7;
-  SeekMemoryStream(s, 0, 0);
-  EXPECT_TRUE(d.ReadStream(s, "Data\\Efc_x.efc", true, "Effect\\"));
-  EXPECT_STREQ(d.path, "Data\\Efc_x.efc");
-  EXPECT_EQ(d.cues[0].soundSlot, 7);
-
-  // A name that cannot fit with its prefix fails instead of overflowing.
-  memset(d.elements[0].name, 'a', kEfcNameSize - 1);
-  EXPECT_FALSE(d.ResolveAll(true, "Effect\\", message, &failed));
-  EXPECT_EQ(failed, 0);
-  CloseMemoryStream(s);
-  FakeSlots().clear();
 }
 
 }  // namespace
