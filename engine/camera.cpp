@@ -86,6 +86,11 @@ void CCamera::WorldToNdc(const CVector3* point, float* x, float* y, float* z) co
   if (!point || !x || !y || !z) return;
   float v[4];
   Project(*this, *point, v);
+  if (std::fabs(v[3]) < 1e-6f) {
+    *x = *y = -1e6f;
+    *z = -1.0f;
+    return;
+  }
   *x = v[0] / v[3];
   *y = v[1] / v[3];
   *z = v[2] / v[3];

@@ -25,6 +25,7 @@ class CCamera {
   // point, x or y is null. Points on the eye plane (w = 0) land far off screen with
   // depth -1, so callers that test the depth skip them.
   void WorldToScreen(const CVector3* point, float* x, float* y, float* depth = nullptr) const;
+  // Normalised device coordinates; the eye plane gives (-1e6, -1e6, -1) as above.
   void WorldToNdc(const CVector3* point, float* x, float* y, float* z) const;
 };
 

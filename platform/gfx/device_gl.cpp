@@ -694,6 +694,20 @@ bool SetupAttributes(uint32_t fvf, uint32_t stride, uintptr_t base) {
   return true;
 }
 
+// The largest of `count` 16- or 32-bit indices, so that no draw reads past its vertices
+// (index data comes from files).
+uint32_t MaxIndex(const void* indices, uint32_t count, uint32_t isize) {
+  uint32_t m = 0;
+  if (isize == 4) {
+    const uint32_t* p = static_cast<const uint32_t*>(indices);
+    for (uint32_t i = 0; i < count; ++i) m = std::max(m, p[i]);
+  } else {
+    const uint16_t* p = static_cast<const uint16_t*>(indices);
+    for (uint32_t i = 0; i < count; ++i) m = std::max<uint32_t>(m, p[i]);
+  }
+  return m;
+}
+
 GLenum GlPrimitive(uint32_t type) {
   switch (type) {
     case kPtPointList: return GL_POINTS;
@@ -1299,8 +1313,9 @@ bool DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertic
       GlPrimitive(type) == GL_INVALID_ENUM)
     return false;
   uint32_t isize = indexFormat == kFmtIndex32 ? 4 : 2;
-  uint64_t vbytes = uint64_t(minIndex + numVertices) * stride;
+  uint64_t vbytes = (uint64_t(minIndex) + numVertices) * stride;
   if (!FvfSize(g.fvf) || vbytes > kStreamBytes || uint64_t(n) * isize > kStreamBytes) return false;
+  if (MaxIndex(indices, n, isize) >= uint64_t(minIndex) + numVertices) return false;
   uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, vertices, uint32_t(vbytes), stride);
   uint32_t iat = Stream(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo, &g.iboOffset, indices, n * isize, 4);
   if (!BindAttributes(g.streamVbo, g.fvf, stride, 0)) return false;
@@ -1330,7 +1345,7 @@ bool DrawPrimitive(uint32_t type, uint32_t start, uint32_t count) {
   if (!Ready() || !n || !g.stream || g.stream->locked || !g.streamStride ||
       GlPrimitive(type) == GL_INVALID_ENUM)
     return false;
-  if (uint64_t(g.streamOffset) + uint64_t(start + n) * g.streamStride > g.stream->data.size()) return false;
+  if (uint64_t(g.streamOffset) + (uint64_t(start) + n) * g.streamStride > g.stream->data.size()) return false;
   if (!BindAttributes(g.stream->gl, g.fvf, g.streamStride, g.streamOffset)) return false;
   PrepareDraw();
   glDrawArrays(GlPrimitive(type), GLint(start), GLsizei(n));
@@ -1347,7 +1362,12 @@ bool DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
       !g.streamStride || GlPrimitive(type) == GL_INVALID_ENUM)
     return false;
   uint32_t isize = g.indices->format == kFmtIndex32 ? 4 : 2;
-  if (uint64_t(startIndex + n) * isize > g.indices->data.size()) return false;
+  if ((uint64_t(startIndex) + n) * isize > g.indices->data.size()) return false;
+  uint64_t vertices = g.stream->data.size() > g.streamOffset
+                          ? (g.stream->data.size() - g.streamOffset) / g.streamStride
+                          : 0;
+  int64_t top = int64_t(MaxIndex(g.indices->data.data() + size_t(startIndex) * isize, n, isize)) + baseVertex;
+  if (top < 0 || uint64_t(top) >= vertices) return false;
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices->gl);
   if (!BindAttributes(g.stream->gl, g.fvf, g.streamStride, g.streamOffset)) return false;
   PrepareDraw();

@@ -28,7 +28,8 @@
 //  - read back of the back buffer (or a render target) to RGBA bytes or a PNG file.
 // Does not: more than one device or window, more than one texture stage, vertex blending in
 //  the fixed pipeline (skinned meshes are skinned on the CPU or in an effect program),
-//  spot or point lights, exponential fog, multisampling, cube or volume textures.
+//  spot or point lights, exponential fog, fog on pre-transformed vertices, multisampling,
+//  cube or volume textures.
 // Threads: only the thread that owns the context may call it (see ContextLock).
 #pragma once
 

@@ -296,7 +296,25 @@ bool LockTexture(Texture* t, uint32_t level, LockedRect* out, const Rect* rect, 
   uint32_t bytes = TextureLevelBytes(t, level, &pitch);
   if (t->shadow.size() < t->levels) t->shadow.resize(t->levels);
   auto& s = t->shadow[level];
-  if (s.size() != bytes) s.assign(bytes, 0);
+  if (s.size() != bytes) {
+    // The first lock starts from what the level holds, so that texels outside the locked
+    // rectangle survive the upload at unlock.
+    s.assign(bytes, 0);
+    if (Ready()) {
+      glBindTexture(GL_TEXTURE_2D, t->gl);
+      if (IsDxt(t->format)) {
+        glGetCompressedTexImage(GL_TEXTURE_2D, GLint(level), s.data());
+      } else {
+        uint32_t lw = LevelDim(t->width, level), lh = LevelDim(t->height, level);
+        std::vector<uint8_t> rgba(size_t(lw) * lh * 4);
+        glGetTexImage(GL_TEXTURE_2D, GLint(level), GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        ConvertFromRgba(t->format, rgba.data(), lw * lh, s.data());
+      }
+      glBindTexture(GL_TEXTURE_2D, 0);
+      ForgetGlBindings();
+      CheckGl("texture lock");
+    }
+  }
   uint32_t w = LevelDim(t->width, level), h = LevelDim(t->height, level);
   Rect r = rect ? *rect : Rect{0, 0, int32_t(w), int32_t(h)};
   if (r.left < 0 || r.top < 0 || r.right > int32_t(w) || r.bottom > int32_t(h) || r.left >= r.right ||
@@ -322,7 +340,23 @@ bool UnlockTexture(Texture* t, uint32_t level) {
   if (!Ready()) return false;
   uint32_t pitch = 0;
   TextureLevelBytes(t, level, &pitch);
-  UploadLevel(t, level, t->shadow[level].data(), pitch);
+  if (IsDxt(t->format)) {
+    UploadLevel(t, level, t->shadow[level].data(), pitch);
+    return true;
+  }
+  // Only the locked rectangle goes up: the glyph atlas locks small pieces of a large level.
+  const Rect& r = t->lockedRect;
+  uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top), bpp = FormatBytes(t->format);
+  std::vector<uint8_t> rgba(size_t(w) * h * 4);
+  for (uint32_t y = 0; y < h; ++y)
+    ConvertToRgba(t->format, &t->shadow[level][size_t(r.top + y) * pitch + size_t(r.left) * bpp], w,
+                  &rgba[size_t(y) * w * 4]);
+  glBindTexture(GL_TEXTURE_2D, t->gl);
+  glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA,
+                  GL_UNSIGNED_BYTE, rgba.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ForgetGlBindings();
+  CheckGl("texture unlock");
   return true;
 }
 

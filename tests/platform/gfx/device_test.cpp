@@ -100,6 +100,14 @@ TEST_F(Device, KeptPresentedFrameAndPng) {
 TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
   Texture* t = CreateTexture(4, 4, 1, 0, kFmtA4R4G4B4, kPoolManaged);
   ASSERT_NE(t, nullptr);
+  // Left half opaque blue, right half transparent, uploaded before any lock.
+  uint8_t rgba[4 * 4 * 4] = {};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) {
+      rgba[(y * 4 + x) * 4 + 2] = 255;
+      rgba[(y * 4 + x) * 4 + 3] = 255;
+    }
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, rgba));
   LockedRect lr{};
   Rect r{2, 0, 4, 4};  // right half
   ASSERT_TRUE(LockTexture(t, 0, &lr, &r, 0));
@@ -109,6 +117,9 @@ TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
       reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(lr.bits) + y * lr.pitch)[x] = 0xF0F0;  // opaque green
   ASSERT_TRUE(UnlockTexture(t, 0));
   EXPECT_FALSE(UnlockTexture(t, 0));
+  // A whole-level lock that writes nothing changes nothing.
+  ASSERT_TRUE(LockTexture(t, 0, &lr, nullptr, 0));
+  ASSERT_TRUE(UnlockTexture(t, 0));
   struct V { float x, y, z, rhw; uint32_t c; float u, v; };
   V q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {15.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
             {15.5f, 15.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {-0.5f, 15.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
@@ -121,7 +132,7 @@ TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
   SetTextureStageState(0, kTssAlphaOp, kTopModulate);
   ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
   EXPECT_TRUE(Near(Pixel(12, 8), 0, 255, 0)) << Pixel(12, 8);
-  EXPECT_TRUE(Near(Pixel(3, 8), 255, 0, 0)) << "the untouched half is transparent " << Pixel(3, 8);
+  EXPECT_TRUE(Near(Pixel(3, 8), 0, 0, 255)) << "the half outside the lock kept its texels " << Pixel(3, 8);
   ReleaseTexture(t);
 }
 
@@ -153,6 +164,26 @@ TEST_F(Creation, EachAttemptCanFailOnItsOwn) {
   EXPECT_EQ(GetBackBufferWidth(), 32u);
   EXPECT_EQ(GetBackBufferHeight(), 32u);
   EXPECT_NE(std::string(GetAdapterDescription()), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(VertexFormats, SizesFollowTheComponents) {
+  using namespace plat::gfx;
+  struct Case { uint32_t fvf, bytes; } cases[] = {
+      {kFvfXyzRhw | kFvfDiffuse, 20},
+      {kFvfXyzRhw | kFvfTex1, 24},
+      {kFvfXyzRhw | kFvfDiffuse | kFvfTex1, 28},
+      {kFvfXyz | kFvfDiffuse | kFvfTex1, 24},
+      {kFvfXyz | kFvfNormal | kFvfTex1, 32},
+      {kFvfXyzB1 | kFvfNormal | kFvfTex1, 36},
+      {kFvfXyzB4 | kFvfLastBetaUByte4 | kFvfNormal | kFvfTex1, 48},
+      {kFvfXyz | kFvfTex2 | (1u << 18), 32},  // second set with three coordinates
+      {kFvfDiffuse, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FvfSize(c.fvf), c.bytes) << std::hex << c.fvf;
 }
 
 }  // namespace

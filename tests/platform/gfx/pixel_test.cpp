@@ -303,8 +303,16 @@ TEST_F(Pixels, IndexedBufferedDrawUsesLockedData) {
   ASSERT_TRUE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 0, 2));
   EXPECT_TRUE(Near(Pixel(45, 35), 255, 255, 0));
   EXPECT_TRUE(Near(Pixel(39, 35), 0, 0, 0));
-  // Reading past the end of the index buffer is refused.
+  // Reading past the end of the index buffer, or indices past the vertices, is refused.
   EXPECT_FALSE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 3, 2));
+  EXPECT_FALSE(DrawIndexedPrimitive(kPtTriangleList, 1, 0, 4, 0, 2)) << "base vertex 1 reaches vertex 4";
+  idx = static_cast<uint16_t*>(LockIndexBuffer(ib, 0, 0, 0));
+  idx[5] = 4;
+  ASSERT_TRUE(UnlockIndexBuffer(ib));
+  EXPECT_FALSE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 0, 2));
+  EXPECT_TRUE(DrawIndexedPrimitive(kPtTriangleList, 0, 0, 4, 0, 1)) << "the first triangle alone is fine";
+  const uint16_t bad[3] = {0, 1, 9};
+  EXPECT_FALSE(DrawIndexedPrimitiveUP(kPtTriangleList, 0, 4, 1, bad, kFmtIndex16, v, sizeof(ScreenVertex)));
   ReleaseVertexBuffer(vb);
   ReleaseIndexBuffer(ib);
 }
@@ -340,6 +348,191 @@ TEST_F(Pixels, DxtLevelsUploadAsBlocks) {
   ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
   EXPECT_TRUE(Near(Pixel(4, 4), 255, 0, 0)) << Pixel(4, 4);
   ReleaseTexture(tex);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::Near;
+
+class Lighting : public gfxtest::DeviceTest {};
+
+// Each term of the vertex lighting on its own, on a small quad facing the viewer and the
+// light (lighting is per vertex, so a large quad would spread the highlight).
+TEST_F(Lighting, EachTermOfTheLightingModel) {
+  Matrix proj{};
+  float n = 1, f = 100, cot = 1.0f / std::tan(0.5f);
+  proj.m[0][0] = cot * 48.0f / 64.0f;
+  proj.m[1][1] = cot;
+  proj.m[2][2] = f / (f - n);
+  proj.m[2][3] = 1;
+  proj.m[3][2] = -n * f / (f - n);
+  SetTransform(kTsProjection, proj);
+  SetRenderState(kRsCullMode, kCullNone);
+  SetRenderState(kRsLighting, 1);
+  struct Case {
+    const char* name;
+    Material material;
+    Light light;
+    uint32_t ambient;
+    bool specular;
+    bool vertexColour;
+    int r, g, b;
+  };
+  auto mat = [](ColorValue d, ColorValue a, ColorValue s, ColorValue e, float power) {
+    Material m;
+    m.diffuse = d;
+    m.ambient = a;
+    m.specular = s;
+    m.emissive = e;
+    m.power = power;
+    return m;
+  };
+  auto light = [](ColorValue d, ColorValue s, ColorValue a) {
+    Light l;
+    l.diffuse = d;
+    l.specular = s;
+    l.ambient = a;
+    l.direction = {0, 0, 1};
+    return l;
+  };
+  const ColorValue zero{0, 0, 0, 1}, one{1, 1, 1, 1}, half{0.5f, 0.5f, 0.5f, 1};
+  const Case cases[] = {
+      {"emissive", mat(zero, zero, zero, {0.2f, 0, 0, 1}, 0), light(zero, zero, zero), 0, false, false, 51, 0, 0},
+      {"global ambient", mat(zero, {0, 1, 0, 1}, zero, zero, 0), light(zero, zero, zero), 0xFF404040, false, false, 0, 64, 0},
+      {"light ambient", mat(zero, {0, 0, 1, 1}, zero, zero, 0), light(zero, zero, {0, 0, 0.5f, 1}), 0, false, false, 0, 0, 128},
+      {"diffuse", mat({1, 1, 0, 1}, zero, zero, zero, 0), light(half, zero, zero), 0, false, false, 128, 128, 0},
+      {"vertex colour as diffuse", mat({1, 1, 0, 1}, zero, zero, zero, 0), light(half, zero, zero), 0, false, true, 0, 0, 128},
+      {"specular", mat(zero, zero, one, zero, 4), light(zero, {1, 0, 0, 1}, zero), 0, true, false, 255, 0, 0},
+      {"specular off", mat(zero, zero, one, zero, 4), light(zero, {1, 0, 0, 1}, zero), 0, false, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SetMaterial(c.material);
+    ASSERT_TRUE(SetLight(0, c.light));
+    LightEnable(0, true);
+    SetRenderState(kRsAmbient, c.ambient);
+    SetRenderState(kRsSpecularEnable, c.specular ? 1 : 0);
+    Clear(0xFF000000);
+    if (c.vertexColour) {
+      struct V { float x, y, z, nx, ny, nz; uint32_t c; };
+      V v[4] = {{-2, 2, 20, 0, 0, -1, 0xFF0000FF}, {2, 2, 20, 0, 0, -1, 0xFF0000FF},
+                {2, -2, 20, 0, 0, -1, 0xFF0000FF}, {-2, -2, 20, 0, 0, -1, 0xFF0000FF}};
+      SetFvf(kFvfXyz | kFvfNormal | kFvfDiffuse);
+      ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+    } else {
+      struct V { float x, y, z, nx, ny, nz; };
+      V v[4] = {{-2, 2, 20, 0, 0, -1}, {2, 2, 20, 0, 0, -1}, {2, -2, 20, 0, 0, -1}, {-2, -2, 20, 0, 0, -1}};
+      SetFvf(kFvfXyz | kFvfNormal);
+      ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+    }
+    gfxtest::Rgba p = Pixel(32, 24);
+    EXPECT_TRUE(Near(p, c.r, c.g, c.b, 3)) << c.name << " " << p;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::Near;
+
+class Sampling : public gfxtest::DeviceTest {
+ protected:
+  struct V { float x, y, z, rhw; uint32_t c; float u, v; };
+  static void Sprite(float l, float t, float r, float b) {
+    V q[4] = {{l - 0.5f, t - 0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {r - 0.5f, t - 0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+              {r - 0.5f, b - 0.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {l - 0.5f, b - 0.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
+    SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
+  }
+};
+
+TEST_F(Sampling, LinearFilterBlendsAndMipLevelsAreChosenBySize) {
+  Texture* t = CreateTexture(4, 4, 0, 0, kFmtX8R8G8B8, kPoolManaged);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(TextureLevelCount(t), 3u);
+  // Level 0: left half black, right half white; level 1 green; level 2 blue.
+  uint8_t l0[4 * 4 * 4] = {}, l1[2 * 2 * 4] = {}, l2[4] = {0, 0, 255, 255};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 2; x < 4; ++x)
+      for (int c = 0; c < 4; ++c) l0[(y * 4 + x) * 4 + c] = 255;
+  for (int i = 0; i < 4; ++i) l1[i * 4 + 1] = 255;
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, l0));
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 1, l1));
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 2, l2));
+  EXPECT_FALSE(UpdateTextureLevelRgba(t, 3, l2)) << "no fourth level";
+  SetTexture(0, t);
+  SetSamplerState(0, kSampAddressU, kAddressClamp);
+  SetSamplerState(0, kSampAddressV, kAddressClamp);
+  // Magnified 8x with point filtering: hard edge between texel columns 1 and 2.
+  Clear(0xFFFF00FF);
+  Sprite(0, 0, 32, 32);
+  EXPECT_TRUE(Near(Pixel(15, 10), 0, 0, 0));
+  EXPECT_TRUE(Near(Pixel(16, 10), 255, 255, 255));
+  // Linear: the columns next to the edge are in between.
+  SetSamplerState(0, kSampMagFilter, kFilterLinear);
+  Clear(0xFFFF00FF);
+  Sprite(0, 0, 32, 32);
+  EXPECT_GT(Pixel(15, 10).r, 40);
+  EXPECT_LT(Pixel(15, 10).r, 215);
+  EXPECT_TRUE(Near(Pixel(4, 10), 0, 0, 0));
+  // Drawn at 2x2 and 1x1 with a mip filter, the smaller levels show.
+  SetSamplerState(0, kSampMipFilter, kFilterPoint);
+  Clear(0xFFFF00FF);
+  Sprite(40, 0, 42, 2);
+  Sprite(50, 0, 51, 1);
+  EXPECT_TRUE(Near(Pixel(40, 0), 0, 255, 0)) << Pixel(40, 0);
+  EXPECT_TRUE(Near(Pixel(50, 0), 0, 0, 255)) << Pixel(50, 0);
+  // Without a mip filter only level 0 is read.
+  SetSamplerState(0, kSampMipFilter, kFilterNone);
+  Clear(0xFFFF00FF);
+  Sprite(50, 0, 51, 1);
+  gfxtest::Rgba p = Pixel(50, 0);
+  EXPECT_FALSE(Near(p, 0, 0, 255)) << p;
+  ReleaseTexture(t);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat::gfx;
+using gfxtest::Near;
+
+class Stage : public gfxtest::DeviceTest {};
+
+TEST_F(Stage, ColourOperationsOfStageZero) {
+  Texture* t = CreateTexture(1, 1, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+  ASSERT_NE(t, nullptr);
+  const uint8_t texel[4] = {200, 100, 0, 255};  // R, G, B, A
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, texel));
+  struct Case { const char* name; uint32_t op, arg1, arg2; int r, g, b; } cases[] = {
+      {"texture", kTopSelectArg1, kTaTexture, kTaDiffuse, 200, 100, 0},
+      {"diffuse", kTopSelectArg2, kTaTexture, kTaDiffuse, 0, 128, 255},
+      {"modulate", kTopModulate, kTaTexture, kTaDiffuse, 0, 50, 0},
+      {"add", kTopAdd, kTaTexture, kTaDiffuse, 200, 228, 255},
+      {"factor", kTopSelectArg1, kTaTFactor, kTaDiffuse, 10, 20, 30},
+      {"disabled", kTopDisable, kTaTexture, kTaDiffuse, 0, 128, 255},
+  };
+  SetRenderState(kRsTextureFactor, 0xFF0A141E);
+  SetTexture(0, t);
+  for (const Case& c : cases) {
+    SetTextureStageState(0, kTssColorOp, c.op);
+    SetTextureStageState(0, kTssColorArg1, c.arg1);
+    SetTextureStageState(0, kTssColorArg2, c.arg2);
+    Clear(0xFF000000);
+    struct V { float x, y, z, rhw; uint32_t c; float u, v; };
+    V q[4] = {{0, 0, 0, 1, 0xFF0080FF, 0, 0}, {8, 0, 0, 1, 0xFF0080FF, 1, 0},
+              {8, 8, 0, 1, 0xFF0080FF, 1, 1}, {0, 8, 0, 1, 0xFF0080FF, 0, 1}};
+    SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
+    gfxtest::Rgba p = Pixel(4, 4);
+    EXPECT_TRUE(Near(p, c.r, c.g, c.b, 2)) << c.name << " " << p;
+  }
+  ReleaseTexture(t);
 }
 
 }  // namespace
