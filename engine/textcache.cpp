@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/gfx/texture_region.h"
 #include "platform/text/text.h"
 
 namespace gfx = plat::gfx;
@@ -163,7 +164,7 @@ bool CTextCache::CacheFormatted(const char* text) {
   e.width += 2;
   e.height += 2;
   cursorX_ = startX + e.width;
-  gfx::UnlockTexture(texture_, 0);
+  gfx::UnlockTextureRegion(texture_, 0);  // only the rows this text reached
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/app.h"
+#include "engine/graphics.h"
 #include "engine/math.h"
 #include "engine/pack.h"
 #include "platform/gfx/image.h"
@@ -31,6 +33,11 @@ constexpr float kDegToRad = 0.017453292f;
 
 const char* const kTextureErrorCaption = "错误 ";
 const char* const kCreatedTexturePath = "Create";
+
+gfx::Rect ClientAreaRect() {
+  if (CApplication* app = GetGraphicsApplication()) return gfx::Rect{0, 0, app->GetWidth(), app->GetHeight()};
+  return gfx::Rect{0, 0, int32_t(gfx::GetBackBufferWidth()), int32_t(gfx::GetBackBufferHeight())};
+}
 
 const char* GetTextureMessage(int code) {
   return code >= 0 && code < kTexMsgCount ? kMessages[code] : "";
@@ -283,9 +290,7 @@ bool CTexture::DrawStretched(const gfx::Rect* dest, const gfx::Rect* src, uint32
 
 bool CTexture::DrawStretchedAtDepth(const gfx::Rect* dest, const gfx::Rect* src, float z, uint32_t color,
                                     uint8_t flip) {
-  // No destination is the whole client area, which the back buffer matches.
-  gfx::Rect d = dest ? *dest
-                     : gfx::Rect{0, 0, int32_t(gfx::GetBackBufferWidth()), int32_t(gfx::GetBackBufferHeight())};
+  gfx::Rect d = dest ? *dest : ClientAreaRect();
   float xy[4][2];
   Box(float(d.left), float(d.top), float(d.right), float(d.bottom), xy);
   return DrawCorners(xy, z, src, color, flip, 0);

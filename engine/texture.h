@@ -33,6 +33,10 @@ extern const char* const kTextureErrorCaption;
 // The path stored for a texture made by CTexture::Create.
 extern const char* const kCreatedTexturePath;
 
+// The whole client area (the application's client size; the back buffer's before the
+// graphics start-up has an application).
+plat::gfx::Rect ClientAreaRect();
+
 // Pre-transformed sprite vertex (position, 1/w, diffuse, one texture pair).
 struct SpriteVertex {
   float x, y, z, rhw;

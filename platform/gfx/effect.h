@@ -6,7 +6,8 @@
 // matrix array, vector, float, float array, integer, texture), applied at once inside a
 // pass; sampler states declared per texture parameter; render states per pass, restored
 // when the pass ends; linear fog and alpha test, blending, stencil and colour writes of
-// the device keep working while an effect draws.
+// the device keep working while an effect draws. A texture parameter left null reads as
+// opaque white, as the device's own stage does without a texture.
 // Does not: compile HLSL, share parameters between effects, annotations, state blocks.
 // Threads: the thread that holds the device's context, like every gfx call.
 //
@@ -32,7 +33,8 @@
 //   vertex:   inputs a_Position (vec4), a_Normal (vec3), a_Diffuse, a_Specular, a_Tex0,
 //             a_Tex1, a_BlendWeights, a_BlendIndices (vec4); output v_FogFactor (set it, 1 =
 //             no fog); vec4 mul(vec4 v, mat4 m) multiplies a row vector as the device does;
-//             vec4 VornClip(vec4 clip) turns a clip position into what gl_Position needs;
+//             vec4 VornClip(vec4 clip) turns a clip position into what gl_Position needs
+//             (the device's pixel centres and its row order);
 //             vec4 VornScreenToClip(vec4 p) does the same for a pre-transformed vertex in
 //             pixels of the current viewport (y down, pixel centres on whole numbers);
 //   fragment: input v_FogFactor; output o_Colour; vec4 VornFog(vec4 c) applies the

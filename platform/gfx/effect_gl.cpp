@@ -102,12 +102,19 @@ uniform float u_VornClipYSign;
 uniform vec4 u_VornViewport;
 out float v_FogFactor;
 vec4 mul(vec4 v, mat4 m) { return m * v; }
-vec4 VornClip(vec4 p) { p.y *= u_VornClipYSign; return p; }
+vec4 VornFlipY(vec4 p) { p.y *= u_VornClipYSign; return p; }
+vec4 VornClip(vec4 p) {
+  // The device's pixel-centre rule for 3D vertices, so that effects and the fixed
+  // pipeline cover the same pixels.
+  p.x += p.w / u_VornViewport.z;
+  p.y -= p.w * (1.0 - 1.0 / 32.0) / u_VornViewport.w;
+  return VornFlipY(p);
+}
 vec4 VornScreenToClip(vec4 p) {
   // Placed exactly as the device places its own pre-transformed vertices.
   vec2 ndc = vec2(((p.x + 0.5) - u_VornViewport.x) / u_VornViewport.z * 2.0 - 1.0,
                   1.0 - ((p.y + 0.5 - 1.0 / 64.0) - u_VornViewport.y) / u_VornViewport.w * 2.0);
-  return VornClip(vec4(ndc, p.z, 1.0));
+  return VornFlipY(vec4(ndc, p.z, 1.0));
 }
 )";
 

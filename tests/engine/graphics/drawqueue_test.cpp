@@ -36,13 +36,13 @@ class DrawQueue : public ::testing::Test {
     SetCameraLookAt(0, 1, &eye, &at, &up, 0);
     g_ViewInfo.nearPlane = 0.1f;
     SetBlendMode(1);
-    g_StandinTextureCount = 10;
+    ResizeTextureTable(10);  // empty slots: the queue checks the count only
     g_StandinXMeshCount = 10;
     ResizeXMeshTable(10);  // the real mesh table, where it is linked in
   }
   void TearDown() override {
     FreeCameras();
-    g_StandinTextureCount = 0;
+    ResizeTextureTable(0);
     g_StandinXMeshCount = 0;
     ResizeXMeshTable(0);
   }

@@ -1,4 +1,4 @@
-// Small pieces shared by the shader tests: matrices, a lit vertex, solid textures.
+// Helpers shared by the shader tests: matrices, a lit vertex, solid textures.
 #pragma once
 
 #include <gtest/gtest.h>
