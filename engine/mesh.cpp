@@ -26,11 +26,6 @@ gfx::Matrix ToGfx(const CMatrix* m) {
   }
   return g;
 }
-gfx::Material ToGfx(const plat::MeshMaterial& m) {
-  gfx::Material g;
-  memcpy(&g, &m, sizeof g);
-  return g;
-}
 }  // namespace
 
 CXMesh::CXMesh()
@@ -127,7 +122,7 @@ void CXMesh::Release() {
 void CXMesh::Draw(const CMatrix* world) {
   gfx::SetTransform(gfx::kTsWorld, ToGfx(world));
   for (uint32_t i = 0; i < m_MaterialCount; ++i) {
-    gfx::SetMaterial(ToGfx(m_Materials[i]));
+    gfx::SetMaterial(ToDeviceMaterial(m_Materials[i]));
     gfx::SetTexture(0, m_CurrentTextures[i]);
     DrawSubset(i);
   }
@@ -142,7 +137,7 @@ void CXMesh::DrawAlpha(const CMatrix* world, uint8_t alpha) {
     m.specular[3] *= f;
     m.ambient[3] = m.diffuse[3];
     gfx::SetTexture(0, m_CurrentTextures[i]);
-    gfx::SetMaterial(ToGfx(m));
+    gfx::SetMaterial(ToDeviceMaterial(m));
     DrawSubset(i);
   }
 }
@@ -155,7 +150,7 @@ void CXMesh::DrawColor(const CMatrix* world, uint32_t argb) {
     plat::MeshMaterial m = m_Materials[i];
     m.diffuse[0] *= r, m.diffuse[1] *= g, m.diffuse[2] *= b, m.diffuse[3] *= a;
     memcpy(m.ambient, m.diffuse, sizeof m.ambient);
-    gfx::SetMaterial(ToGfx(m));
+    gfx::SetMaterial(ToDeviceMaterial(m));
     gfx::SetTexture(0, m_CurrentTextures[i]);
     DrawSubset(i);
   }
@@ -170,7 +165,7 @@ void CXMesh::DrawRemapped(const CMatrix* world, const uint8_t* subsets, const ui
         use = materials[j];
         break;
       }
-    gfx::SetMaterial(ToGfx(m_Materials[use]));
+    gfx::SetMaterial(ToDeviceMaterial(m_Materials[use]));
     gfx::SetTexture(0, m_CurrentTextures[use]);
     DrawSubset(i);
   }
@@ -180,7 +175,7 @@ void CXMesh::DrawWithShader(uint32_t n) {
   ShaderEffect* fx = GetShader(n);
   if (!fx) return;
   for (uint32_t i = 0; i < m_MaterialCount; ++i) {
-    gfx::SetMaterial(ToGfx(m_Materials[i]));
+    gfx::SetMaterial(ToDeviceMaterial(m_Materials[i]));
     gfx::SetVector(fx, "g_MaterialDiffuse", m_Materials[i].diffuse);
     gfx::SetTexture(0, m_CurrentTextures[i]);
     gfx::SetTextureParam(fx, "g_Texture", m_CurrentTextures[i]);

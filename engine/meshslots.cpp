@@ -5,6 +5,7 @@
 #include "engine/mesh.h"
 #include "engine/graphics.h"
 #include "engine/shaders.h"
+#include "engine/meshtex.h"
 #include "engine/skinmesh.h"
 #include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
@@ -66,11 +67,6 @@ gfx::Matrix ToGfx(const CMatrix* world) {
   else
     for (int k = 0; k < 4; ++k) w.m[k][k] = 1;
   return w;
-}
-gfx::Material ToGfx(const plat::MeshMaterial& m) {
-  gfx::Material g;
-  memcpy(&g, &m, sizeof g);
-  return g;
 }
 
 Table<CXMesh> g_XMeshes;
@@ -135,7 +131,7 @@ void DrawXMeshShaded(const CMatrix* world, uint32_t argb, const uint8_t* remap, 
       plat::MeshMaterial scaled = mat;
       memcpy(scaled.diffuse, diffuse, sizeof diffuse);
       memcpy(scaled.ambient, diffuse, sizeof diffuse);
-      gfx::SetMaterial(ToGfx(scaled));
+      gfx::SetMaterial(ToDeviceMaterial(scaled));
       gfx::SetTexture(0, tex);
     }
     gfx::SetVector(fx, "g_MaterialDiffuse", diffuse);

@@ -315,7 +315,11 @@ bool CSkinMesh::LoadFromMemory(const void* data, size_t size, CHIERARCHY* alloc,
   m_Containers = alloc->GetMeshContainers();
   alloc->ForgetLists();
 
-  if (!m_Controller) return false;  // a model without animation is not a skinned model
+  // A failed load leaves nothing behind, so that no half-built model can be drawn.
+  if (!m_Controller) {  // a model without animation is not a skinned model: no message
+    Release();
+    return false;
+  }
   m_SetCount = m_Controller->GetMaxNumAnimationSets();
   if (m_SetCount >= 1) {
     m_Sets = new std::shared_ptr<const plat::AnimationSet>[m_SetCount];
@@ -323,6 +327,7 @@ bool CSkinMesh::LoadFromMemory(const void* data, size_t size, CHIERARCHY* alloc,
   }
   if (!SetUpBones()) {
     ShowMeshFailure(kMeshFailBones);
+    Release();
     return false;
   }
   m_InstanceCount = 0;

@@ -4,13 +4,13 @@
 
 #include "engine/renderstate.h"
 #include "engine/shaders.h"
+#include "engine/meshtex.h"
 #include "engine/skinmesh.h"
 #include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
 
 namespace gfx = plat::gfx;
 
-static_assert(sizeof(gfx::Material) == sizeof(plat::MeshMaterial), "materials share a layout");
 
 namespace {
 
@@ -19,14 +19,9 @@ gfx::Matrix ToGfx(const CMatrix& m) {
   memcpy(&g.m[0][0], &m.m[0][0], 64);
   return g;
 }
-gfx::Material ToGfx(const plat::MeshMaterial& m) {
-  gfx::Material g;
-  memcpy(&g, &m, sizeof g);
-  return g;
-}
 void SetMaterialAndTexture(SkinMeshContainer* c, uint32_t attrib) {
   if (attrib >= c->numMaterials) return;
-  gfx::SetMaterial(ToGfx(c->materials[attrib].mat));
+  gfx::SetMaterial(ToDeviceMaterial(c->materials[attrib].mat));
   gfx::SetTexture(0, c->textures[attrib]);
 }
 

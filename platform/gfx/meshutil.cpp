@@ -241,7 +241,6 @@ void ComputeNormals(MeshData* m) {
     for (int k = 0; k < 3; ++k) sum[t[k]] = sum[t[k]] + n;
   }
   for (uint32_t v = 0; v < m->vertexCount; ++v) m->SetNormal(v, xm::Normalize(sum[v]));
-  ++m->revision;
 }
 
 void ComputeBoundingSphere(const void* data, uint32_t count, uint32_t stride, xm::Vec3* centre,

@@ -52,8 +52,6 @@ struct MeshData {
   std::vector<uint32_t> indices;  // three per face
   std::vector<uint32_t> attributes;  // one per face
   std::vector<AttributeRange> attributeTable;  // filled by AttributeSort
-  // Raised whenever the vertices change, so the device part knows to upload them again.
-  uint32_t revision = 0;
 
   uint32_t Stride() const { return FvfVertexSize(fvf); }
   uint32_t FaceCount() const { return (uint32_t)(indices.size() / 3); }

@@ -232,7 +232,6 @@ bool UpdateSkinnedMesh(const SkinInfo& skin, const xm::Mat* bt, const MeshData& 
       memcpy(d + l.normalOffset, &nn, 12);
     }
   }
-  ++dst->revision;
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/os/os.h"
 #include "tools/sampledata/xfile_writer.h"
@@ -20,10 +21,8 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
   if (!previous_.empty() && chdir(previous_.c_str()) != 0) return;
-  if (!path_.empty()) {
-    std::string cmd = "rm -rf '" + path_ + "'";
-    if (system(cmd.c_str()) != 0) return;
-  }
+  std::error_code ec;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ec);
 }
 
 void ScratchFolder::Write(const std::string& name, const std::string& bytes) const {

@@ -266,14 +266,6 @@ TEST_F(MeshPixelTest, PosedFigureAndBothSkinningMethodsDrawTheSamePose) {
           for (int dx = -1; dx <= 1; ++dx) near |= on(1 - m, x + dx, y + dy);
         differ += !near;
       }
-  if (getenv("MESH_DUMP")) {
-    for (int m = 0; m < 2; ++m) {
-      std::vector<uint32_t> argb(kWidth * kHeight);
-      for (int i = 0; i < kWidth * kHeight; ++i)
-        argb[i] = 0xFF000000u | images[m][4 * i] << 16 | images[m][4 * i + 1] << 8 | images[m][4 * i + 2];
-      sampledata::WriteBytesToFile("/tmp/mesh_m" + std::to_string(m) + ".png", sampledata::EncodePng(kWidth, kHeight, argb.data()));
-    }
-  }
   EXPECT_GT(covered, 1000);
   EXPECT_LE(differ, 3) << "of " << covered;
 }

@@ -134,7 +134,9 @@ TEST(SkinMesh, LoadFailures) {
       EXPECT_TRUE(boxes.texts.empty()) << c.what;
     }
     EXPECT_EQ(mesh.GetInstanceCount(), 0u);
-    mesh.Release();  // and the object loads again afterwards
+    EXPECT_EQ(mesh.GetRootFrame(), nullptr) << c.what;  // nothing half-built is left
+    EXPECT_EQ(mesh.GetBoneCount(), 0u);
+    EXPECT_FALSE(mesh.Draw(nullptr, 0, 0));
     dir.Write("ok.x", sampledata::WriteXText(vorn_test::MeshTestFigure()));
     EXPECT_TRUE(mesh.LoadFromFile("ok.x")) << c.what;
   }

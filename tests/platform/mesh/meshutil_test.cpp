@@ -48,10 +48,20 @@ TEST(MeshUtil, ThreeMaterialBoxSortsIntoSubsetsAndItsWindingMatchesItsNormals) {
     EXPECT_EQ(m.attributeTable[i].faceCount, 4u);
     for (uint32_t f2 = 4 * i; f2 < 4 * i + 4; ++f2) EXPECT_EQ(m.attributes[f2], i);
   }
-  // Normals computed from the clockwise winding point the way the file's normals do.
-  MeshData computed = m;
-  ComputeNormals(&computed);
-  for (uint32_t v = 0; v < m.vertexCount; ++v) ExpectNear(computed.Normal(v), m.Normal(v));
+  // Normals computed from the clockwise winding point the way the file's normals do, out
+  // of a box and into an arena.
+  for (bool inward : {false, true}) {
+    sampledata::BoxOptions o;
+    o.inward = inward;
+    ASSERT_TRUE(LoadMeshFromX(Reparse(sampledata::MakeBoxX(o)), &m, &mats, nullptr));
+    MeshData computed = m;
+    ComputeNormals(&computed);
+    for (uint32_t v = 0; v < m.vertexCount; ++v) {
+      ExpectNear(computed.Normal(v), m.Normal(v));
+      const float facing = xm::Dot(m.Normal(v), m.Position(v));  // > 0: points away from the centre
+      EXPECT_EQ(facing < 0, inward) << v;
+    }
+  }
 }
 
 TEST(MeshUtil, PositionsWithTwoNormalsSplitAndPolygonsFan) {

@@ -126,6 +126,34 @@ TEST(XFile, HandWrittenTextForms) {
   EXPECT_FLOAT_EQ(m.materials[1].diffuse[2], 1.0f);
 }
 
+TEST(XFile, BinaryWithDoublesAndATemplate) {
+  std::string b = "xof 0303bin 0064";
+  auto tok = [&](uint16_t t) { b += char(t & 0xFF), b += char(t >> 8); };
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b += char(v >> (8 * i));
+  };
+  auto name = [&](const std::string& n) { tok(1), u32((uint32_t)n.size()), b += n; };
+  // template Foo { <guid> DWORD x; }
+  tok(31), name("Foo"), tok(10), tok(5), b.append(16, '\x11'), tok(41), name("x"), tok(20), tok(11);
+  name("Frame"), name("A"), tok(10);
+  name("FrameTransformMatrix"), tok(10), tok(7), u32(16);
+  for (int i = 0; i < 16; ++i) {
+    double v = i == 12 ? 2.5 : (i % 5 == 0 ? 1.0 : 0.0);
+    b.append((const char*)&v, 8);
+  }
+  tok(11), tok(11);
+  XFile f;
+  std::string err;
+  ASSERT_TRUE(ParseXFile(b.data(), b.size(), &f, &err)) << err;
+  ASSERT_EQ(f.frames.size(), 1u);
+  EXPECT_EQ(f.frames[0]->name, "A");
+  EXPECT_EQ(f.frames[0]->transform.m[3][0], 2.5f);
+  EXPECT_EQ(f.frames[0]->transform.m[1][1], 1.0f);
+  // The same list cut one double short runs past the data.
+  std::string cut = b.substr(0, b.size() - 12);
+  EXPECT_FALSE(ParseXFile(cut.data(), cut.size(), &f, &err));
+}
+
 TEST(XFile, BadFilesFailWithoutAModel) {
   const std::string head = "xof 0303txt 0032\n";
   const std::string mesh = "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; ";
