@@ -6,7 +6,9 @@
 #include "engine/camera.h"
 #include "engine/effect.h"
 #include "engine/renderstate.h"
-#include "engine/standins.h"
+#include "engine/meshslots.h"
+#include "engine/sprite.h"
+#include "engine/texture_slots.h"
 #include "platform/gfx/gfx.h"
 
 DrawQueueEntry g_DrawQueue[kDrawQueueSize];

@@ -8,7 +8,9 @@
 #include "engine/drawqueue.h"
 #include "engine/renderstate.h"
 #include "engine/shaders.h"
-#include "engine/standins.h"
+#include "engine/meshslots.h"
+#include "engine/sprite.h"
+#include "engine/texture_slots.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
 

@@ -9,7 +9,8 @@
 #include "engine/drawqueue.h"
 #include "engine/graphics.h"
 #include "engine/renderstate.h"
-#include "engine/standins.h"
+#include "engine/meshslots.h"
+#include "engine/texture_slots.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/window.h"
 

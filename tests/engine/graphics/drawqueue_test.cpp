@@ -6,7 +6,8 @@
 #include "engine/camera.h"
 #include "engine/drawqueue.h"
 #include "engine/renderstate.h"
-#include "engine/standins.h"
+#include "engine/meshslots.h"
+#include "engine/texture_slots.h"
 
 namespace {
 
@@ -37,13 +38,11 @@ class DrawQueue : public ::testing::Test {
     g_ViewInfo.nearPlane = 0.1f;
     SetBlendMode(1);
     ResizeTextureTable(10);  // empty slots: the queue checks the count only
-    g_StandinXMeshCount = 10;
-    ResizeXMeshTable(10);  // the real mesh table, where it is linked in
+    ResizeXMeshTable(10);
   }
   void TearDown() override {
     FreeCameras();
     ResizeTextureTable(0);
-    g_StandinXMeshCount = 0;
     ResizeXMeshTable(0);
   }
   static CMatrix At(float x, float y, float z) {

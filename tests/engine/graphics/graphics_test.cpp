@@ -3,7 +3,8 @@
 
 #include "engine/camera.h"
 #include "engine/shaders.h"
-#include "engine/standins.h"
+#include "engine/meshslots.h"
+#include "engine/texture_slots.h"
 #include "engine/texture.h"
 #include "graphics_fixture.h"
 
