@@ -16,21 +16,21 @@ void Put32(std::string* s, uint32_t v) {
 
 }  // namespace
 
-std::string WriteWav(const WavSpec& spec, const std::string& pcm) {
+std::string WriteWav(const WavSpec& wav, const std::string& pcm) {
   std::string fmt;
-  uint16_t block = uint16_t(spec.channels * spec.bits / 8);
-  Put16(&fmt, spec.formatTag);
-  Put16(&fmt, spec.channels);
-  Put32(&fmt, spec.rate);
-  Put32(&fmt, spec.rate * block);
+  uint16_t block = uint16_t(wav.channels * wav.bits / 8);
+  Put16(&fmt, wav.formatTag);
+  Put16(&fmt, wav.channels);
+  Put32(&fmt, wav.rate);
+  Put32(&fmt, wav.rate * block);
   Put16(&fmt, block);
-  Put16(&fmt, spec.bits);
-  if (spec.formatTag != 1) {
-    Put16(&fmt, uint16_t(spec.extraFormatBytes.size()));
-    fmt += spec.extraFormatBytes;
+  Put16(&fmt, wav.bits);
+  if (wav.formatTag != 1) {
+    Put16(&fmt, uint16_t(wav.extraFormatBytes.size()));
+    fmt += wav.extraFormatBytes;
   }
   std::string body = "WAVE";
-  body += spec.chunksBeforeFormat;
+  body += wav.chunksBeforeFormat;
   body += "fmt ";
   Put32(&body, uint32_t(fmt.size()));
   body += fmt;

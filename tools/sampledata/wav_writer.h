@@ -17,7 +17,7 @@ struct WavSpec {
 };
 
 // A whole file: "RIFF" size "WAVE", "fmt ", "data" holding `pcm` as given.
-std::string WriteWav(const WavSpec& spec, const std::string& pcm);
+std::string WriteWav(const WavSpec& wav, const std::string& pcm);
 // 16-bit PCM from interleaved samples.
 std::string Pcm16Bytes(const std::vector<int16_t>& samples);
 // Interleaved 16-bit samples of a sine tone (the same value on every channel).

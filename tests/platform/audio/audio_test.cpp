@@ -271,9 +271,9 @@ TEST(NullOutput, StartsWithoutHardwareAndKeepsTime) {
 // ---- RIFF reader ----
 
 std::string TestWav() {
-  sampledata::WavSpec spec;
-  spec.chunksBeforeFormat = std::string("LIST\x03\0\0\0abc\0", 12);  // odd size, padded
-  return sampledata::WriteWav(spec, sampledata::Pcm16Bytes(Ramp(10)));
+  sampledata::WavSpec wav;
+  wav.chunksBeforeFormat = std::string("LIST\x03\0\0\0abc\0", 12);  // odd size, padded
+  return sampledata::WriteWav(wav, sampledata::Pcm16Bytes(Ramp(10)));
 }
 
 bool Walk(const std::string& bytes, plat::RiffChunk* data, std::string* pcm) {

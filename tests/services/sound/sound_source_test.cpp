@@ -17,10 +17,10 @@ using sound_test::ToneOgg;
 class SoundSource : public SoundTest {};
 
 std::string WavWith(uint16_t channels, uint32_t rate, const std::string& pcm) {
-  sampledata::WavSpec spec;
-  spec.channels = channels;
-  spec.rate = rate;
-  return sampledata::WriteWav(spec, pcm);
+  sampledata::WavSpec wav;
+  wav.channels = channels;
+  wav.rate = rate;
+  return sampledata::WriteWav(wav, pcm);
 }
 
 TEST_F(SoundSource, BadDataFailsWithItsMessageAndLeavesAnEmptySound) {
@@ -79,16 +79,16 @@ TEST_F(SoundSource, OggIsChosenByTheExactExtensionOnly) {
 }
 
 TEST_F(SoundSource, NonPcmFormatKeepsItsExtraBytes) {
-  sampledata::WavSpec spec;
-  spec.formatTag = 0xFFFE;  // extensible, holding PCM samples
-  spec.extraFormatBytes = std::string("\x10\0\x03\0\0\0", 6) + std::string("\x01\0\0\0", 4) +
+  sampledata::WavSpec wav;
+  wav.formatTag = 0xFFFE;  // extensible, holding PCM samples
+  wav.extraFormatBytes = std::string("\x10\0\x03\0\0\0", 6) + std::string("\x01\0\0\0", 4) +
                           std::string(12, '\x5A');
   auto data = Distinct(50);
-  Write("ext.wav", sampledata::WriteWav(spec, sampledata::Pcm16Bytes(data)));
+  Write("ext.wav", sampledata::WriteWav(wav, sampledata::Pcm16Bytes(data)));
   ASSERT_TRUE(LoadSound("ext.wav", 0, 3, 1));
   const std::vector<uint8_t>& rec = g_Sounds[3]->formatRecord;
   ASSERT_EQ(rec.size(), 18u + 22u);
-  EXPECT_EQ(std::string(rec.begin() + 18, rec.end()), spec.extraFormatBytes);
+  EXPECT_EQ(std::string(rec.begin() + 18, rec.end()), wav.extraFormatBytes);
   EXPECT_EQ(g_Sounds[3]->Format()->extraSize, 22);
   ASSERT_TRUE(PlaySoundVoice(3, 0, 0, true));
   auto out = Mix(50);
