@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -393,12 +394,32 @@ Param* FindParam(Effect* fx, const char* name, int* index) {
 
 }  // namespace
 
+namespace {
+
+std::set<Effect*>& LiveEffects() {
+  static std::set<Effect*> live;
+  return live;
+}
+
+}  // namespace
+
+void ForgetTextureInEffects(Texture* tex) {
+  for (Effect* fx : LiveEffects()) {
+    if (fx->white == tex) fx->white = nullptr;
+    for (Param& p : fx->params)
+      if (p.texture == tex) p.texture = nullptr;
+    for (Texture*& saved : fx->savedTextures)
+      if (saved == tex) saved = nullptr;
+  }
+}
+
 Effect* CreateEffect(const char* source, size_t length, std::string* errors) {
   if (!source || !Ready()) {
     if (errors) *errors = "no source or no device";
     return nullptr;
   }
   Effect* fx = new Effect;
+  LiveEffects().insert(fx);
   if (!Parse(source, length, fx, errors) || !Build(fx, errors)) {
     ReleaseEffect(fx);
     return nullptr;
@@ -424,6 +445,7 @@ void ReleaseEffect(Effect* fx) {
       if (p.sampler) glDeleteSamplers(1, &p.sampler);
   }
   ReleaseTexture(fx->white);
+  LiveEffects().erase(fx);
   delete fx;
 }
 

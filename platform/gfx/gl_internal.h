@@ -54,6 +54,9 @@ bool IsDxt(uint32_t format);
 void ConvertToRgba(uint32_t format, const uint8_t* src, uint32_t count, uint8_t* rgba);
 void ConvertFromRgba(uint32_t format, const uint8_t* rgba, uint32_t count, uint8_t* dst);
 
+// Effects let go of a texture that is being released (they do not own their textures).
+void ForgetTextureInEffects(Texture* tex);
+
 // Resource side, implemented in resources_gl.cpp.
 uint32_t LiveDefaultPoolTextures();
 void DestroyAllResources();

@@ -250,6 +250,7 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
 void ReleaseTexture(Texture* t) {
   if (!t || !g_textures.count(t)) return;
   ForgetTexture(t);
+  ForgetTextureInEffects(t);
   if (Ready()) {
     if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
     if (t->depthStencil) glDeleteRenderbuffers(1, &t->depthStencil);

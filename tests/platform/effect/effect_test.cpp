@@ -156,4 +156,27 @@ TEST_F(EffectTest, PassStatesAreRestoredAndDeviceFogApplies) {
   ReleaseEffect(fx);
 }
 
+TEST_F(EffectTest, AReleasedTextureIsLetGoOfAndReadsWhite) {
+  const char* src = GetBuiltinShaderSource(3);
+  Effect* fx = CreateEffect(src, strlen(src), nullptr);
+  ASSERT_NE(fx, nullptr);
+  Texture* red = SolidTexture(64, 48, 255, 0, 0);
+  ASSERT_TRUE(SetTextureParam(fx, "g_Texture", red));
+  ReleaseTexture(red);  // the effect does not own it
+  ASSERT_TRUE(BeginScene());
+  Clear(0xFF000000);
+  ASSERT_TRUE(SetTechnique(fx, "BasicFilter"));
+  uint32_t passes = 0;
+  ASSERT_TRUE(Begin(fx, &passes, 0));
+  ASSERT_TRUE(BeginPass(fx, 0));
+  TexVertex v[4] = {{0, 0, 0, 1, 0, 0}, {64, 0, 0, 1, 1, 0}, {64, 48, 0, 1, 1, 1}, {0, 48, 0, 1, 0, 1}};
+  SetFvf(kFvfXyzRhw | kFvfTex1);
+  EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof(TexVertex)));
+  EndPass(fx);
+  End(fx);
+  EXPECT_TRUE(gfxtest::Near(Pixel(32, 24), 255, 255, 255, 1)) << Pixel(32, 24);
+  EndScene();
+  ReleaseEffect(fx);
+}
+
 }  // namespace
