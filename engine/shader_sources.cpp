@@ -19,6 +19,8 @@ sampler g_Texture filter=linear mip=none
 
 shared <<<
 #ifdef VORN_VERTEX
+out vec4 v_Colour;
+out vec2 v_Tex;
 vec4 WorldViewProj(vec4 p) { return mul(mul(vec4(p.xyz, 1.0), g_WorldMatrix), g_ViewProj); }
 // Lit colour for a normal; saturated, as every vertex colour is on its way to the pixels.
 vec4 LitColour(vec3 n) {
@@ -26,8 +28,31 @@ vec4 LitColour(vec3 n) {
   return clamp(vec4((g_MaterialEmissive.rgb + g_MaterialAmbient.rgb + l) * g_MaterialDiffuse.rgb,
                     g_MaterialDiffuse.a), 0.0, 1.0);
 }
-vec3 WorldNormal(vec3 n) { return normalize(mat3(g_WorldMatrix) * n); }
-float FogFactor(float w) { return max(0.2, (g_FogEnd - w) / (g_FogEnd - g_FogStart)); }
+// The model-space normal as stored lights the vertex; the texture scrolls by g_AddUV.
+void LitVertex() {
+  gl_Position = VornClip(WorldViewProj(a_Position));
+  v_Colour = LitColour(a_Normal);
+  v_Tex = a_Tex0.xy + g_AddUV;
+  v_FogFactor = 1.0;
+}
+void UnlitVertex() {
+  gl_Position = VornClip(WorldViewProj(a_Position));
+  v_Colour = g_MaterialDiffuse;
+  v_Tex = a_Tex0.xy + g_AddUV;
+  v_FogFactor = 1.0;
+}
+// The world-turned normal lights the vertex, and the fog factor follows the clip-space w.
+void FogVertex() {
+  vec4 p = WorldViewProj(a_Position);
+  gl_Position = VornClip(p);
+  v_Colour = LitColour(normalize(mat3(g_WorldMatrix) * a_Normal));
+  v_Tex = a_Tex0.xy;
+  v_FogFactor = max(0.2, (g_FogEnd - p.w) / (g_FogEnd - g_FogStart));
+}
+#else
+in vec4 v_Colour;
+in vec2 v_Tex;
+vec4 Textured() { return texture(g_Texture, v_Tex) * v_Colour; }
 #endif
 >>>
 
@@ -35,88 +60,47 @@ technique Version_11
 pass
 state 28 0
 vertex <<<
-out vec4 v_Colour;
-out vec2 v_Tex;
-void main() {
-  gl_Position = VornClip(WorldViewProj(a_Position));
-  v_Colour = LitColour(a_Normal);
-  v_Tex = a_Tex0.xy + g_AddUV;
-  v_FogFactor = 1.0;
-}
+void main() { LitVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
-in vec2 v_Tex;
-void main() { o_Colour = texture(g_Texture, v_Tex) * v_Colour; }
+void main() { o_Colour = Textured(); }
 >>>
 
 technique NonLighting_Version_11
 pass
 state 28 0
 vertex <<<
-out vec4 v_Colour;
-out vec2 v_Tex;
-void main() {
-  gl_Position = VornClip(WorldViewProj(a_Position));
-  v_Colour = clamp(g_MaterialDiffuse, 0.0, 1.0);
-  v_Tex = a_Tex0.xy + g_AddUV;
-  v_FogFactor = 1.0;
-}
+void main() { UnlitVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
-in vec2 v_Tex;
-void main() { o_Colour = texture(g_Texture, v_Tex) * v_Colour; }
+void main() { o_Colour = Textured(); }
 >>>
 
 technique NonTexture_Version_11
 pass
 state 28 0
 vertex <<<
-out vec4 v_Colour;
-void main() {
-  gl_Position = VornClip(WorldViewProj(a_Position));
-  v_Colour = LitColour(a_Normal);
-  v_FogFactor = 1.0;
-}
+void main() { LitVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
 void main() { o_Colour = v_Colour; }
 >>>
 
 technique Fog_Version_11
 pass
 vertex <<<
-out vec4 v_Colour;
-out vec2 v_Tex;
-void main() {
-  vec4 p = WorldViewProj(a_Position);
-  gl_Position = VornClip(p);
-  v_Colour = LitColour(WorldNormal(a_Normal));
-  v_Tex = a_Tex0.xy;
-  v_FogFactor = FogFactor(p.w);
-}
+void main() { FogVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
-in vec2 v_Tex;
-void main() { o_Colour = VornFog(texture(g_Texture, v_Tex) * v_Colour); }
+void main() { o_Colour = VornFog(Textured()); }
 >>>
 
 technique NonTexture_Fog_Version_11
 pass
 vertex <<<
-out vec4 v_Colour;
-void main() {
-  vec4 p = WorldViewProj(a_Position);
-  gl_Position = VornClip(p);
-  v_Colour = LitColour(WorldNormal(a_Normal));
-  v_FogFactor = FogFactor(p.w);
-}
+void main() { FogVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
 void main() { o_Colour = VornFog(v_Colour); }
 >>>
 
@@ -124,34 +108,19 @@ technique Version_22
 pass
 state 28 0
 vertex <<<
-out vec4 v_Colour;
-out vec2 v_Tex;
-void main() {
-  gl_Position = VornClip(WorldViewProj(a_Position));
-  v_Colour = LitColour(a_Normal);
-  v_Tex = a_Tex0.xy + g_AddUV;
-  v_FogFactor = 1.0;
-}
+void main() { LitVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
-in vec2 v_Tex;
-void main() { o_Colour = texture(g_Texture, v_Tex) * v_Colour; }
+void main() { o_Colour = Textured(); }
 >>>
 
 technique NonTexture_Version_22
 pass
 state 28 0
 vertex <<<
-out vec4 v_Colour;
-void main() {
-  gl_Position = VornClip(WorldViewProj(a_Position));
-  v_Colour = LitColour(a_Normal);
-  v_FogFactor = 1.0;
-}
+void main() { LitVertex(); }
 >>>
 fragment <<<
-in vec4 v_Colour;
 void main() { o_Colour = v_Colour; }
 >>>
 )";
