@@ -8,21 +8,21 @@
 #include "engine/pack.h"
 #include "engine/util.h"
 
-namespace {
-
-// Record sizes as stored by each version (the version is compared in single precision).
-int ElementSize(float v) {
+// The version is compared in single precision, as the files were written.
+int EfcElementSize(float v) {
   if (v <= 1.03f) return 356;
   if (v <= 1.07f) return 372;
   if (v <= 1.08f) return 416;
   return 420;
 }
-int CueSize(float v) {
+int EfcCueSize(float v) {
   if (v <= 1.06f) return 276;
   if (v <= 1.08f) return 288;
   return 292;
 }
-int KeyframeSize(float v) { return v <= 1.03f ? 52 : 60; }
+int EfcKeyframeSize(float v) { return v <= 1.03f ? 52 : 60; }
+
+namespace {
 
 uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -200,14 +200,14 @@ bool CEffectDefinition::ReadStream(MemoryStream* s, const char* name, bool resol
 
   uint8_t buf[kEfcElementSizeMax];
   for (int i = 0; i < elementCount; ++i) {
-    ReadRecord(s, buf, sizeof buf, ElementSize(v));
+    ReadRecord(s, buf, sizeof buf, EfcElementSize(v));
     DecodeElement(buf, &elements[i]);
   }
   for (int i = 0; i < cueCount; ++i) {
-    ReadRecord(s, buf, sizeof buf, CueSize(v));
+    ReadRecord(s, buf, sizeof buf, EfcCueSize(v));
     DecodeCue(buf, &cues[i]);
   }
-  int keySize = KeyframeSize(v);
+  int keySize = EfcKeyframeSize(v);
   for (int i = 0; i < elementCount; ++i) {
     EffectElementRecord* e = &elements[i];
     uint32_t count = e->keyframeCount;

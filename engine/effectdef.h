@@ -20,6 +20,10 @@ constexpr int kEfcCueSizeMax = 292;
 constexpr int kEfcKeyframeSizeMax = 60;
 constexpr int kEfcFrameRecordSize = 16;
 constexpr int kEfcNameSize = 260;
+// Bytes each record takes in a file of version v.
+int EfcElementSize(float v);
+int EfcCueSize(float v);
+int EfcKeyframeSize(float v);
 // The shared ribbon buffers hold six ribbons of 100 vertices; a path of n segments
 // writes n + 2 vertex pairs at its end, so 48 is the most a ribbon can have.
 constexpr int kEfcMaxRibbons = 6;

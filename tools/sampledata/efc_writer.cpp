@@ -23,10 +23,6 @@ void PutName(std::string& b, size_t at, const char* name) {
   memcpy(&b[at], name, n);
 }
 
-int ElementSize(float v) { return v <= 1.03f ? 356 : v <= 1.07f ? 372 : v <= 1.08f ? 416 : 420; }
-int CueSize(float v) { return v <= 1.06f ? 276 : v <= 1.08f ? 288 : 292; }
-int KeyframeSize(float v) { return v <= 1.03f ? 52 : 60; }
-
 }  // namespace
 
 EfcElementSource MakeEfcElement(const char* name, float start, float end) {
@@ -103,7 +99,7 @@ std::string WriteEfc(const EfcSource& src) {
     b[413] = char(e.pathShape);
     b[416] = char(e.resourceSlot);
     b[417] = char(uint16_t(e.resourceSlot) >> 8);
-    out += b.substr(0, ElementSize(v));
+    out += b.substr(0, EfcElementSize(v));
   }
   for (const EffectCueRecord& c : src.cues) {
     std::string b(kEfcCueSizeMax, '\0');
@@ -116,7 +112,7 @@ std::string WriteEfc(const EfcSource& src) {
     Put32(b, 284, uint32_t(c.volume));
     b[288] = char(c.soundSlot);
     b[289] = char(c.soundSlot >> 8);
-    out += b.substr(0, CueSize(v));
+    out += b.substr(0, EfcCueSize(v));
   }
   for (const EfcElementSource& es : src.elements) {
     for (const EffectKeyframe& k : es.keyframes) {
@@ -132,7 +128,7 @@ std::string WriteEfc(const EfcSource& src) {
       memcpy(&b[44], k.subsetMap, 8);
       PutF(b, 52, k.texOffsetU);
       PutF(b, 56, k.texOffsetV);
-      out += b.substr(0, KeyframeSize(v));
+      out += b.substr(0, EfcKeyframeSize(v));
     }
   }
   for (const EfcElementSource& es : src.elements) {

@@ -21,6 +21,20 @@ class EffectInstanceTest : public SoundTest {
     EXPECT_TRUE(LoadEffectFromFile("fx.efc", 3, false, ""));
     return GetEffectDefinition(3);
   }
+  // An instance of an effect with one looping cue on sound slot 5 (a tone of `frames`
+  // frames with `voices` voices).
+  CEffectInstance* LoopingCue(uint32_t frames, uint8_t voices, float start, float stop) {
+    Write("Sound\\loop.wav", sampledata::WriteWav({}, sampledata::Pcm16Bytes(sampledata::ToneSamples(frames, 2, 44100, 440, 8000))));
+    EXPECT_TRUE(LoadSound("Sound\\loop.wav", 0, 5, voices));
+    EfcSource src;
+    src.elements.push_back(MakeEfcElement("a.dds", 0.0f, 3.0f));
+    EffectCueRecord cue = MakeEfcCue("loop.wav", start);
+    cue.playFlags = 1;
+    cue.stopTime = stop;
+    cue.soundSlot = 5;
+    src.cues.push_back(cue);
+    return Load(src)->CreateInstance(nullptr, nullptr, 0);
+  }
   void TearDown() override {
     FreeAllEffectDefinitions();
     SoundTest::TearDown();
@@ -63,16 +77,7 @@ TEST_F(EffectInstanceTest, KeptEffectWithoutLengthStaysAtItsStart) {
 }
 
 TEST_F(EffectInstanceTest, LoopingCueStopsOnceAtItsStopTime) {
-  Write("Sound\\loop.wav", sampledata::WriteWav({}, sampledata::Pcm16Bytes(sampledata::ToneSamples(44100, 2, 44100, 440, 8000))));
-  ASSERT_TRUE(LoadSound("Sound\\loop.wav", 0, 5, 2));
-  EfcSource src;
-  src.elements.push_back(MakeEfcElement("a.dds", 0.0f, 3.0f));
-  EffectCueRecord cue = MakeEfcCue("loop.wav", 0.1f);
-  cue.playFlags = 1;
-  cue.stopTime = 1.0f;
-  cue.soundSlot = 5;
-  src.cues.push_back(cue);
-  CEffectInstance* fx = Load(src)->CreateInstance(nullptr, nullptr, 0);
+  CEffectInstance* fx = LoopingCue(44100, 2, 0.1f, 1.0f);
   Pass(50);
   fx->Update();
   EXPECT_EQ(fx->GetCueState(0)->state, 0u);  // not yet at its start
@@ -94,16 +99,7 @@ TEST_F(EffectInstanceTest, LoopingCueStopsOnceAtItsStopTime) {
 }
 
 TEST_F(EffectInstanceTest, DeletingAnInstanceStopsItsLoopingCues) {
-  Write("Sound\\loop.wav", sampledata::WriteWav({}, sampledata::Pcm16Bytes(sampledata::ToneSamples(4410, 2, 44100, 440, 8000))));
-  ASSERT_TRUE(LoadSound("Sound\\loop.wav", 0, 5, 1));
-  EfcSource src;
-  src.elements.push_back(MakeEfcElement("a.dds", 0.0f, 3.0f));
-  EffectCueRecord cue = MakeEfcCue("loop.wav", 0.0f);
-  cue.playFlags = 1;
-  cue.stopTime = 5.0f;
-  cue.soundSlot = 5;
-  src.cues.push_back(cue);
-  CEffectInstance* fx = Load(src)->CreateInstance(nullptr, nullptr, 0);
+  CEffectInstance* fx = LoopingCue(4410, 1, 0.0f, 5.0f);
   Pass(20);
   fx->Update();
   ASSERT_TRUE(IsSoundVoicePlaying(5, 0));
