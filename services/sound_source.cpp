@@ -210,6 +210,38 @@ bool CSound::CreateStreamBuffer() {
   return SetVoiceCount(1);
 }
 
+namespace {
+
+// The whole PCM of an Ogg stream in memory; its format goes to the sound.
+bool DecodeOggPcm(CSound* s, const void* bytes, uint32_t size, std::vector<uint8_t>* pcm) {
+  plat::OggDecoder* d = OpenOggMemory(bytes, size);
+  if (!d || !DecodeOggToMemory(d, &s->formatRecord, pcm)) {
+    ShowSoundError(kSoundErrOggRead);
+    return false;
+  }
+  return true;
+}
+
+// The data chunk of a wave file or image; its format goes to the sound.
+bool DecodeWavePcm(CSound* s, plat::RiffReader* r, std::vector<uint8_t>* pcm) {
+  if (!r) {
+    ShowSoundError(kSoundErrWaveOpen);
+    return false;
+  }
+  if (!ReadWaveChunks(r, s)) {
+    ShowSoundError(kSoundErrWaveRead);
+    return false;
+  }
+  pcm->resize(s->dataChunk.size);
+  if (r->Read(pcm->data(), s->dataChunk.size) != s->dataChunk.size) {
+    ShowSoundError(kSoundErrWaveRead);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool CSound::LoadFile(const char* path, uint32_t bufferFlags) {
   std::vector<uint8_t> pcm;
   if (sourceKind == kSoundSourceOgg) {
@@ -218,26 +250,10 @@ bool CSound::LoadFile(const char* path, uint32_t bufferFlags) {
       ShowSoundError(kSoundErrOggOpen);
       return false;
     }
-    plat::OggDecoder* d = OpenOggMemory(bytes.data(), uint32_t(bytes.size()));
-    if (!d || !DecodeOggToMemory(d, &formatRecord, &pcm)) {
-      ShowSoundError(kSoundErrOggRead);
-      return false;
-    }
+    if (!DecodeOggPcm(this, bytes.data(), uint32_t(bytes.size()), &pcm)) return false;
   } else {
     std::unique_ptr<plat::RiffReader> r(plat::RiffReader::OpenFile(path));
-    if (!r) {
-      ShowSoundError(kSoundErrWaveOpen);
-      return false;
-    }
-    if (!ReadWaveChunks(r.get(), this)) {
-      ShowSoundError(kSoundErrWaveRead);
-      return false;
-    }
-    pcm.resize(dataChunk.size);
-    if (r->Read(pcm.data(), dataChunk.size) != dataChunk.size) {
-      ShowSoundError(kSoundErrWaveRead);
-      return false;
-    }
+    if (!DecodeWavePcm(this, r.get(), &pcm)) return false;
   }
   if (!CreateStaticBuffer(&pcm, bufferFlags)) return false;
   std::snprintf(fileName, sizeof fileName, "%s", path);
@@ -247,26 +263,10 @@ bool CSound::LoadFile(const char* path, uint32_t bufferFlags) {
 bool CSound::LoadMemory(const void* bytes, uint32_t size, uint32_t bufferFlags) {
   std::vector<uint8_t> pcm;
   if (sourceKind == kSoundSourceOgg) {
-    plat::OggDecoder* d = OpenOggMemory(bytes, size);
-    if (!d || !DecodeOggToMemory(d, &formatRecord, &pcm)) {
-      ShowSoundError(kSoundErrOggRead);
-      return false;
-    }
+    if (!DecodeOggPcm(this, bytes, size, &pcm)) return false;
   } else {
     std::unique_ptr<plat::RiffReader> r(plat::RiffReader::OpenMemory(bytes, size));
-    if (!r) {
-      ShowSoundError(kSoundErrWaveOpen);
-      return false;
-    }
-    if (!ReadWaveChunks(r.get(), this)) {
-      ShowSoundError(kSoundErrWaveRead);
-      return false;
-    }
-    pcm.resize(dataChunk.size);
-    if (r->Read(pcm.data(), dataChunk.size) != dataChunk.size) {
-      ShowSoundError(kSoundErrWaveRead);
-      return false;
-    }
+    if (!DecodeWavePcm(this, r.get(), &pcm)) return false;
   }
   return CreateStaticBuffer(&pcm, bufferFlags);
 }
