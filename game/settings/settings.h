@@ -1,0 +1,100 @@
+// The settings file "Data\GameConfig.dat" and the two records it fills: the settings block
+// (kept twice, live and the options page's copy) and the game's registry block, which also
+// holds the saved player data and the content tables read at start-up.
+//
+// Both programs link this module, so it knows nothing of scenes, the display or sound:
+// applying settings to those lives in the game's shell. The file is read and written field by
+// field, little-endian; no record is ever read from disk as it lies in memory.
+#pragma once
+
+#include <cstdint>
+
+class CCharaData;
+class CStage;
+struct MissionEntry;
+
+// Stored in the file as these 84 bytes; the offsets in the comments are the file block's.
+struct GameSettings {
+  uint8_t Resolution;          // 0: 640x480, 1: 800x600, 2: 1024x768
+  uint8_t Padding0[3];
+  int32_t FullScreen;          // 4
+  int32_t Fps60;               // 8: nonzero draws every 17 ms, else every 34 ms
+  int32_t BoundaryDisplay;     // 12
+  int32_t LoadReduction;       // 16
+  int32_t ScreenShake;         // 20
+  int32_t Reserved;            // 24: kept, used by neither program
+  int32_t BgmVolume;           // 28: hundredths of a decibel, -10000..0
+  int32_t SeVolume;            // 32
+  int32_t VoiceVolume;         // 36
+  int32_t UseKeyboard[2];      // 40: player 1, player 2
+  uint8_t PadButtons[2][10];   // 48: pad button of each command button
+  uint8_t Difficulty;          // 68: story difficulty 0-3
+  uint8_t Padding1[3];
+  int32_t OpeningMovie;        // 72
+  int32_t KeepRunning;         // 76: run on, silent, while the window is inactive
+  int32_t LoadingPictures;     // 80: bit 0 built-in pictures, bit 1 unlocked illustrations
+};
+static_assert(sizeof(GameSettings) == 84, "the settings block is 84 bytes in the file");
+
+// Four octets in address order; 256 matches any octet.
+struct IpRule {
+  uint16_t Octet[4];
+};
+
+struct ChatMacro {
+  char Text[41];     // NUL-terminated
+  uint8_t TeamOnly;  // 1: sent to the own team only
+};
+
+// One mission's best result, stored in the file byte for byte in this layout.
+struct MissionProgress {
+  uint8_t Rating;      // 0 (best) to 4
+  uint8_t Padding[3];
+  uint32_t Value;      // count, or life percentage
+  float Time;          // the largest time left, in seconds
+};
+
+// The game's registry block: in memory only, partly saved in the settings file.
+struct GameState {
+  uint16_t NextTextureSlot;     // run-time slots start here (141 after start-up and resets)
+  uint16_t NextMeshSlot;        // 124
+  uint16_t NextSkinMeshSlot;    // 2
+  uint16_t NextEffectSlot;      // 369
+  uint16_t NextSoundSlot;       // 136
+  uint8_t BuiltinBgmCount;      // unlocked built-in battle BGMs
+  uint8_t TotalBgmCount;        // built-in plus user BGM files
+  uint8_t BgmList[16];          // selectable built-in BGM numbers, 255 = empty
+  uint8_t CharaCount;           // characters in the chara table
+  uint8_t SelectableCharaCount; // unlocked characters
+  uint8_t CharaList[14];        // unlocked character ids, 255 = empty
+  uint8_t StoryCount;           // selectable stories (8, 9 or 10)
+  uint8_t MissionCount;         // missions in the mission table
+  uint8_t MissionProgressCount; // k of the file: missions with a stored result
+  MissionProgress* MissionProgressTable;  // one record per mission
+  MissionEntry* MissionTable;
+  uint32_t SurvivalBest;
+  CCharaData* CharaTable;
+  uint8_t StageCount;
+  uint8_t SelectableStageCount;
+  uint8_t StageList[9];         // unlocked stage ids, 255 = empty
+  uint8_t TitleMenuSize;        // 6 or 8 items
+  CStage* StageTable;
+  uint32_t UnlockFlags;         // bit i: story i cleared
+  char PlayerName[17];
+  uint8_t AddressHistory[24][4];
+  uint32_t PermittedOnly;
+  uint16_t PermittedCount;
+  IpRule* PermittedList;
+  uint16_t RefusedCount;
+  IpRule* RefusedList;
+  int32_t TextInputFlag;        // 1 while the network scene's text box takes typing
+  ChatMacro ChatMacros[8];
+};
+
+extern GameSettings g_Settings;
+extern GameSettings g_EditSettings;
+extern GameState g_GameState;
+
+GameSettings* GetSettings();
+GameSettings* GetEditSettings();
+GameState* GetGameState();
