@@ -80,7 +80,7 @@ const LabelledRect kTitleSheetRects[] = {
 // key prompt.
 const LabelledRect kLoadingStripRects[] = {
     {0, 769, 264, 833, "Now loading", 0xFF203060},
-    {264, 769, 280, 833, ".", 0xFF203060},
+    {264, 769, 280, 833, nullptr, 0x00000000},
     {0, 833, 384, 889, "Press any key", 0xFF605020},
 };
 
@@ -134,6 +134,9 @@ Canvas DrawLoadingSheet(int picture) {
   const LabelledRect picture_rect[] = {{2, 0, 1020, 768, words, fill}};
   DrawLabelledRects(&c, picture_rect, 1);
   DrawLabelledRects(&c, kLoadingStripRects, sizeof(kLoadingStripRects) / sizeof(kLoadingStripRects[0]));
+  // The dot: no frame, only a round dot level with the label's baseline, on a clear ground.
+  FillRect(&c, 264, 769, 280, 833, 0x00000000);
+  FillDisc(&c, 272, 769 + 46, 5, 0, 0xFFFFFFFF);
   return c;
 }
 
