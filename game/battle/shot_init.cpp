@@ -66,7 +66,7 @@ static bool CreateShotBuffers() {
   uint16_t* idx = static_cast<uint16_t*>(LockIndexBuffer(g_ShotTraceIndices, 0, 0, 0));
   if (!idx) return false;
   // Ring k uses vertices 4k..4k+3: two ribbons, one per diagonal pair of the ring.
-  for (uint16_t k = 0; k + 1 < kShotTraceRings; ++k) {
+  for (uint16_t k = 0; k + 1u < kShotTraceRings; ++k) {
     for (uint16_t j = 0; j <= 2; j += 2) {
       uint16_t a = uint16_t(4 * k + j);
       idx = PutDoubleSidedQuad(idx, a, uint16_t(a + 1), uint16_t(a + 4), uint16_t(a + 5));
@@ -81,7 +81,7 @@ static bool CreateShotBuffers() {
   if (!g_RibbonIndices) return false;
   idx = static_cast<uint16_t*>(LockIndexBuffer(g_RibbonIndices, 0, 0, 0));
   if (!idx) return false;
-  for (uint16_t k = 0; k + 1 < kRibbonVertexCount / 2; ++k) {
+  for (uint16_t k = 0; k + 1u < kRibbonVertexCount / 2; ++k) {
     uint16_t a = uint16_t(2 * k);
     idx = PutDoubleSidedQuad(idx, a, uint16_t(a + 1), uint16_t(a + 2), uint16_t(a + 3));
   }
