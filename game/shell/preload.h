@@ -15,24 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
-class CPackFile;
+#include "game/shell/startup.h"
 
-// The ten pack archives, in the order the start-up opens them.
-enum PackFileId : uint8_t {
-  GameData = 0,
-  SoundData = 1,
-  EffectData = 2,
-  StageData = 3,
-  CharaData = 4,
-  StoryData = 5,
-  ExData01 = 6,
-  MissionData = 7,
-  Loading = 8,
-  ExData02 = 9,
-};
-constexpr int kPackFileCount = 10;
-// "Data\GameData.gdp" ... "Data\ExData02.gdp", indexed by PackFileId.
-extern const char* const kPackFileNames[kPackFileCount];
+class CPackFile;
 
 enum PreloadKind : uint8_t {
   kPreloadTexture,
@@ -89,12 +74,4 @@ bool RunPreloadTable(const PreloadRow* rows, size_t count);
 bool PreloadResources();
 // The second table: the remaining low slots, with the attach points of skinned mesh 1 after
 // the two skinned meshes.
-bool LoadFixedResources();
-
-// Provided by the start-up: the ten packs, the loader lock and the end of the loading screen
-// (which leaves the lock held by its caller).
-bool OpenPackFiles();
-CPackFile* GetPackFiles();
-void LockLoader();
-void UnlockLoader();
-void EndLoadingScreen();
+bool LoadSecondPreloadTable();

@@ -39,8 +39,6 @@ void FreeCharaTable() {}
 void FreeStageTable() {}
 void FreeMissionTables() {}
 
-bool PreloadResources() { return true; }
-bool LoadSecondPreloadTable() { return true; }
 
 static int TitleUpdate(TaskNode*) { return 0; }
 static void TitleDraw(TaskNode*) {}

@@ -27,9 +27,8 @@ void FreeCharaTable();                       // CCharaData::Unload of each, then
 void FreeStageTable();                       // CStage::Release of each, then the table
 void FreeMissionTables();                    // the progress table and each entry's texts
 
-// The preload tables (sample branch).
-bool PreloadResources();
-bool LoadSecondPreloadTable();
+// The preload tables.
+#include "game/shell/preload.h"
 
 // Title scene and exit dialog (title branch).
 void InitTitleScene();

@@ -128,7 +128,7 @@ std::string SlotName(const PreloadRow& row) {
 TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
   StartEngine(g_Set->dir);
   ASSERT_TRUE(PreloadResources());
-  ASSERT_TRUE(LoadFixedResources());
+  ASSERT_TRUE(LoadSecondPreloadTable());
   EXPECT_TRUE(Boxes().empty()) << Boxes().front();
 
   // Every row of both tables, by slot: its name, and for sounds its voices.
@@ -171,7 +171,7 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
       {kPreloadEffect, 368, "Data\\Efc_shoot_15.efc", 0},
   };
   for (const Fixed& f : fixed) {
-    PreloadRow row{f.kind, GameData, f.slot, f.voices, f.name};
+    PreloadRow row{f.kind, kPackGameData, f.slot, f.voices, f.name};
     EXPECT_EQ(SlotName(row), f.name);
     if (f.kind == kPreloadSound) EXPECT_EQ(GetSoundSlot(f.slot)->voiceCount, f.voices);
   }
@@ -213,9 +213,9 @@ TEST_F(DataSetTest, AMissingEntryStopsThePreloadAndWritesNothing) {
   fs::copy(g_Set->dir, broken, fs::copy_options::recursive);
   const char* removed = "Effect\\Efc_smoke_01.dds";  // texture 36
   std::vector<PackSource> entries;
-  for (const PackSource& e : g_Set->packs[GameData])
+  for (const PackSource& e : g_Set->packs[kPackGameData])
     if (e.name != removed) entries.push_back(e);
-  ASSERT_EQ(entries.size() + 1, g_Set->packs[GameData].size());
+  ASSERT_EQ(entries.size() + 1, g_Set->packs[kPackGameData].size());
   std::string error;
   ASSERT_TRUE(WritePack(broken + "/Data/GameData.gdp", entries, &error)) << error;
   auto before = Listing(broken);

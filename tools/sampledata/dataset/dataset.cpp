@@ -73,11 +73,11 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error) {
 
   // Fixed files outside the tables: the title's sheet and music, the effect file, the battle
   // music and the loading pictures.
-  set.Add(GameData, "Texture\\Title\\Title_01.dds", [] { return PictureForEntry("Texture\\Title\\Title_01.dds"); });
-  set.Add(SoundData, "Sound\\Title\\Bgm_Title.ogg", [] { return SoundForEntry("Sound\\Title\\Bgm_Title.ogg"); });
-  set.Add(GameData, kEffectFileName, [] { return EffectFileText(); });
+  set.Add(kPackGameData, "Texture\\Title\\Title_01.dds", [] { return PictureForEntry("Texture\\Title\\Title_01.dds"); });
+  set.Add(kPackSoundData, "Sound\\Title\\Bgm_Title.ogg", [] { return SoundForEntry("Sound\\Title\\Bgm_Title.ogg"); });
+  set.Add(kPackGameData, kEffectFileName, [] { return EffectFileText(); });
   for (const char* bgm : kBattleBgmEntries)
-    set.Add(SoundData, bgm, [&] { return SoundForEntry(bgm); });
+    set.Add(kPackSoundData, bgm, [&] { return SoundForEntry(bgm); });
   for (int p = 0; p < 46; ++p) {
     Canvas c = DrawLoadingSheet(p);
     set.Add(LoadingPicturePack(p), LoadingPictureEntry(p),
