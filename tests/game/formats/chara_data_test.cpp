@@ -316,7 +316,7 @@ TEST(CharaFile, DamagedOrUnusableDefinitionsAreRefused) {
        [soundCountAt](std::string* f) { (*f)[soundCountAt] = (*f)[soundCountAt + 1] = char(0xFF); }, false},
       {"a byte left over", none, [](std::string* f) { f->push_back('\0'); }, false},
       {"a remap row missing", [](Desc* d) { d->TrackRemap.pop_back(); }, same, false},
-      {"a key missing", [](Desc* d) { d->KeyTracks[2][2].pop_back(); }, same, false},
+      {"a key count one past the end", none, [](std::string* f) { (*f)[f->size() - 4 * 8 - 2] = 5; }, false},
   };
   CCharaData d;
   for (const Case& c : cases) {
