@@ -30,9 +30,6 @@ void GetScreenRect(RECT* rect) {
   *rect = RECT{0, 0, kWidth[r], kHeight[r]};
 }
 
-bool LoadCharaUnity() { return true; }
-bool LoadStageUnity() { return true; }
-bool LoadMissionUnity() { return true; }
 void ReleaseCharaDataResources(uint8_t) {}
 void ReleaseStageResources(uint8_t) {}
 void FreeCharaTable() {}

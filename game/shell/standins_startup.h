@@ -18,9 +18,7 @@ void GetScreenRect(RECT* rect);
 
 // Unity tables and the game data they list (formats branch; stage branch for the stage's
 // resources).
-bool LoadCharaUnity();
-bool LoadStageUnity();
-bool LoadMissionUnity();
+#include "game/shell/unity.h"
 void ReleaseCharaDataResources(uint8_t id);  // CCharaData::ReleaseResources
 void ReleaseStageResources(uint8_t id);      // CStage::ReleaseResources
 void FreeCharaTable();                       // CCharaData::Unload of each, then the table
