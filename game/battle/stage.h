@@ -140,7 +140,7 @@ class CStage {
   uint16_t SecondModelSlot;                 // 822, run-time: 255 = none
   uint32_t CollisionFlag;                   // 824
   uint8_t ObjectCount;                      // 828
-  StageObject* Objects;                     // 832, run-time: owned, ObjectCount entries
+  StageObject* Objects;                     // 832, run-time: owned (new[]), ObjectCount entries
 
   uint32_t Loaded;                          // 1 while the resources are loaded
 
