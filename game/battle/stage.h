@@ -16,7 +16,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "engine/math.h"
 #include "engine/mesh.h"  // MeshPositions, MeshIndices: the collision arrays
@@ -171,10 +170,12 @@ class CStage {
   MeshPositions CollisionVertices;
   MeshIndices CollisionTriangles;
 
-  // The slots this stage's load filled, in order. An object that found its file already in
-  // a slot (a preloaded mesh, or a file another object of the stage loaded) is not listed:
-  // the release frees exactly these.
-  std::vector<StageFilledSlot> FilledSlots;
+  // The slots this stage's load filled, in order (owned, new[]). An object that found its
+  // file already in a slot (a preloaded mesh, or a file another object of the stage loaded)
+  // is not listed: the release frees exactly these.
+  StageFilledSlot* FilledSlots;
+  uint32_t FilledSlotCount;
+  uint32_t FilledSlotCapacity;
 
  private:
   uint16_t TakeSlot(uint8_t kind, uint16_t* counter);

@@ -54,7 +54,15 @@ void ReleaseSlot(const StageFilledSlot& s) {
 
 uint16_t CStage::TakeSlot(uint8_t kind, uint16_t* counter) {
   uint16_t slot = (*counter)++;
-  FilledSlots.push_back({kind, slot});
+  if (FilledSlotCount == FilledSlotCapacity) {
+    uint32_t grown = FilledSlotCapacity ? 2 * FilledSlotCapacity : 16;
+    StageFilledSlot* list = new StageFilledSlot[grown];
+    for (uint32_t i = 0; i < FilledSlotCount; ++i) list[i] = FilledSlots[i];
+    delete[] FilledSlots;
+    FilledSlots = list;
+    FilledSlotCapacity = grown;
+  }
+  FilledSlots[FilledSlotCount++] = {kind, slot};
   return slot;
 }
 
@@ -83,7 +91,7 @@ bool CStage::LoadResources(CPackFile* pack, uint16_t* textureSlot, uint16_t* mes
                            uint32_t shakeEnabled) {
   if (Loaded) return true;
   if (!textureSlot || !meshSlot || !effectSlot) return false;
-  FilledSlots.clear();
+  FilledSlotCount = 0;
   bool ok = strcmp(Extension(MainModelPath), "dmf") == 0
                 ? LoadScene(pack, textureSlot, meshSlot, effectSlot)
                 : LoadMeshStage(pack, textureSlot, meshSlot, effectSlot);
@@ -170,8 +178,10 @@ void CStage::DiscardResources() {
   CollisionVertices = MeshPositions{};
   delete[] CollisionTriangles.indices;
   CollisionTriangles = MeshIndices{};
-  for (const StageFilledSlot& s : FilledSlots) ReleaseSlot(s);
-  FilledSlots.clear();
+  for (uint32_t i = 0; i < FilledSlotCount; ++i) ReleaseSlot(FilledSlots[i]);
+  delete[] FilledSlots;
+  FilledSlots = nullptr;
+  FilledSlotCount = FilledSlotCapacity = 0;
   MainModelSlot = 0;
   CollisionSlot = kNoStageSlot;
   SecondModelSlot = kNoStageSlot;
@@ -188,7 +198,7 @@ void CStage::ReleaseResources() {
 
 void CStage::Release() {
   ReleaseResources();
-  free(Objects);
+  delete[] Objects;
   Objects = nullptr;
   ObjectCount = 0;
 }

@@ -96,7 +96,9 @@ TEST_F(StageShake, PhaseCyclesElevenStepsWithAZeroOffsetAtPhaseZero) {
     EXPECT_NEAR(s.x, 2 * std::sin(36.0 * t * M_PI / 180), 1e-5) << call;
     EXPECT_NEAR(s.y, 2 * std::sin(108.0 * t * M_PI / 180), 1e-5) << call;
     EXPECT_EQ(s.z, 0.0f);
-    if (t == 0) EXPECT_EQ(s.x * s.x + s.y * s.y, 0.0f);
+    if (t == 0) {
+      EXPECT_EQ(s.x * s.x + s.y * s.y, 0.0f);
+    }
   }
 }
 
