@@ -6,6 +6,7 @@
 
 #include "engine/app.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/progress.h"
 #include "game/shell/settings_apply.h"
 #include "platform/audio/audio.h"
 #include "services/input.h"
@@ -152,6 +153,27 @@ TEST_F(AcceptSettings, WithTheSameModeTheEditCopyBecomesLiveAndIsSaved) {
 }
 
 // Without a device no display mode can be set: nothing is copied and nothing saved.
+// The start-up's read: a missing file is made, and every save from then on rebuilds the
+// unlock lists; a newer file fails the start-up.
+TEST_F(AcceptSettings, TheStartUpReadAppliesTheFileAndEverySaveRebuildsTheLists) {
+  ASSERT_TRUE(LoadGameConfig());
+  EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat").size(), kGameConfigBaseSize);
+  EXPECT_EQ(g_PlayerUsesKeyboard[0], 1);
+  g_GameState.UnlockFlags = 0x100;
+  g_GameState.BuiltinBgmCount = g_GameState.TotalBgmCount = 11;
+  ASSERT_TRUE(SaveGameConfig());
+  EXPECT_EQ(g_GameState.TitleMenuSize, 8);
+  EXPECT_EQ(g_GameState.BuiltinBgmCount, 13);
+
+  std::string newer = ScratchFolder::Read("Data/GameConfig.dat");
+  newer[0] = char(274 & 0xFF);
+  newer[1] = char(274 >> 8);
+  ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", newer));
+  EXPECT_FALSE(LoadGameConfig());
+  EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat"), newer);
+  SetGameConfigSavedHook(nullptr);
+}
+
 TEST_F(AcceptSettings, AFailedModeChangeKeepsTheLiveSettings) {
   g_EditSettings.Resolution = 2;
   g_EditSettings.BgmVolume = -3000;
