@@ -55,8 +55,9 @@ class DataSetTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     g_Set->dir = tmpl;
     std::string error;
-    ASSERT_TRUE(WriteDataSet(g_Set->dir, &error)) << error;
-    ASSERT_TRUE(BuildDataSetPacks(g_Set->packs, &error)) << error;
+    std::vector<std::pair<std::string, std::string>> loose;
+    ASSERT_TRUE(BuildDataSetPacks(g_Set->packs, &error, &loose)) << error;
+    ASSERT_TRUE(WriteDataSetFiles(g_Set->dir, g_Set->packs, loose, &error)) << error;
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -231,6 +232,27 @@ TEST_F(DataSetTest, AMissingEntryStopsThePreloadAndWritesNothing) {
   std::error_code ec;
   fs::current_path(old_, ec);
   fs::remove_all(broken, ec);
+}
+
+// The tool a person runs on a data folder: every preload row, the three lists and every
+// character's and stage's resources load through the game's own loaders.
+TEST_F(DataSetTest, VerifyReportsEveryRowAndTheListedContentLoadable) {
+  std::string out = g_Set->dir + "-verify.txt";
+  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VORN_PACK_EXE + "' verify '" + g_Set->dir + "' >'" +
+                    out + "' 2>&1";
+  int status = system(cmd.c_str());
+  std::string report;
+  {
+    FILE* f = fopen(out.c_str(), "rb");
+    char buf[4096];
+    size_t n;
+    while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) report.append(buf, n);
+    if (f) fclose(f);
+  }
+  fs::remove(out);
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("17 characters, 11 stages, 40 missions"), std::string::npos) << report;
+  EXPECT_NE(report.find("present and loadable"), std::string::npos) << report;
 }
 
 // Reads back the words: a labelled rectangle holds ink of the label colour inside its frame.
