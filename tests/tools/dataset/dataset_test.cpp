@@ -12,6 +12,10 @@
 #include <string>
 
 #include "engine/app.h"
+#include "engine/camera.h"
+#include "engine/drawqueue.h"
+#include "engine/renderstate.h"
+#include "platform/gfx/gfx.h"
 #include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/mesh.h"
@@ -203,6 +207,29 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
     EXPECT_STREQ(p.boneName, kSkinMesh1AttachPoints[i].bone);
     EXPECT_EQ(p.radius, kSkinMesh1AttachPoints[i].radius);
     EXPECT_NE(p.combined, nullptr) << "bone " << p.boneName << " not found";
+  }
+
+  // Effects of every group draw something: a burst in front of the camera lights up pixels.
+  CVector3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+  SetCameraLookAt(0, 1, &eye, &at, &up, 0);
+  SetPerspective(60, -1, 0.1f, 1000, 0);
+  for (uint16_t slot : {0, 7, 133, 210, 300, 368}) {
+    CEffectInstance* fx = SpawnEffect(&at, nullptr, false, slot);
+    ASSERT_NE(fx, nullptr) << slot;
+    fx->SetTime(0.2f);
+    fx->UpdateElements();
+    ASSERT_TRUE(BeginFrame());
+    plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
+    plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+    DrawEffects();
+    FlushDrawQueue();
+    std::vector<uint8_t> px(64 * 48 * 4);
+    ASSERT_TRUE(plat::gfx::ReadPixels(0, 0, 64, 48, px.data()));
+    int lit = 0;
+    for (size_t i = 0; i < px.size(); i += 4) lit += px[i] + px[i + 1] + px[i + 2] > 60;
+    EXPECT_GT(lit, 20) << "effect " << slot << " draws nothing";
+    EndFrame();
+    delete fx;
   }
 }
 
