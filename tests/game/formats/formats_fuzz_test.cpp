@@ -126,9 +126,9 @@ TEST(FormatsFuzz, UnityLists) {
     ScratchFolder::Write("Data/MissionUnity.dat", bytes);
     if (!LoadMissionUnity()) ASSERT_EQ(gs->MissionTable, nullptr);
   });
-  UnloadCharaUnity();
-  UnloadStageUnity();
-  UnloadMissionUnity();
+  FreeCharaTable();
+  FreeStageTable();
+  FreeMissionTables();
   GetPackFiles()[7].Close();
 }
 

@@ -90,9 +90,9 @@ class UnityTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories("Data"); }
   void TearDown() override {
-    UnloadCharaUnity();
-    UnloadStageUnity();
-    UnloadMissionUnity();
+    FreeCharaTable();
+    FreeStageTable();
+    FreeMissionTables();
     for (int i = 0; i < 10; ++i) GetPackFiles()[i].Close();
   }
   ScratchFolder dir_;
