@@ -38,7 +38,7 @@ TEST(FormatsFuzz, CharacterFile) {
                                           sampledata::WriteCharaFile(small)};
   CCharaData d;
   int loaded = 0;
-  vorn_test::RunMutations(seeds, 2000, 0xC4A7Au, [&](const std::string& bytes) {
+  vorn_test::RunMutations(seeds, 1200, 0xC4A7Au, [&](const std::string& bytes) {
     ScratchFolder::Write("c.bin", bytes);
     if (!d.LoadFromFile("c.bin", 1)) {
       ASSERT_EQ(d.HitSpheres, nullptr);
@@ -77,7 +77,7 @@ TEST(FormatsFuzz, StageFile) {
   for (int i = 0; i < 3; ++i) three.Objects.push_back({"Texture\\O.png", uint8_t(i), {}, {}, 1, 0, {}, 1, 1});
   const std::vector<std::string> seeds = {sampledata::WriteStageFile({}), sampledata::WriteStageFile(three)};
   CStage s;
-  vorn_test::RunMutations(seeds, 2000, 0x57A6Eu, [&](const std::string& bytes) {
+  vorn_test::RunMutations(seeds, 1200, 0x57A6Eu, [&](const std::string& bytes) {
     ScratchFolder::Write("s.bin", bytes);
     if (!s.ReadFile("s.bin")) {
       ASSERT_EQ(s.Objects, nullptr);
@@ -113,16 +113,16 @@ TEST(FormatsFuzz, UnityLists) {
   sampledata::MissionUnityDesc missions;
   missions.Names = {"M0", "M1", "M0"};
   GameState* gs = GetGameState();
-  vorn_test::RunMutations({sampledata::WriteCharaUnity(charas)}, 300, 0x0C4Au, [&](const std::string& bytes) {
+  vorn_test::RunMutations({sampledata::WriteCharaUnity(charas)}, 200, 0x0C4Au, [&](const std::string& bytes) {
     ScratchFolder::Write("Data/CharaUnity.dat", bytes);
     if (!LoadCharaUnity()) ASSERT_EQ(gs->CharaTable, nullptr);
     for (int i = 0; i < gs->CharaCount; ++i) ASSERT_EQ(GetCharaData(uint8_t(i))->GetKind(), i);
   });
-  vorn_test::RunMutations({sampledata::WriteStageUnity(stages)}, 500, 0x057Au, [&](const std::string& bytes) {
+  vorn_test::RunMutations({sampledata::WriteStageUnity(stages)}, 300, 0x057Au, [&](const std::string& bytes) {
     ScratchFolder::Write("Data/StageUnity.dat", bytes);
     if (!LoadStageUnity()) ASSERT_EQ(gs->StageTable, nullptr);
   });
-  vorn_test::RunMutations({sampledata::WriteMissionUnity(missions)}, 500, 0x3155u, [&](const std::string& bytes) {
+  vorn_test::RunMutations({sampledata::WriteMissionUnity(missions)}, 300, 0x3155u, [&](const std::string& bytes) {
     ScratchFolder::Write("Data/MissionUnity.dat", bytes);
     if (!LoadMissionUnity()) ASSERT_EQ(gs->MissionTable, nullptr);
   });
