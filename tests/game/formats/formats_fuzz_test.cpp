@@ -115,16 +115,22 @@ TEST(FormatsFuzz, UnityLists) {
   GameState* gs = GetGameState();
   vorn_test::RunMutations({sampledata::WriteCharaUnity(charas)}, 200, 0x0C4Au, [&](const std::string& bytes) {
     ScratchFolder::Write("Data/CharaUnity.dat", bytes);
-    if (!LoadCharaUnity()) ASSERT_EQ(gs->CharaTable, nullptr);
+    if (!LoadCharaUnity()) {
+      ASSERT_EQ(gs->CharaTable, nullptr);
+    }
     for (int i = 0; i < gs->CharaCount; ++i) ASSERT_EQ(GetCharaData(uint8_t(i))->GetKind(), i);
   });
   vorn_test::RunMutations({sampledata::WriteStageUnity(stages)}, 300, 0x057Au, [&](const std::string& bytes) {
     ScratchFolder::Write("Data/StageUnity.dat", bytes);
-    if (!LoadStageUnity()) ASSERT_EQ(gs->StageTable, nullptr);
+    if (!LoadStageUnity()) {
+      ASSERT_EQ(gs->StageTable, nullptr);
+    }
   });
   vorn_test::RunMutations({sampledata::WriteMissionUnity(missions)}, 300, 0x3155u, [&](const std::string& bytes) {
     ScratchFolder::Write("Data/MissionUnity.dat", bytes);
-    if (!LoadMissionUnity()) ASSERT_EQ(gs->MissionTable, nullptr);
+    if (!LoadMissionUnity()) {
+      ASSERT_EQ(gs->MissionTable, nullptr);
+    }
   });
   FreeCharaTable();
   FreeStageTable();
@@ -145,7 +151,9 @@ TEST(FormatsFuzz, MissionEntry) {
     if (!reader.SetText(text.data(), int(text.size()))) return;
     ASSERT_EQ(ReadMissionEntry(&reader, &entry), 1);
     for (char* t : entry.Texts)
-      if (t) ASSERT_LE(strlen(t), size_t(CTextReader::kMaxQuotedString));
+      if (t) {
+        ASSERT_LE(strlen(t), size_t(CTextReader::kMaxQuotedString));
+      }
     FreeMissionEntry(&entry);
   });
 }
