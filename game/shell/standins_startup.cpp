@@ -6,11 +6,6 @@
 #include "game/settings/settings.h"
 #include "game/shell/standins_startup.h"
 
-void ReleaseCharaDataResources(uint8_t) {}
-void ReleaseStageResources(uint8_t) {}
-void FreeCharaTable() {}
-void FreeStageTable() {}
-void FreeMissionTables() {}
 
 
 static int TitleUpdate(TaskNode*) { return 0; }

@@ -15,11 +15,6 @@
 // Unity tables and the game data they list (formats branch; stage branch for the stage's
 // resources).
 #include "game/shell/unity.h"
-void ReleaseCharaDataResources(uint8_t id);  // CCharaData::ReleaseResources
-void ReleaseStageResources(uint8_t id);      // CStage::ReleaseResources
-void FreeCharaTable();                       // CCharaData::Unload of each, then the table
-void FreeStageTable();                       // CStage::Release of each, then the table
-void FreeMissionTables();                    // the progress table and each entry's texts
 
 // The preload tables.
 #include "game/shell/preload.h"

@@ -182,9 +182,9 @@ int Verify(const std::string& dir) {
       ++bad;
     }
   std::printf("%u characters, %u stages, %u missions\n", gs->CharaCount, gs->StageCount, gs->MissionCount);
-  UnloadCharaUnity();
-  UnloadStageUnity();
-  UnloadMissionUnity();
+  FreeCharaTable();
+  FreeStageTable();
+  FreeMissionTables();
   ShutdownEffects();
   ShutdownSound();
   ShutdownGraphics();
