@@ -7,26 +7,6 @@
 
 #include "engine/graphics.h"
 
-// Settings and progress (settings branch).
-bool LoadGameConfig();
-int SaveGameConfig();
-void ApplyVolumes();
-void SetAllSoundVolumeOffsets(int32_t offset);
-void RebuildUnlockLists();
-void CountUserBgm();
-void GetScreenRect(RECT* rect);
-
-// Unity tables and the game data they list (formats branch; stage branch for the stage's
-// resources).
-bool LoadCharaUnity();
-bool LoadStageUnity();
-bool LoadMissionUnity();
-void ReleaseCharaDataResources(uint8_t id);  // CCharaData::ReleaseResources
-void ReleaseStageResources(uint8_t id);      // CStage::ReleaseResources
-void FreeCharaTable();                       // CCharaData::Unload of each, then the table
-void FreeStageTable();                       // CStage::Release of each, then the table
-void FreeMissionTables();                    // the progress table and each entry's texts
-
 // The preload tables (sample branch).
 bool PreloadResources();
 bool LoadSecondPreloadTable();

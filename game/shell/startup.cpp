@@ -14,7 +14,12 @@
 #include "game/settings/settings.h"
 #include "game/shell/loader.h"
 #include "game/shell/scene.h"
+#include "game/fighter/chara_data.h"
+#include "game/battle/stage.h"
+#include "game/shell/progress.h"
+#include "game/shell/settings_apply.h"
 #include "game/shell/standins_startup.h"
+#include "game/shell/unity.h"
 #include "game/versus/loading_indicator.h"
 #include "game/versus/text_input.h"
 #include "platform/gfx/gfx.h"
@@ -152,8 +157,8 @@ bool InitGame(uint8_t firstScene, CApplication* app) {
 
 int ResetBattleResources() {
   GameState* gs = GetGameState();
-  for (uint8_t i = 0; i < gs->CharaCount; ++i) ReleaseCharaDataResources(i);
-  for (uint8_t i = 0; i < gs->StageCount; ++i) ReleaseStageResources(i);
+  for (uint8_t i = 0; i < gs->CharaCount; ++i) GetCharaData(i)->ReleaseResources();
+  for (uint8_t i = 0; i < gs->StageCount; ++i) GetStage(i)->ReleaseResources();
   for (uint16_t slot = 0; slot < 10; ++slot) SetSoundVoiceVolume(slot, 0, 0);
   g_TextInput.Clear();
   SetFirstFreeSlots();
@@ -162,14 +167,10 @@ int ResetBattleResources() {
 
 void ShutdownGame() {
   g_SceneId = 0;
-  FreeCharaTable();
-  FreeStageTable();
-  FreeMissionTables();
-  GameState* gs = GetGameState();
-  free(gs->PermittedList);
-  free(gs->RefusedList);
-  gs->PermittedList = gs->RefusedList = nullptr;
-  gs->PermittedCount = gs->RefusedCount = 0;
+  UnloadCharaUnity();
+  UnloadStageUnity();
+  UnloadMissionUnity();
+  ReleaseAddressRules(GetGameState());
   ReleaseShots();
   g_TextInput.Release();
   for (CPackFile& pack : g_PackFiles) pack.Close();
