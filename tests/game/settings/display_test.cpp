@@ -13,6 +13,7 @@
 #include "settings_fixture.h"
 #include "support/gfx_test_device.h"
 #include "tools/sampledata/dds_writer.h"
+#include "tools/sampledata/effect_file.h"
 #include "tools/sampledata/pack_writer.h"
 
 namespace {
@@ -31,6 +32,12 @@ class Display : public ::testing::Test {
     settings_test::ResetRecords();
     SetDefaultSettings();
     std::filesystem::create_directories("Data");
+    // A display-mode change rebuilds the shaders from the effect file in GameData.
+    std::string error;
+    ASSERT_TRUE(sampledata::WritePack("Data/GameData.gdp",
+                                      {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, &error))
+        << error;
+    ASSERT_TRUE(GetPackFiles()[kPackGameData].Open("Data\\GameData.gdp"));
   }
   void TearDown() override {
     ShutdownGraphics();
