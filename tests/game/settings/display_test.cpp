@@ -32,12 +32,6 @@ class Display : public ::testing::Test {
     settings_test::ResetRecords();
     SetDefaultSettings();
     std::filesystem::create_directories("Data");
-    // A display-mode change rebuilds the shaders from the effect file in GameData.
-    std::string error;
-    ASSERT_TRUE(sampledata::WritePack("Data/GameData.gdp",
-                                      {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, &error))
-        << error;
-    ASSERT_TRUE(GetPackFiles()[kPackGameData].Open("Data\\GameData.gdp"));
   }
   void TearDown() override {
     ShutdownGraphics();
@@ -51,6 +45,11 @@ class Display : public ::testing::Test {
 };
 
 TEST_F(Display, StartUpAndAcceptedSettingsSetTheWindowSize) {
+  // A mode change rebuilds the shaders, which read the effect file from GameData.
+  std::string error;
+  ASSERT_TRUE(sampledata::WritePack("Data/GameData.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}},
+                                    &error)) << error;
+  ASSERT_TRUE(GetPackFiles()[kPackGameData].Open("Data\\GameData.gdp"));
   g_Settings.Resolution = 1;
   ASSERT_TRUE(ApplySettings(0));
   EXPECT_EQ(app_.GetWidth(), 800);
