@@ -7,7 +7,6 @@
 #include "game/shell/standins_startup.h"
 
 
-
 static int TitleUpdate(TaskNode*) { return 0; }
 static void TitleDraw(TaskNode*) {}
 void InitTitleScene() { AddTask(5, TitleUpdate, nullptr, TitleDraw); }

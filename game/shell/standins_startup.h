@@ -7,17 +7,6 @@
 
 #include "engine/graphics.h"
 
-// Settings and progress (settings branch).
-#include "game/settings/settings.h"
-#include "game/shell/progress.h"
-#include "game/shell/settings_apply.h"
-
-// Unity tables and the game data they list (formats branch; stage branch for the stage's
-// resources).
-#include "game/shell/unity.h"
-
-// The preload tables.
-#include "game/shell/preload.h"
 
 // Title scene and exit dialog (title branch).
 void InitTitleScene();
