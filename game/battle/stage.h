@@ -59,6 +59,13 @@ struct StageObject {
 };
 static_assert(sizeof(StageObject) == kStageObjectSize, "the object has the file's layout in memory too");
 
+// A slot that a stage's load filled, by table.
+enum StageSlotKind : uint8_t { kStageSlotTexture = 0, kStageSlotMesh = 1, kStageSlotEffect = 2, kStageSlotNone = 255 };
+struct StageFilledSlot {
+  uint8_t Kind;  // StageSlotKind
+  uint16_t Slot;
+};
+
 // One viewport's camera inside the host's snapshot message; 28 bytes on the wire (the
 // message code writes it field by field).
 struct NetCamera {
@@ -162,6 +169,22 @@ class CStage {
   // Copied from the collision model at load; owned (new[]).
   MeshPositions CollisionVertices;
   MeshIndices CollisionTriangles;
+
+  // The slots this stage's load filled, in order (owned, new[]). An object that found its
+  // file already in a slot (a preloaded mesh, or a file another object of the stage loaded)
+  // is not listed: the release frees exactly these.
+  StageFilledSlot* FilledSlots;
+  uint32_t FilledSlotCount;
+  uint32_t FilledSlotCapacity;
+
+ private:
+  uint16_t TakeSlot(uint8_t kind, uint16_t* counter);
+  bool LoadShared(CPackFile* pack, uint8_t kind, const char* path, uint16_t* textureSlot, uint16_t* meshSlot,
+                  uint16_t* effectSlot, uint16_t* slot);
+  bool LoadMeshStage(CPackFile* pack, uint16_t* textureSlot, uint16_t* meshSlot, uint16_t* effectSlot);
+  bool LoadScene(CPackFile* pack, uint16_t* textureSlot, uint16_t* meshSlot, uint16_t* effectSlot);
+  // Frees the scene, the collision arrays and the filled slots; the loaded flag is the caller's.
+  void DiscardResources();
 };
 
 // Interpolates camera keys at a time into *out (see the stage camera code for the rules).
