@@ -179,7 +179,11 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 // The sheet as the sample data draws it, and where its parts land in a 640x480 window: the
 // sheet stretched over the window, the label and the prompt at (10, 435) scaled by 0.625.
 const sampledata::Canvas& Sheet() {
-  static sampledata::Canvas c = sampledata::DrawLoadingSheet(-1);
+  static sampledata::Canvas c = [] {
+    sampledata::Canvas sheet = sampledata::DrawLoadingSheet(-1);
+    sampledata::ReleaseLabelFonts();
+    return sheet;
+  }();
   return c;
 }
 struct Part {
