@@ -109,21 +109,11 @@ WEAK bool CChara::SpawnSummon(const CCharaData*, const CVector3*, uint8_t, int) 
 WEAK void CChara::UpdateSummons() {}
 WEAK void CChara::ReleaseSummons(int, int) {}
 
-// ---- drawing and HUD ----
-WEAK void CChara::Draw(const CVector3*, int, uint8_t) {}
-WEAK void CChara::DrawCulled(const CVector3*, uint8_t) {}
-WEAK void CChara::DrawWeaponTrail() {}
-WEAK void CChara::DrawWeaponTrailRibbon() {}
-WEAK void CChara::DrawHeldPart(CSkinMesh*, float, int) {}
-WEAK void CChara::DrawSkinnedWithUnits(const CMatrix*, CSkinMesh*, int) {}
-WEAK void CChara::DrawShadow(CStage*) {}
-WEAK void CChara::DrawStageBoundary(CStage*) {}
+// ---- HUD ----
 WEAK void CChara::DrawHud(CStage*, const CVector3*, const plat::gfx::Rect*, CChara**, uint8_t, float, int) {}
 WEAK void CChara::DrawStatusPanel(const plat::gfx::Rect*, uint8_t, CChara*) {}
 WEAK void CChara::DrawFloatingInfo() {}
 WEAK void CChara::DrawChatBalloon() {}
-WEAK void DrawCharaCallback(CChara*) {}
-WEAK void DrawWeaponTrailCallback(CChara*) {}
 WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
 WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
 
