@@ -1,7 +1,6 @@
 // Weak stand-ins for what sibling modules of the game implement. Each does the least that
 // keeps a battle running (nothing, a refusal, or a move that ends at once); a few keep the
-// plain effect their callers depend on (construction clears the fighter, damage lowers life,
-// a form change swaps the definition, an animation change records the animation). A real
+// plain effect their callers depend on (damage lowers life, a knock-out sets the state). A real
 // definition replaces the weak one at link time; landing it deletes the stand-in here.
 #include "game/fighter/standins.h"
 
@@ -30,66 +29,6 @@ WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
 // ---- shots ----
 WEAK uint8_t GetShotTypeOf(const CShot*) { return 255; }
-
-// ---- construction, animation and forms ----
-WEAK CChara::CChara() {
-  std::memset(PlayerName, 0, sizeof(PlayerName));
-  Status = CharaStatus{};
-  Status.Opacity = 1.0f;
-  Status.HeldSound = -1;
-  Status.HeldSoundChannel = 255;
-  Status.VoiceSound = -1;
-  Status.VoiceChannel = 255;
-  Animation = 0;
-  AnimTime = AnimPrevTime = SubAnimTime = SubAnimPrevTime = 0.0f;
-  AnimInstance = -1;
-  Target = NearOpponent = nullptr;
-  HitSpherePositions = PrevHitSpherePositions = nullptr;
-  CharaBit = 0;
-  Team = 0;
-  Stats = BattleStats{};
-}
-WEAK void CChara::Destroy() {
-  delete[] Status.PartAnimInstances;
-  delete[] Status.BonePointPositions;
-  delete[] Status.TrailBase;
-  delete[] Status.TrailTip;
-  delete[] Status.RemoteUnits;
-  delete[] HitSpherePositions;
-  delete[] PrevHitSpherePositions;
-  Status.PartAnimInstances = nullptr;
-  Status.BonePointPositions = Status.TrailBase = Status.TrailTip = nullptr;
-  Status.RemoteUnits = nullptr;
-  HitSpherePositions = PrevHitSpherePositions = nullptr;
-}
-WEAK void CChara::CreateAnimInstances() {}
-WEAK int CChara::ChangeAnimation(uint8_t animation, int, int force) {
-  if (animation == Animation && !force) return 0;
-  Animation = animation;
-  AnimTime = AnimPrevTime = SubAnimTime = SubAnimPrevTime = 0.0f;
-  return 1;
-}
-WEAK void CChara::ChangeWeaponAnimation(uint8_t animation, int echo) {
-  if (animation != Status.PartAnimation) {
-    Status.PartAnimation = animation;
-    Status.PartAnimTime = Status.PartAnimPrevTime = 0.0f;
-  }
-  if (echo) BroadcastChangeWeaponAnimation(Status.HeldPart, animation, GetCharaIndex());
-}
-WEAK void CChara::UpdateAnimation() {}
-WEAK void CChara::AdvanceAnimation(float) {}
-WEAK void CChara::UpdateBoneFrames() {}
-WEAK uint8_t CChara::ChangeWeapon(uint8_t index) {
-  Status.HeldPart = index;
-  return index;
-}
-WEAK void CChara::ChangeCharaData(const CCharaData* def, int, int) {
-  if (!def) return;
-  int16_t keep = MaxLife;
-  static_cast<CCharaData&>(*this) = *def;
-  MaxLife = keep;
-}
-WEAK void CChara::MoveAndClampToStage(CChara**, uint8_t, CStage*) {}
 
 // ---- damage and hit reactions ----
 WEAK int CChara::StartHitReaction(int16_t, float, const CVector3*, uint8_t, CChara*, int) { return 0; }
@@ -167,21 +106,11 @@ WEAK bool CChara::SpawnSummon(const CCharaData*, const CVector3*, uint8_t, int) 
 WEAK void CChara::UpdateSummons() {}
 WEAK void CChara::ReleaseSummons(int, int) {}
 
-// ---- drawing and HUD ----
-WEAK void CChara::Draw(const CVector3*, int, uint8_t) {}
-WEAK void CChara::DrawCulled(const CVector3*, uint8_t) {}
-WEAK void CChara::DrawWeaponTrail() {}
-WEAK void CChara::DrawWeaponTrailRibbon() {}
-WEAK void CChara::DrawHeldPart(CSkinMesh*, float, int) {}
-WEAK void CChara::DrawSkinnedWithUnits(const CMatrix*, CSkinMesh*, int) {}
-WEAK void CChara::DrawShadow(CStage*) {}
-WEAK void CChara::DrawStageBoundary(CStage*) {}
+// ---- HUD ----
 WEAK void CChara::DrawHud(CStage*, const CVector3*, const plat::gfx::Rect*, CChara**, uint8_t, float, int) {}
 WEAK void CChara::DrawStatusPanel(const plat::gfx::Rect*, uint8_t, CChara*) {}
 WEAK void CChara::DrawFloatingInfo() {}
 WEAK void CChara::DrawChatBalloon() {}
-WEAK void DrawCharaCallback(CChara*) {}
-WEAK void DrawWeaponTrailCallback(CChara*) {}
 WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
 WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
 
