@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 
 #define WEAK __attribute__((weak))
@@ -28,10 +27,8 @@ WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
 WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
 WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
-// ---- shots and stage ----
+// ---- shots ----
 WEAK uint8_t GetShotTypeOf(const CShot*) { return 255; }
-WEAK bool CStage::ClampCamera(CameraRig*) { return false; }
-WEAK void CStage::BuildNetCamera(NetCamera*, const CameraRig*, const EventCamera*) {}
 
 // ---- damage and hit reactions ----
 WEAK int CChara::StartHitReaction(int16_t, float, const CVector3*, uint8_t, CChara*, int) { return 0; }

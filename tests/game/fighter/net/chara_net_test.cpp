@@ -230,3 +230,74 @@ TEST_F(CharaNet, ReceivedStatusKeepsIndicesInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+using fightertest::FighterTest;
+
+class CharaNetPair : public FighterTest {};
+
+float AngleGap(float a, float b) {
+  float d = std::fmod(std::fabs(a - b), 360.0f);
+  return d > 180.0f ? 360.0f - d : d;
+}
+
+// A host fighter runs a scripted second; its records travel as bytes to a client fighter,
+// which applies them and runs its own status update in between, as a client does.
+TEST_F(CharaNetPair, AClientFighterFollowsTheHostsRecordsWithinTheirQuantisation) {
+  CChara* host[2] = {NewFighter(0), NewFighter(1)};
+  CChara* client[2] = {NewFighter(0), NewFighter(1)};
+  host[0]->Target = host[1];
+  host[0]->NearOpponent = host[1];
+  NetCharaStatus sent{};
+  int sends = 0;
+  for (int f = 0; f < 60; ++f) {
+    CChara* h = host[0];
+    Frame();
+    h->Status.Position = CVector3(0.5f * f, 0.1f * f, -0.25f * f);
+    h->Status.Rotation = CVector3(f < 30 ? -f * 0.7f : 0.0f, 12.3f * f, 0.0f);
+    if (f == 10) h->Status.Magic = 20.0f;
+    if (f == 20) h->Status.ActionState = 6, h->Status.AttackTrail = 1, h->Animation = h->Motion[51];
+    if (f == 40) h->Status.ActionState = 0, h->Status.AttackTrail = 0, h->Animation = h->Motion[0];
+    if (f % 15 == 5) h->Status.Life -= 33.3f;
+    h->AnimTime += 0.017f;
+    h->UpdateTimers();
+
+    NetCharaState state;
+    std::string wire;
+    h->BuildNetUpdate(&state, nullptr, nullptr, nullptr, nullptr);
+    wire.assign(reinterpret_cast<const char*>(state.bytes), sizeof state.bytes);
+    bool changed = h->BuildNetUpdate(nullptr, &sent, nullptr, nullptr, nullptr) != 0;
+    std::string statusWire(reinterpret_cast<const char*>(sent.bytes), sizeof sent.bytes);
+
+    CChara* c = client[0];
+    c->UpdateStatus(1);
+    NetCharaState got;
+    std::memcpy(got.bytes, wire.data(), sizeof got.bytes);
+    c->ApplyNetSnapshot(&got, client);
+    if (changed) {
+      ++sends;
+      NetCharaStatus gotStatus;
+      std::memcpy(gotStatus.bytes, statusWire.data(), sizeof gotStatus.bytes);
+      c->ApplyNetStatus(&gotStatus);
+    }
+    SCOPED_TRACE(f);
+    EXPECT_EQ(c->Status.Position.x, h->Status.Position.x);
+    EXPECT_EQ(c->Status.Position.z, h->Status.Position.z);
+    EXPECT_LE(AngleGap(c->Status.Rotation.y, h->Status.Rotation.y), 0.1f);
+    EXPECT_NEAR(c->Status.Rotation.x, h->Status.Rotation.x, 0.1f);
+    EXPECT_NEAR(c->Status.Magic, h->Status.Magic, 1.0f / 2.55f);
+    EXPECT_NEAR(c->Status.Life, h->Status.Life, 0.1f);
+    EXPECT_EQ(c->Status.ActionState, h->Status.ActionState);
+    EXPECT_EQ(c->Status.AttackTrail, h->Status.AttackTrail);
+    EXPECT_EQ(c->Animation, h->Animation);
+    EXPECT_EQ(c->AnimTime, h->AnimTime);
+    EXPECT_EQ(c->Target, client[1]);
+    EXPECT_EQ(c->NearOpponent, client[1]);
+  }
+  // The first record, four life changes (one with the attack's start) and the attack's end
+  // made the sends; the regenerating MP alone did not.
+  EXPECT_EQ(sends, 1 + 4 + 1);
+}
+
+}  // namespace
