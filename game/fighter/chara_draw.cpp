@@ -302,7 +302,10 @@ void CChara::DrawWeaponTrailRibbon() {
   gfx::SetTexture(0, texture ? texture->GetD3DTexture() : nullptr);
   gfx::SetStreamSource(vb, 0, sizeof(TrailVertex));
   gfx::SetIndices(ib);
+  // The ribbon carries its own colours; the lights would darken it.
+  ::SetRenderState(gfx::kRsLighting, 0);
   gfx::DrawIndexedPrimitive(gfx::kPtTriangleList, 0, 0, n * 2u, 0, n * 4u - 4u);
+  ::SetRenderState(gfx::kRsLighting, 1);
 }
 
 void CChara::DrawShadow(CStage* stage) {

@@ -155,6 +155,9 @@ TEST_F(CharaAnim, WorldPointsFollowTheBonesOfAKnownPose) {
     Frame();
     c->UpdateAnimation();
   }
+  // The instance may come from an earlier fighter with a fade still keyed; the first pose
+  // update lets those keys settle.
+  c->UpdateBoneFrames();
   c->UpdateBoneFrames();
   CSkinMesh* mesh = c->GetMesh();
 
