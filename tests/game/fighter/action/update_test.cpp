@@ -264,6 +264,15 @@ TEST_F(ActionTest, AwakeningTimeline) {
   EXPECT_EQ(c->Status.EventCamera.DarkenAlpha, 0);
   EXPECT_EQ(c->Status.EventCamera.Active, 0);
   EXPECT_EQ(c->Status.ActionState, 0);
+
+  // A darkening left part-way by a fade-out (steps of 12) stops at 192 instead of wrapping.
+  CChara* d = Fighter(3);
+  d->Status.AwakeningGauge = 100;
+  d->Status.EventCamera.DarkenAlpha = 180;
+  Frame();
+  d->UpdateAwakening();
+  EXPECT_EQ(d->Status.EventCamera.DarkenAlpha, 192);
+  EXPECT_EQ(d->Animation, d->Motion[18]);
 }
 
 }  // namespace
