@@ -434,3 +434,106 @@ TEST_F(ActionTest, GuardBreaksWhenTheFramesDrainPlusOneExceedsMP) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActionTest, BanishVanishesWarpsBesideTheTargetAndReappears) {
+  CChara* c = Fighter(1);
+  CChara* o = Opponent(c, 20, true);
+  o->Status.Rotation.y = 90;
+  CameraRig rig{};
+  ASSERT_EQ(c->StartBanishMove(90), 1);
+  EXPECT_FLOAT_EQ(c->Status.Magic, 90.0f);
+  EXPECT_EQ(c->Animation, c->Motion[14]);
+  int vanished = -1, done = -1;
+  for (int f = 1; f <= 60 && done < 0; ++f) {
+    Frame();
+    c->UpdateAnimation();
+    if (c->RunAction(&rig, &c, 1)) done = f;
+    if (vanished < 0 && c->Status.DashAngle < 0) vanished = f;
+  }
+  // 8 per second out: 0.125 s; 10 per second back in: 0.1 s.
+  EXPECT_EQ(vanished, 8);
+  EXPECT_EQ(done - vanished, 6);
+  EXPECT_EQ(c->Status.ActionState, 0);
+  EXPECT_FLOAT_EQ(c->Status.Opacity, 1.0f);
+  // Beside the target: its radius + own radius + 2 out, turned by 90 + the target's yaw.
+  CVector3 offset = c->Status.Position - o->Status.Position;
+  EXPECT_NEAR(offset.Length(), o->Radius + c->Radius + 2, 1e-4f);
+  EXPECT_NEAR(offset.y, 0.0f, 1e-4f);
+  EXPECT_NEAR(offset.z, -(o->Radius + c->Radius + 2), 1e-3f);  // (0, 0, d) turned by 180
+  // The rig looks at the target from behind the fighter.
+  EXPECT_NEAR((rig.LookAt - GetCharaCentre(o)).Length(), 0.0f, 1e-4f);
+  CVector3 eyeToFighter = GetCharaCentre(c) - rig.Eye;
+  EXPECT_GT(eyeToFighter.Dot(&rig.Direction), 5.0f);
+}
+
+TEST_F(ActionTest, MatchEndPoseByTeam) {
+  struct Row {
+    const char* name;
+    uint8_t team, winner;
+    bool defeated, eliminated;
+    int result;
+    int entry;   // -1: the animation stays
+    int voice;   // -1: none
+  } rows[] = {
+      {"winner", 1, 1, false, false, 1, 96, 15},
+      {"loser", 1, 2, false, false, 1, 95, 16},
+      {"no winner, own team 4", 4, 4, false, false, 1, 95, -1},
+      {"defeated", 1, 2, true, false, 0, -1, -1},
+      {"eliminated still poses", 1, 2, true, true, 1, 95, 16},
+  };
+  for (const Row& r : rows) {
+    CChara* c = Fighter(1, r.team);
+    if (r.defeated) c->Status.Life = 0;
+    c->Status.Eliminated = r.eliminated;
+    size_t echoes = fightertest::Echoes().size();
+    EXPECT_EQ(c->StartMatchEndPose(r.winner), r.result) << r.name;
+    if (r.entry >= 0) {
+      EXPECT_EQ(c->Status.ActionState, 18) << r.name;
+      EXPECT_EQ(c->Animation, c->Motion[r.entry]) << r.name;
+    } else {
+      EXPECT_NE(c->Status.ActionState, 18) << r.name;
+    }
+    int voice = -1;
+    for (size_t i = echoes; i < fightertest::Echoes().size(); ++i)
+      if (fightertest::Echoes()[i].what == "PlayVoice" && fightertest::Echoes()[i].args[2] == 0)
+        voice = fightertest::Echoes()[i].args[0];
+    EXPECT_EQ(voice, r.voice) << r.name;
+    if (r.result) EXPECT_EQ(c->StartMatchEndPose(r.winner), 0) << r.name << ": already posing";
+  }
+}
+
+TEST_F(ActionTest, CancelAndKnockOutUndoTheRunningAction) {
+  CChara* c = Fighter(1);
+  CChara* grabbed = Fighter(3);
+  c->Status.GrabPartner = grabbed;
+  grabbed->Status.GrabPartner = c;
+  grabbed->Status.ActionState = 15;
+  c->Status.MoveHeld = 1;
+  c->Status.MoveSlotIndex = 2;
+  c->Status.SlotGauge[2] = 0.7f;
+  c->Status.Opacity = 0.3f;
+  c->Status.EventCamera.Active = 1;
+  c->Status.EventCamera.DarkenAlpha = 100;
+  CVector3 at;
+  ASSERT_TRUE(c->SpawnEffect(&at, nullptr, 0, 7, 1, 0, kNoSelector, kNoSelector, 6, 0));
+  ASSERT_TRUE(c->SpawnEffect(&at, nullptr, 0, 8, 1, 0, kNoSelector, kNoSelector, 24, 0));
+  c->KnockOut();
+  EXPECT_EQ(c->Status.ActionState, 16);
+  EXPECT_EQ(c->Status.Eliminated, 1);
+  EXPECT_EQ(c->Status.Life, 0.0f);
+  EXPECT_EQ(c->Status.Opacity, 1.0f);
+  EXPECT_EQ(c->Status.EventCamera.Active, 0);
+  EXPECT_EQ(c->Status.EventCamera.DarkenAlpha, 0);
+  EXPECT_EQ(c->Status.MoveHeld, 0);
+  EXPECT_EQ(c->Status.SlotGauge[2], 0.0f);
+  EXPECT_EQ(c->Status.MoveEffect[1], nullptr);
+  EXPECT_EQ(c->Status.MoveEffect[19], nullptr);
+  EXPECT_EQ(c->Status.GrabPartner, nullptr);
+  EXPECT_EQ(grabbed->Status.GrabPartner, nullptr);
+  EXPECT_EQ(grabbed->Status.ActionState, 0);
+  EXPECT_EQ(c->Animation, c->Motion[0]);
+}
+
+}  // namespace
