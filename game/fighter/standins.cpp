@@ -57,17 +57,6 @@ WEAK bool CChara::FadeOutDarkening() { return true; }
 // ---- action-state machine ----
 WEAK int CChara::RespawnAtRandomPoint(CStage*) { return 0; }
 
-// ---- human control ----
-WEAK void CChara::QueueFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
-WEAK int CChara::PadActions(const PlayerInput*, CameraRig*) { return 0; }
-WEAK void CChara::MoveFromPad(const PlayerInput*, CameraRig*) {}
-WEAK int CChara::PadTriggerRemoteShots(const PlayerInput*) { return 0; }
-WEAK void CChara::UpdateLockOn(const PlayerInput*, CameraRig*, CChara**, uint8_t, int) {}
-WEAK void CChara::SteerMoveFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
-WEAK void CChara::PadCatchMoveInput(const PlayerInput*) {}
-WEAK CPlayerChara::CPlayerChara() : PadIndex(0) {}
-WEAK void CPlayerChara::ControlFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
-
 // ---- action starts ----
 WEAK bool CChara::RaiseMagicWall() { return false; }
 WEAK bool CChara::CommandRemoteUnit(const CVector3*, const CVector3*, CChara*, uint8_t, uint8_t, int) {
@@ -89,12 +78,7 @@ WEAK void CChara::DrawChatBalloon() {}
 WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
 WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
 
-// ---- locomotion and cameras ----
-WEAK void CChara::UpdateChaseCamera(CameraRig*, CStage*) {}
-WEAK void CChara::SnapChaseCamera(CameraRig*, CStage*) {}
-WEAK void CChara::SetEventCameraOrbit(float, float, float, const CVector3*, int, CChara*) {}
-WEAK void CChara::PlaceCameraAround(CameraRig*, float, float, float, const CVector3*, int, CChara*) {}
-WEAK void CChara::UpdateRoundEndCamera() {}
+// ---- locomotion ----
 
 // ---- placement, aiming and turning ----
 WEAK void CChara::SelectNearOpponent(CChara**, uint8_t) {}
