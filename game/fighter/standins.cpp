@@ -70,14 +70,6 @@ WEAK bool CChara::SpawnSummon(const CCharaData*, const CVector3*, uint8_t, int) 
 WEAK void CChara::UpdateSummons() {}
 WEAK void CChara::ReleaseSummons(int, int) {}
 
-// ---- HUD ----
-WEAK void CChara::DrawHud(CStage*, const CVector3*, const plat::gfx::Rect*, CChara**, uint8_t, float, int) {}
-WEAK void CChara::DrawStatusPanel(const plat::gfx::Rect*, uint8_t, CChara*) {}
-WEAK void CChara::DrawFloatingInfo() {}
-WEAK void CChara::DrawChatBalloon() {}
-WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
-WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
-
 // ---- locomotion ----
 
 // ---- placement, aiming and turning ----
