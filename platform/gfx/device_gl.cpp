@@ -216,6 +216,7 @@ struct Device {
   int lastRhw = -1, lastHasDiffuse = -1, lastHasSpecular = -1, lastHasTex = -1;
   GLuint samplers[2] = {0, 0};
   bool uniformsDirty = true;
+  bool blendOn = false;  // what GL has, which differs from the state for pass-through factors
 
   // simulated loss
   bool lost = false;
@@ -354,6 +355,24 @@ void ApplyStencil() {
   glStencilMask(rs[kRsStencilWriteMask]);
 }
 
+// Blending with the factors one and zero writes the source as it is (add or subtract), so
+// GL blending goes off for it: the game leaves blending on for opaque geometry, and a
+// software rasteriser then reads back every pixel it writes.
+void ApplyBlend() {
+  const uint32_t* rs = g.rs;
+  uint32_t op = rs[kRsBlendOp];
+  bool passThrough = rs[kRsSrcBlend] == kBlendOne && rs[kRsDestBlend] == kBlendZero &&
+                     (op == kOpAdd || op == kOpSubtract);
+  bool on = rs[kRsAlphaBlendEnable] && !passThrough;
+  if (on != g.blendOn) {
+    on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    g.blendOn = on;
+  }
+  if (!on) return;
+  glBlendFunc(GlBlend(rs[kRsSrcBlend]), GlBlend(rs[kRsDestBlend]));
+  glBlendEquation(GlBlendOp(op));
+}
+
 void ApplyGlState(uint32_t state) {
   const uint32_t* rs = g.rs;
   switch (state) {
@@ -369,10 +388,10 @@ void ApplyGlState(uint32_t state) {
     case kRsAlphaFunc:
       glAlphaFunc(GlCmp(rs[kRsAlphaFunc]), (rs[kRsAlphaRef] & 0xFF) / 255.0f);
       break;
-    case kRsAlphaBlendEnable: rs[state] ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
+    case kRsAlphaBlendEnable:
     case kRsSrcBlend:
-    case kRsDestBlend: glBlendFunc(GlBlend(rs[kRsSrcBlend]), GlBlend(rs[kRsDestBlend])); break;
-    case kRsBlendOp: glBlendEquation(GlBlendOp(rs[state])); break;
+    case kRsDestBlend:
+    case kRsBlendOp: ApplyBlend(); break;
     case kRsCullMode: ApplyCull(); break;
     case kRsStencilEnable:
       rs[state] ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
@@ -486,6 +505,8 @@ void ApplyAllGl() {
                                      kRsAlphaRef, kRsAlphaBlendEnable, kRsSrcBlend, kRsBlendOp,
                                      kRsCullMode, kRsStencilEnable, kRsStencilFunc,
                                      kRsColorWriteEnable, kRsDitherEnable};
+  glDisable(GL_BLEND);
+  g.blendOn = false;
   for (uint32_t s : kStates) ApplyGlState(s);
   ApplySampler(0);
   ApplySampler(1);
