@@ -1096,8 +1096,12 @@ bool DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
   uint64_t vertices = g.stream->data.size() > g.streamOffset
                           ? (g.stream->data.size() - g.streamOffset) / g.streamStride
                           : 0;
-  int64_t top = int64_t(MaxIndex(g.indices->data.data() + size_t(startIndex) * isize, n, isize)) + baseVertex;
-  if (top < 0 || uint64_t(top) >= vertices) return false;
+  // Index data comes from files: no draw may reach past its vertices. The buffer's largest
+  // index settles it for most draws; the others look at their own range.
+  if (baseVertex < 0 || int64_t(g.indices->maxIndex) + baseVertex >= int64_t(vertices)) {
+    int64_t top = int64_t(MaxIndex(g.indices->data.data() + size_t(startIndex) * isize, n, isize)) + baseVertex;
+    if (top < 0 || uint64_t(top) >= vertices) return false;
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices->gl);
   if (!BindAttributes(g.stream->gl, g.fvf, g.streamStride, g.streamOffset)) return false;
   PrepareDraw();
