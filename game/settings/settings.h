@@ -7,7 +7,9 @@
 // field, little-endian; no record is ever read from disk as it lies in memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 class CCharaData;
 class CStage;
@@ -98,3 +100,55 @@ extern GameState g_GameState;
 GameSettings* GetSettings();
 GameSettings* GetEditSettings();
 GameState* GetGameState();
+
+// ---- the settings file -------------------------------------------------------------------
+
+constexpr uint16_t kGameConfigVersion = 273;
+constexpr const char* kGameConfigPath = "Data\\GameConfig.dat";
+// A file with no address rules and no mission records.
+constexpr uint32_t kGameConfigBaseSize = 552;
+
+// What a read of the settings file found.
+enum GameConfigResult {
+  kGameConfigRead = 0,     // read (as far as the file goes)
+  kGameConfigMissing = 1,  // no file
+  kGameConfigRefused = 2,  // a version newer than this program writes
+};
+
+// Reads a whole settings file from memory into the two records. Every field starts at its
+// default and keeps it where the file ends early; values out of range are brought back into
+// it; address lists are allocated anew (ReleaseAddressRules frees them); at most
+// state->MissionCount mission records land in state->MissionProgressTable. A refused version
+// still leaves the records at their defaults.
+GameConfigResult ParseGameConfig(const uint8_t* data, size_t size, GameSettings* settings,
+                                 GameState* state);
+// The settings file of the current version, as bytes.
+std::string BuildGameConfig(const GameSettings& settings, const GameState& state);
+
+// Reads "Data\GameConfig.dat" into g_Settings and g_GameState. A missing file is created with
+// the defaults and read back. False when the version is refused (the file stays as it is) or
+// when the file can be neither read nor created.
+bool ReadGameConfig();
+// Replaces the settings file whole with g_Settings and g_GameState, then runs the step
+// registered with SetGameConfigSavedHook. False, with the old file untouched, when any part
+// of the save fails.
+bool SaveGameConfig();
+// The game rebuilds its unlock lists after every save; the settings tool registers nothing.
+void SetGameConfigSavedHook(int (*afterSave)());
+
+// Frees the permitted and refused address lists of the registry block (counts become 0).
+void ReleaseAddressRules(GameState* state);
+
+// ---- defaults and copies -----------------------------------------------------------------
+
+// Defaults in g_Settings except the key fields; the saved player data of g_GameState cleared.
+void SetDefaultSettings();
+// The options page's defaults item: display, sound and difficulty of g_EditSettings only.
+void SetDefaultEditSettings();
+// Player 0 or 1: keyboard or pad by the number of pads, buttons 0-9, into the edit copy
+// (toEdit) or the live one.
+void SetDefaultKeyMap(uint8_t player, int32_t toEdit);
+void CopySettingsToEdit();
+void CopyKeyConfigToEdit(uint8_t player);
+// 1 when the device's vertex and pixel shaders are both 2.0 or better.
+int HasShaderModel2();

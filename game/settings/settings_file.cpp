@@ -1,0 +1,284 @@
+// Reading and writing "Data\GameConfig.dat". The file is outside input (the settings tool
+// and people edit it): every count is bounded by what the file holds and by the table it
+// fills, and values out of range are brought back into it.
+#include <cstring>
+
+#include "game/settings/settings_internal.h"
+#include "platform/os/os.h"
+#include "platform/os/replace_file.h"
+
+namespace {
+
+// Little-endian fields from a byte range. A field the range cannot hold whole is not read,
+// and nothing after it is either, so a file that ends early leaves the rest at defaults.
+class FieldReader {
+ public:
+  FieldReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  size_t Left() const { return size_ - pos_; }
+  const uint8_t* Here() const { return data_ + pos_; }
+
+  bool Bytes(void* out, size_t n) {
+    if (n > Left()) {
+      pos_ = size_;
+      return false;
+    }
+    std::memcpy(out, data_ + pos_, n);
+    pos_ += n;
+    return true;
+  }
+  void Skip(size_t n) { pos_ += n < Left() ? n : Left(); }
+  bool U8(uint8_t* v) { return Bytes(v, 1); }
+  bool U16(uint16_t* v) {
+    uint8_t b[2];
+    if (!Bytes(b, 2)) return false;
+    *v = uint16_t(b[0] | b[1] << 8);
+    return true;
+  }
+  bool U32(uint32_t* v) {
+    uint8_t b[4];
+    if (!Bytes(b, 4)) return false;
+    *v = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    return true;
+  }
+  bool I32(int32_t* v) {
+    uint32_t u;
+    if (!U32(&u)) return false;
+    *v = int32_t(u);
+    return true;
+  }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+void PutU8(std::string* out, uint8_t v) { out->push_back(char(v)); }
+void PutU16(std::string* out, uint16_t v) {
+  out->push_back(char(v & 0xFF));
+  out->push_back(char(v >> 8));
+}
+void PutU32(std::string* out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out->push_back(char((v >> (8 * i)) & 0xFF));
+}
+void PutI32(std::string* out, int32_t v) { PutU32(out, uint32_t(v)); }
+void PutBytes(std::string* out, const void* p, size_t n) {
+  out->append(static_cast<const char*>(p), n);
+}
+
+// The settings block in file order; `r` holds only the bytes this file's version stored.
+void ReadSettingsBlock(FieldReader& r, GameSettings* s) {
+  r.U8(&s->Resolution);
+  r.Bytes(s->Padding0, 3);
+  r.I32(&s->FullScreen);
+  r.I32(&s->Fps60);
+  r.I32(&s->BoundaryDisplay);
+  r.I32(&s->LoadReduction);
+  r.I32(&s->ScreenShake);
+  r.I32(&s->Reserved);
+  r.I32(&s->BgmVolume);
+  r.I32(&s->SeVolume);
+  r.I32(&s->VoiceVolume);
+  r.I32(&s->UseKeyboard[0]);
+  r.I32(&s->UseKeyboard[1]);
+  r.Bytes(s->PadButtons[0], 10);
+  r.Bytes(s->PadButtons[1], 10);
+  r.U8(&s->Difficulty);
+  r.Bytes(s->Padding1, 3);
+  r.I32(&s->OpeningMovie);
+  r.I32(&s->KeepRunning);
+  r.I32(&s->LoadingPictures);
+}
+
+void WriteSettingsBlock(std::string* out, const GameSettings& s) {
+  PutU8(out, s.Resolution);
+  PutBytes(out, s.Padding0, 3);
+  for (int32_t v : {s.FullScreen, s.Fps60, s.BoundaryDisplay, s.LoadReduction, s.ScreenShake,
+                    s.Reserved, s.BgmVolume, s.SeVolume, s.VoiceVolume, s.UseKeyboard[0],
+                    s.UseKeyboard[1]})
+    PutI32(out, v);
+  PutBytes(out, s.PadButtons, 20);
+  PutU8(out, s.Difficulty);
+  PutBytes(out, s.Padding1, 3);
+  PutI32(out, s.OpeningMovie);
+  PutI32(out, s.KeepRunning);
+  PutI32(out, s.LoadingPictures);
+}
+
+int32_t ClampVolume(int32_t v) { return v < -10000 ? -10000 : v > 0 ? 0 : v; }
+
+// Values the rest of the game uses as sizes or indices must be in range: a resolution
+// beyond the three sizes would leave the screen size unset, a pad button beyond the 128 a
+// controller reports would be read past the end of its state.
+void BringIntoRange(GameSettings* s) {
+  if (s->Resolution > 2) s->Resolution = 0;
+  s->BgmVolume = ClampVolume(s->BgmVolume);
+  s->SeVolume = ClampVolume(s->SeVolume);
+  s->VoiceVolume = ClampVolume(s->VoiceVolume);
+  if (s->Difficulty > 3) s->Difficulty = 3;
+  for (int p = 0; p < 2; ++p) {
+    bool bad = false;
+    for (int i = 0; i < 10; ++i) bad |= s->PadButtons[p][i] >= 128;
+    if (bad)
+      for (int i = 0; i < 10; ++i) s->PadButtons[p][i] = uint8_t(i);
+  }
+}
+
+// One address list: the count, then as many rules as the file really holds.
+void ReadRules(FieldReader& r, uint16_t* count, IpRule** list) {
+  uint16_t n = 0;
+  r.U16(&n);
+  size_t fit = r.Left() / 8;
+  // A count the file cannot hold means it ends inside this list: nothing after it is real.
+  bool cut = n > fit;
+  if (cut) n = uint16_t(fit);
+  *count = n;
+  *list = nullptr;
+  if (n > 0) {
+    *list = new IpRule[n]();
+    for (uint16_t i = 0; i < n; ++i)
+      for (int o = 0; o < 4; ++o) r.U16(&(*list)[i].Octet[o]);
+  }
+  if (cut) r.Skip(r.Left());
+}
+
+void WriteRules(std::string* out, uint16_t count, const IpRule* list) {
+  if (!list) count = 0;
+  PutU16(out, count);
+  for (uint16_t i = 0; i < count; ++i)
+    for (int o = 0; o < 4; ++o) PutU16(out, list[i].Octet[o]);
+}
+
+bool ReadProgressRecord(FieldReader& r, MissionProgress* m) {
+  MissionProgress rec;
+  uint32_t time;
+  if (r.Left() < 12) {
+    r.Skip(r.Left());
+    return false;
+  }
+  r.U8(&rec.Rating);
+  r.Bytes(rec.Padding, 3);
+  r.U32(&rec.Value);
+  r.U32(&time);
+  std::memcpy(&rec.Time, &time, 4);
+  *m = rec;
+  return true;
+}
+
+void WriteProgressRecord(std::string* out, const MissionProgress& m) {
+  uint32_t time;
+  std::memcpy(&time, &m.Time, 4);
+  PutU8(out, m.Rating);
+  PutBytes(out, m.Padding, 3);
+  PutU32(out, m.Value);
+  PutU32(out, time);
+}
+
+// The records the table can take: one per mission, none without a table.
+uint8_t ProgressCapacity(const GameState& st) {
+  return st.MissionProgressTable ? st.MissionCount : 0;
+}
+
+int (*g_AfterSave)() = nullptr;
+
+}  // namespace
+
+void SetGameConfigSavedHook(int (*afterSave)()) { g_AfterSave = afterSave; }
+
+GameConfigResult ParseGameConfig(const uint8_t* data, size_t size, GameSettings* settings,
+                                 GameState* state) {
+  // Every field starts at its default, so a file that ends early keeps sensible values
+  // where it ends (a zeroed block would mean full volume and no buttons).
+  DefaultSettingsBlock(settings);
+  ClearSavedPlayerData(state);
+
+  FieldReader r(data, size);
+  uint16_t version = 0;
+  r.U16(&version);
+  if (version > kGameConfigVersion) return kGameConfigRefused;
+
+  size_t blockSize = version <= 259 ? 68 : version == 260 ? 76 : version == 261 ? 80 : 84;
+  FieldReader block(r.Here(), blockSize < r.Left() ? blockSize : r.Left());
+  r.Skip(blockSize);
+  ReadSettingsBlock(block, settings);
+  BringIntoRange(settings);
+
+  r.Bytes(state->PlayerName, sizeof state->PlayerName);
+  state->PlayerName[sizeof state->PlayerName - 1] = 0;
+  r.Bytes(state->AddressHistory, sizeof state->AddressHistory);
+  r.U32(&state->UnlockFlags);
+
+  if (version >= 260) {
+    r.U32(&state->PermittedOnly);
+    ReadRules(r, &state->PermittedCount, &state->PermittedList);
+    ReadRules(r, &state->RefusedCount, &state->RefusedList);
+  }
+
+  if (version >= 272) {
+    uint8_t k = 0;
+    r.U8(&k);
+    // Records beyond the mission table are skipped whole, so that what follows them is
+    // still read at its place.
+    uint8_t kept = 0;
+    for (uint8_t i = 0; i < k; ++i) {
+      if (i < ProgressCapacity(*state)) {
+        if (!ReadProgressRecord(r, &state->MissionProgressTable[i])) break;
+        ++kept;
+      } else {
+        r.Skip(12);
+      }
+    }
+    state->MissionProgressCount = kept;
+    r.U32(&state->SurvivalBest);
+    for (ChatMacro& m : state->ChatMacros) {
+      r.Bytes(m.Text, sizeof m.Text);
+      m.Text[sizeof m.Text - 1] = 0;
+      r.U8(&m.TeamOnly);
+    }
+  }
+  return kGameConfigRead;
+}
+
+std::string BuildGameConfig(const GameSettings& s, const GameState& st) {
+  std::string out;
+  out.reserve(kGameConfigBaseSize);
+  PutU16(&out, kGameConfigVersion);
+  WriteSettingsBlock(&out, s);
+  PutBytes(&out, st.PlayerName, sizeof st.PlayerName);
+  PutBytes(&out, st.AddressHistory, sizeof st.AddressHistory);
+  PutU32(&out, st.UnlockFlags);
+  PutU32(&out, st.PermittedOnly);
+  WriteRules(&out, st.PermittedCount, st.PermittedList);
+  WriteRules(&out, st.RefusedCount, st.RefusedList);
+  uint8_t k = st.MissionProgressCount;
+  if (k > ProgressCapacity(st)) k = ProgressCapacity(st);
+  PutU8(&out, k);
+  for (uint8_t i = 0; i < k; ++i) WriteProgressRecord(&out, st.MissionProgressTable[i]);
+  PutU32(&out, st.SurvivalBest);
+  for (const ChatMacro& m : st.ChatMacros) {
+    PutBytes(&out, m.Text, sizeof m.Text);
+    PutU8(&out, m.TeamOnly);
+  }
+  return out;
+}
+
+bool SaveGameConfig() {
+  std::string bytes = BuildGameConfig(g_Settings, g_GameState);
+  if (!plat::ReplaceFile(kGameConfigPath, bytes.data(), bytes.size())) return false;
+  if (g_AfterSave) g_AfterSave();
+  return true;
+}
+
+bool ReadGameConfig() {
+  std::string bytes;
+  if (!plat::FileExists(kGameConfigPath)) {
+    std::memset(&g_Settings, 0, sizeof g_Settings);
+    SetDefaultSettings();
+    SetDefaultKeyMap(0, 0);
+    SetDefaultKeyMap(1, 0);
+    if (!SaveGameConfig()) return false;
+  }
+  if (!plat::ReadWholeFile(kGameConfigPath, &bytes)) return false;
+  return ParseGameConfig(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                         &g_Settings, &g_GameState) == kGameConfigRead;
+}
