@@ -1,14 +1,33 @@
-// The Vorn program itself on a private virtual display.
+// The Vorn program itself on a private virtual display, started from a folder that holds
+// a copy of the program and its data, as a player's installation does.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/effect_file.h"
+#include "tools/sampledata/pack_writer.h"
+#include "engine/app.h"
+#include "engine/effect.h"
+#include "engine/graphics.h"
+#include "engine/texture_slots.h"
+#include "game/fighter/chara_data.h"
+#include "game/settings/settings.h"
+#include "game/shell/frameloop.h"
+#include "game/shell/preload.h"
+#include "game/shell/startup.h"
+#include "game/shell/unity.h"
+#include "game/versus/text_input.h"
+#include "services/sound.h"
 #include "support/xvfb_session.h"
 
 namespace {
@@ -29,6 +48,69 @@ struct ProcessGuard {
 std::string TempFolder() {
   char tmpl[] = "/tmp/vorn-e2e-XXXXXX";
   return mkdtemp(tmpl) ? tmpl : "/tmp";
+}
+
+// The sample data set, written once for all tests; each test installs a copy of the program
+// next to links to it (and its own settings file), as a player's installation holds them.
+struct SampleData {
+  std::string folder;
+  std::string brokenGameData;  // GameData.gdp with a broken effect file
+};
+const SampleData& Sample() {
+  static SampleData data = [] {
+    SampleData d;
+    d.folder = TempFolder();
+    std::vector<sampledata::PackSource> packs[10];
+    std::vector<std::pair<std::string, std::string>> loose;
+    std::string error;
+    EXPECT_TRUE(sampledata::BuildDataSetPacks(packs, &error, &loose)) << error;
+    EXPECT_TRUE(sampledata::WriteDataSetFiles(d.folder, packs, loose, &error)) << error;
+    for (sampledata::PackSource& e : packs[0])
+      if (e.name == sampledata::kEffectFileName) e.bytes = "technique Version_20 { this is not an effect";
+    d.brokenGameData = d.folder + "/GameData-broken.gdp";
+    EXPECT_TRUE(sampledata::WritePack(d.brokenGameData, packs[0], &error)) << error;
+    sampledata::ReleaseLabelFonts();
+    return d;
+  }();
+  return data;
+}
+
+struct Installation {
+  std::string folder;
+  std::string exe;
+};
+enum class Damage { kNone, kNoExData02, kBrokenEffectFile };
+Installation Install(Damage damage = Damage::kNone) {
+  namespace fs = std::filesystem;
+  const SampleData& data = Sample();
+  Installation inst;
+  inst.folder = TempFolder();
+  inst.exe = inst.folder + "/Vorn";
+  std::error_code ec;
+  fs::copy_file(VORN_EXE, inst.exe, ec);
+  EXPECT_FALSE(ec) << ec.message();
+  fs::create_directories(inst.folder + "/Data", ec);
+  for (const fs::directory_entry& e : fs::directory_iterator(data.folder + "/Data")) {
+    const std::string name = e.path().filename().string();
+    const std::string to = inst.folder + "/Data/" + name;
+    if (name == "ExData02.gdp" && damage == Damage::kNoExData02) continue;
+    if (name == "GameData.gdp" && damage == Damage::kBrokenEffectFile)
+      fs::create_symlink(data.brokenGameData, to, ec);
+    else if (name == "GameConfig.dat")
+      fs::copy_file(e.path(), to, ec);
+    else
+      fs::create_symlink(e.path(), to, ec);
+    EXPECT_FALSE(ec) << name << ": " << ec.message();
+  }
+  fs::create_directory_symlink(data.folder + "/Movie", inst.folder + "/Movie", ec);
+  EXPECT_FALSE(ec) << ec.message();
+  return inst;
+}
+
+void RemoveFolder(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  EXPECT_FALSE(ec);
 }
 
 std::string Trim(std::string s) {
@@ -73,6 +155,120 @@ bool RequestClose(const XvfbSession& x, const std::string& id) {
   return ok;
 }
 
+// The window's contents as the X server has them.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb.empty() ? 0 : rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+Screenshot Capture(const XvfbSession& x, const std::string& id) {
+  Screenshot shot;
+  Display* d = XOpenDisplay(x.display().c_str());
+  if (!d) return shot;
+  XWindowAttributes attr{};
+  Window w = Window(std::stoul(id));
+  if (XGetWindowAttributes(d, w, &attr) && attr.map_state == IsViewable) {
+    XImage* img = XGetImage(d, w, 0, 0, unsigned(attr.width), unsigned(attr.height), AllPlanes, ZPixmap);
+    if (img) {
+      shot.width = attr.width;
+      shot.height = attr.height;
+      shot.rgb.resize(size_t(shot.width) * size_t(shot.height));
+      for (int y = 0; y < shot.height; ++y)
+        for (int x2 = 0; x2 < shot.width; ++x2) shot.rgb[size_t(y) * size_t(shot.width) + size_t(x2)] = uint32_t(XGetPixel(img, x2, y)) & 0xFFFFFF;
+      XDestroyImage(img);
+    }
+  }
+  XCloseDisplay(d);
+  return shot;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8)
+    if (abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
+}
+
+// The sheet as the sample data draws it, and where its parts land in a 640x480 window: the
+// sheet stretched over the window, the label and the prompt at (10, 435) scaled by 0.625.
+const sampledata::Canvas& Sheet() {
+  static sampledata::Canvas c = [] {
+    sampledata::Canvas sheet = sampledata::DrawLoadingSheet(-1);
+    sampledata::ReleaseLabelFonts();
+    return sheet;
+  }();
+  return c;
+}
+struct Part {
+  int left, top, right, bottom;  // in the window
+  float texLeft, texTop, scaleX, scaleY;
+};
+const Part kSheetPart = {0, 0, 640, 480, 2, 0, 1018.0f / 640, 768.0f / 480};
+const Part kLabelPart = {10, 435, 175, 475, 0, 769, 1 / 0.625f, 1 / 0.625f};
+const Part kPromptPart = {10, 435, 250, 470, 0, 833, 1 / 0.625f, 1 / 0.625f};
+
+// Most points of a grid over the part show the sheet's texels there.
+bool Shows(const Screenshot& shot, const Part& p) {
+  if (shot.width != 640 || shot.height != 480) return false;
+  int match = 0, total = 0;
+  for (int gy = 1; gy < 6; ++gy)
+    for (int gx = 1; gx < 8; ++gx) {
+      int x = p.left + (p.right - p.left) * gx / 8, y = p.top + (p.bottom - p.top) * gy / 6;
+      uint32_t want = Sheet().At(uint32_t(p.texLeft + float(x - p.left) * p.scaleX),
+                                 uint32_t(p.texTop + float(y - p.top) * p.scaleY)) & 0xFFFFFF;
+      ++total;
+      if (Near(shot.At(x, y), want, 20)) ++match;
+    }
+  return match * 10 >= total * 8;
+}
+
+// The version text: white letters where the sheet has none.
+bool ShowsVersionText(const Screenshot& shot) {
+  if (shot.width != 640) return false;
+  for (int y = 98; y < 122; ++y)
+    for (int x = 222; x < 300; ++x)
+      if (Near(shot.At(x, y), 0xFFFFFF, 20)) return true;
+  return false;
+}
+
+bool ShowsSheet(const XvfbSession& x, const std::string& id) { return Shows(Capture(x, id), kSheetPart); }
+bool ShowsPrompt(const XvfbSession& x, const std::string& id) {
+  Screenshot s = Capture(x, id);
+  return Shows(s, kSheetPart) && Shows(s, kPromptPart) && ShowsVersionText(s);
+}
+
+// A key of the game's keyboard layout ('Z', the decide key), held long enough for the
+// loading screen's input poll to see it.
+void PressGameKey(const XvfbSession& x, const std::string& id) {
+  x.Run("xdotool windowfocus --sync " + id);
+  x.Run("xdotool keydown z");
+  x.Run("sleep 0.3");
+  x.Run("xdotool keyup z");
+}
+
+// The id of the top-level window with exactly this name (UTF-8), or "".
+std::string FindWindowByName(const XvfbSession& x, const std::string& nameUtf8) {
+  std::istringstream in(x.Run("xwininfo -root -children"));
+  const std::string quoted = "\"" + nameUtf8 + "\"";
+  for (std::string line; std::getline(in, line);) {
+    size_t q = line.find(quoted);
+    if (q == std::string::npos) continue;
+    std::istringstream words(line);
+    std::string id;
+    words >> id;
+    return id;
+  }
+  return "";
+}
+
+// Presses OK on the message box with the caption; false when none came up.
+bool ConfirmMessageBox(const XvfbSession& x, const std::string& captionUtf8) {
+  std::string id;
+  if (!XvfbSession::WaitFor([&] { return !(id = FindWindowByName(x, captionUtf8)).empty(); }, 30000)) return false;
+  x.Run("xdotool windowfocus --sync " + id);
+  x.Run("xdotool key Return");
+  return true;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream f(path);
   std::stringstream s;
@@ -84,8 +280,9 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   XvfbSession x;
   ASSERT_TRUE(x.Start());
   // Started from another folder than its own, as a user might.
+  Installation inst = Install();
   std::string cwd = TempFolder();
-  ProcessGuard first{x.Spawn(VORN_EXE, cwd, cwd + "/first.txt")};
+  ProcessGuard first{x.Spawn(inst.exe, cwd, cwd + "/first.txt")};
   ASSERT_GT(first.pid, 0);
   std::vector<std::string> ids;
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
@@ -95,10 +292,12 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   EXPECT_EQ(WindowInfo(x, id, "Height:"), "480");
 
   // Hidden from view, then a second copy: it ends with -1 and no window of its own, and
-  // the first window comes back.
+  // the first window comes back. (The first copy answers while it handles its window's
+  // events, which it does from the loading screen on.)
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 60000)) << ReadFile(cwd + "/first.txt");
   x.Run("xdotool windowunmap " + id);
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return WindowInfo(x, id, "Map State:") == "IsUnMapped"; }, 10000));
-  ProcessGuard second{x.Spawn(VORN_EXE, cwd, cwd + "/second.txt")};
+  ProcessGuard second{x.Spawn(inst.exe, cwd, cwd + "/second.txt")};
   int status = XvfbSession::WaitExit(second.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut) << "the second copy did not end";
   ASSERT_TRUE(WIFEXITED(status));
@@ -106,12 +305,83 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   EXPECT_EQ(FindWindows(x).size(), 1u);
   EXPECT_TRUE(XvfbSession::WaitFor([&] { return WindowInfo(x, id, "Map State:") == "IsViewable"; }, 10000));
 
+  // Closed while the loading screen waits for its key: the program still ends.
   ASSERT_TRUE(RequestClose(x, id));
   status = XvfbSession::WaitExit(first.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut) << "closing the window did not end the program";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(cwd + "/first.txt");
-  EXPECT_EQ(system(("rm -rf " + cwd).c_str()), 0);
+  RemoveFolder(cwd);
+  RemoveFolder(inst.folder);
+}
+
+TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero) {
+  XvfbSession x;
+  ASSERT_TRUE(x.Start());
+  Installation inst = Install();
+  ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
+  std::vector<std::string> ids;
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  const std::string id = ids[0];
+  // While the data loads: the sheet, the version text and the loading label.
+  Screenshot loading;
+  ASSERT_TRUE(XvfbSession::WaitFor(
+      [&] {
+        loading = Capture(x, id);
+        return Shows(loading, kSheetPart) && Shows(loading, kLabelPart);
+      },
+      60000))
+      << ReadFile(inst.folder + "/stderr.txt");
+  EXPECT_TRUE(ShowsVersionText(loading));
+  // After the loads, the key prompt blinks until a key.
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadFile(inst.folder + "/stderr.txt");
+  PressGameKey(x, id);
+  // The screen fades out and the first scene starts: the loading sheet is gone.
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
+      << ReadFile(inst.folder + "/stderr.txt");
+  EXPECT_EQ(FindWindows(x).size(), 1u);
+
+  ASSERT_TRUE(RequestClose(x, id));
+  int status = XvfbSession::WaitExit(vorn.pid, 30000);
+  ASSERT_NE(status, XvfbSession::kTimedOut) << "closing the window did not end the program";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(inst.folder + "/stderr.txt");
+  RemoveFolder(inst.folder);
+}
+
+// A start-up that fails reports with the one message box and ends with -1: before the
+// loading screen when a pack is missing, after the key prompt when the effect file is
+// broken (the loading screen ends first, so no thread draws while the program ends).
+TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
+  struct Case {
+    const char* name;
+    Damage damage;
+    bool promptFirst;
+  } cases[] = {
+      {"missing Data\\ExData02.gdp", Damage::kNoExData02, false},
+      {"broken Shader\\VornEffects.fx", Damage::kBrokenEffectFile, true},
+  };
+  XvfbSession x;
+  ASSERT_TRUE(x.Start());
+  for (const Case& c : cases) {
+    Installation inst = Install(c.damage);
+    const std::string settingsBefore = ReadFile(inst.folder + "/Data/GameConfig.dat");
+    ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
+    std::vector<std::string> ids;
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000)) << c.name;
+    if (c.promptFirst) {
+      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name;
+      PressGameKey(x, ids[0]);
+    }
+    ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name;
+    if (!c.promptFirst) EXPECT_FALSE(ShowsSheet(x, ids[0])) << c.name << ": the loading screen was shown";
+    int status = XvfbSession::WaitExit(vorn.pid, 30000);
+    ASSERT_NE(status, XvfbSession::kTimedOut) << c.name;
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadFile(inst.folder + "/stderr.txt");
+    EXPECT_EQ(ReadFile(inst.folder + "/Data/GameConfig.dat"), settingsBefore) << c.name;
+    RemoveFolder(inst.folder);
+  }
 }
 
 // Another program destroying the window (a task killer, xdotool's windowclose) ends the
@@ -119,16 +389,18 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
 TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
   XvfbSession x;
   ASSERT_TRUE(x.Start());
-  std::string cwd = TempFolder();
-  ProcessGuard vorn{x.Spawn(VORN_EXE, cwd, cwd + "/stderr.txt")};
+  Installation inst = Install();
+  std::string cwd = inst.folder;
+  ProcessGuard vorn{x.Spawn(inst.exe, cwd, cwd + "/stderr.txt")};
   std::vector<std::string> ids;
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 60000)) << ReadFile(cwd + "/stderr.txt");
   x.Run("xdotool windowclose " + ids[0]);
   int status = XvfbSession::WaitExit(vorn.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(cwd + "/stderr.txt");
-  EXPECT_EQ(system(("rm -rf " + cwd).c_str()), 0);
+  RemoveFolder(cwd);
 }
 
 TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
@@ -148,6 +420,62 @@ TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(ReadFile(log).find("display"), std::string::npos) << ReadFile(log);
+}
+
+}  // namespace
+
+namespace {
+
+// In this process, on the same sample data: a battle's character and stage take run-time
+// slots, and the reset between battles gives them back.
+TEST(VornData, ResetBattleResourcesAfterACharaAndAStage) {
+  const std::string data = Sample().folder;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_TRUE(g_App.CreateMainWindow(nullptr, "reset test", 640, 480, 101, MainWndProc));
+  ASSERT_EQ(chdir(data.c_str()), 0);  // the window made the program's folder current
+  ASSERT_TRUE(InitGraphics(&g_App, 0, 0, 0));
+  ASSERT_TRUE(InitSound(&g_App, false, 136));
+  // Ends what runs even when an assertion returns early: the mixer's thread must not outlive it.
+  struct Shutdown {
+    ~Shutdown() {
+      ShutdownGame();
+      ShutdownEffects();
+      ShutdownSound();
+      ShutdownGraphics();
+      plat::DestroyMainWindow();
+    }
+  } shutdown;
+  ASSERT_TRUE(InitEffects());
+  ASSERT_TRUE(OpenPackFiles());
+  ASSERT_TRUE(LoadCharaUnity());
+  ASSERT_TRUE(LoadStageUnity());
+  ASSERT_TRUE(g_TextInput.Init(kTextInputCapacity));
+  GameState* gs = GetGameState();
+  ResetBattleResources();
+
+  // The stage's objects and effects use the fixed slots.
+  ASSERT_TRUE(PreloadResources());
+  ASSERT_TRUE(LoadSecondPreloadTable());
+  ASSERT_TRUE(LoadCharaResources(0));
+  ASSERT_TRUE(LoadStageResources(0));
+  EXPECT_GT(gs->NextTextureSlot, 141);
+  const uint16_t textureAfter = gs->NextTextureSlot, meshAfter = gs->NextMeshSlot;
+  EXPECT_GT(gs->NextMeshSlot + gs->NextSkinMeshSlot, 124 + 2);
+  EXPECT_EQ(GetCharaData(0)->ResourcesLoaded, 1);
+
+  EXPECT_EQ(ResetBattleResources(), 2);
+  EXPECT_EQ(gs->NextTextureSlot, 141);
+  EXPECT_EQ(gs->NextMeshSlot, 124);
+  EXPECT_EQ(gs->NextSkinMeshSlot, 2);
+  EXPECT_EQ(gs->NextEffectSlot, 369);
+  EXPECT_EQ(gs->NextSoundSlot, 136);
+  EXPECT_EQ(GetCharaData(0)->ResourcesLoaded, 0);
+  // The next battle takes the same slots again, from texture 141 on.
+  ASSERT_TRUE(LoadCharaResources(0));
+  ASSERT_TRUE(LoadStageResources(0));
+  EXPECT_EQ(gs->NextTextureSlot, textureAfter);
+  EXPECT_EQ(gs->NextMeshSlot, meshAfter);
+  EXPECT_NE(GetTexture(141), nullptr);
 }
 
 }  // namespace
