@@ -90,6 +90,11 @@ bool IntersectSegmentTriangleFront(const CVector3* end, const CVector3* start, c
   return true;
 }
 
+bool SegmentCrossesTriangleFront(const CVector3* from, const CVector3* to, const CVector3* t0,
+                                 const CVector3* t1, const CVector3* t2, CVector3* hit) {
+  return IntersectSegmentTriangleFront(from, to, t0, t1, t2, hit, nullptr, nullptr);
+}
+
 bool IntersectSegmentTriangle(const CVector3* end, const CVector3* start, const CVector3* t0,
                               const CVector3* t1, const CVector3* t2, CVector3* hit) {
   CVector3 h, n;

@@ -26,6 +26,14 @@ bool IntersectSegmentPlane(const CVector3* end, const CVector3* start, const CVe
 bool IntersectSegmentTriangleFront(const CVector3* end, const CVector3* start, const CVector3* t0,
                                    const CVector3* t1, const CVector3* t2, CVector3* hit,
                                    CVector3* slide, double* angle);
+// The test the collision code of the stage, the fighters and the shots asks: does the
+// segment running from `from` to `to` enter the triangle from its front side (the side its
+// normal (T1-T0) x (T2-T1) points to), moving against the normal? A floor whose normal points
+// up is crossed by a segment running down onto it, not by one rising through it. This is
+// IntersectSegmentTriangleFront with `from` as its end and `to` as its start; call this one so
+// the order cannot be got backwards. hit (or null) gets the crossing point.
+bool SegmentCrossesTriangleFront(const CVector3* from, const CVector3* to, const CVector3* t0,
+                                 const CVector3* t1, const CVector3* t2, CVector3* hit);
 // Two-sided.
 bool IntersectSegmentTriangle(const CVector3* end, const CVector3* start, const CVector3* t0,
                               const CVector3* t1, const CVector3* t2, CVector3* hit);

@@ -1,0 +1,40 @@
+// STAND-INS of the start-up branch: declarations of functions that sibling branches own and
+// that have not landed yet. Each is replaced by the owner's header when its branch is
+// merged; this file and standins_startup.cpp then go.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics.h"
+
+// Settings and progress (settings branch).
+bool LoadGameConfig();
+int SaveGameConfig();
+void ApplyVolumes();
+void SetAllSoundVolumeOffsets(int32_t offset);
+void RebuildUnlockLists();
+void CountUserBgm();
+void GetScreenRect(RECT* rect);
+
+// Unity tables and the game data they list (formats branch; stage branch for the stage's
+// resources).
+#include "game/shell/unity.h"
+void ReleaseCharaDataResources(uint8_t id);  // CCharaData::ReleaseResources
+void ReleaseStageResources(uint8_t id);      // CStage::ReleaseResources
+void FreeCharaTable();                       // CCharaData::Unload of each, then the table
+void FreeStageTable();                       // CStage::Release of each, then the table
+void FreeMissionTables();                    // the progress table and each entry's texts
+
+// The preload tables.
+#include "game/shell/preload.h"
+
+// Title scene and exit dialog (title branch).
+void InitTitleScene();
+int IsExitDialogOpen();
+void CloseExitDialog();
+void DrawExitDialog();
+
+// Network scene (network branch).
+int GateNetClientFrame(int tick);
+uint8_t GetNetSceneState(uint8_t which);
+int SendChatLine();
