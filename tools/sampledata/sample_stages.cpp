@@ -347,13 +347,14 @@ SampleStage MakeSampleStage(int index) {
       sky.Box({cx - 8, -t.hy, cz - 8}, {cx + 8, -t.hy + h, cz + 8}, uint32_t(i & 1));
     }
     std::string skyA = Name("Texture\\Stage", index, "TowerA.png"), skyB = Name("Texture\\Stage", index, "TowerB.png");
-    Add(&s, skyA, Stripes(0xFFB0B8C8, 0xFF8890A0));
-    Add(&s, skyB, Checker(0xFFC8B8A0, 0xFFA09078, 8));
+    Add(&s, skyA, Stripes(0xFF584838, 0xFF403428));
+    Add(&s, skyB, Checker(0xFF604030, 0xFF483020, 8));
     d.SecondModelPath = Name("Model\\Stage", index, "Far.x");
     Add(&s, d.SecondModelPath, sky.Write({Textured(skyA), Textured(skyB)}));
     if (t.shaderFog) {
+      // The near towers stand clear, the far ones (3 x the arena) melt into the fog.
       d.ShaderFogStart = 2.0f * std::fmax(t.hx, t.hz);
-      d.ShaderFogEnd = 4.0f * std::fmax(t.hx, t.hz);
+      d.ShaderFogEnd = 3.0f * std::fmax(t.hx, t.hz);
     }
   }
   if (t.objects) {
@@ -369,11 +370,11 @@ SampleStage MakeSampleStage(int index) {
     std::string pillarMesh = Name("Model\\Stage", index, "Pillar.x"), pillarTex = Name("Texture\\Stage", index, "Flow.png");
     Add(&s, pillarTex, Stripes(0xFF40C0FF, 0xFF2060A0));
     Add(&s, pillarMesh, pillar.Write({Textured(pillarTex)}));
-    StageObjectDesc flow = Object(pillarMesh, 1, {-t.hx * 0.5f, y0, t.hz * 0.5f}, 0);
+    StageObjectDesc flow = Object(pillarMesh, 1, {-t.hx * 0.3f, y0, t.hz * 0.6f}, 0);
     flow.ScrollSpeed = {0, -0.5f};
     d.Objects.push_back(flow);
     // The same pillar again: a second object sharing its file (and, from a pack, its slot).
-    d.Objects.push_back(Object(pillarMesh, 1, {t.hx * 0.5f, y0, t.hz * 0.5f}, 0));
+    d.Objects.push_back(Object(pillarMesh, 1, {t.hx * 0.3f, y0, t.hz * 0.6f}, 0));
     // A spinning block.
     MeshBuilder block;
     block.Box({-2, 0, -0.5f}, {2, 1, 0.5f}, 0);

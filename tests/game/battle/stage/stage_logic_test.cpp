@@ -171,7 +171,7 @@ TEST_F(StageShake, NetCameraBytesAreTruncatedTowardZero) {
   rig.LookAt = rig.Eye + CVector3(1, -2, 2);
   rig.Up = CVector3(-0.00019f, 0.99999f, 0.5f);
   NetCamera net{};
-  memset(&net, 0xCD, sizeof net);
+  memset(static_cast<void*>(&net), 0xCD, sizeof net);
   stage_.BuildNetCamera(&net, &rig, nullptr);
   EXPECT_EQ(net.Eye.x, 1.5f);
   EXPECT_EQ(net.Eye.y, -2.0f);
