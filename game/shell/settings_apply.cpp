@@ -19,13 +19,8 @@ bool ScreenSizeOf(uint8_t resolution, int32_t* w, int32_t* h) {
   return true;
 }
 
-// The frame loop keeps its own copy of the three settings it reads on every pass.
-void ShareWithFrameLoop() {
-  FrameLoopSettings& loop = GetFrameLoopSettings();
-  loop.fps60 = g_Settings.Fps60;
-  loop.loadReduction = g_Settings.LoadReduction;
-  loop.keepRunningInactive = g_Settings.KeepRunning;
-}
+// The frame loop reads the live settings on every pass; nothing to hand over.
+void ShareWithFrameLoop() {}
 
 bool ChangeModeAndShaders(bool fullScreen, uint8_t resolution) {
   int32_t w = 640, h = 480;

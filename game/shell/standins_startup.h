@@ -8,13 +8,9 @@
 #include "engine/graphics.h"
 
 // Settings and progress (settings branch).
-bool LoadGameConfig();
-int SaveGameConfig();
-void ApplyVolumes();
-void SetAllSoundVolumeOffsets(int32_t offset);
-void RebuildUnlockLists();
-void CountUserBgm();
-void GetScreenRect(RECT* rect);
+#include "game/settings/settings.h"
+#include "game/shell/progress.h"
+#include "game/shell/settings_apply.h"
 
 // Unity tables and the game data they list (formats branch; stage branch for the stage's
 // resources).

@@ -24,7 +24,10 @@
 #include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/pack.h"
+#include "game/settings/settings.h"
 #include "game/shell/preload.h"
+#include "game/shell/startup.h"
+#include "game/shell/unity.h"
 #include "platform/audio/audio.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
@@ -115,7 +118,7 @@ int Verify(const std::string& dir) {
       !InitGraphics(&app, 0, 0, 0) || !InitSound(&app, false, 136) || !InitEffects())
     return Fail("cannot start the graphics, sound or effects");
   if (chdir(data.c_str()) != 0) return Fail("cannot enter " + dir);
-  static CPackFile packs[kPackFileCount];
+  CPackFile* packs = GetPackFiles();
   int bad = 0;
   for (int i = 0; i < kPackFileCount; ++i)
     if (!packs[i].Open(kPackFileNames[i])) {
@@ -147,15 +150,50 @@ int Verify(const std::string& dir) {
         ++bad;
       }
     }
+
+  // The listed content: the three lists, every file they name, and each character's and
+  // stage's resources from its pack, with the run-time slots counted from the fixed ones.
+  GameState* gs = GetGameState();
+  gs->NextTextureSlot = kFirstFreeTextureSlot;
+  gs->NextMeshSlot = kFirstFreeMeshSlot;
+  gs->NextSkinMeshSlot = kFirstFreeSkinMeshSlot;
+  gs->NextEffectSlot = kFirstFreeEffectSlot;
+  gs->NextSoundSlot = kFirstFreeSoundSlot;
+  struct List {
+    const char* name;
+    bool (*load)();
+  };
+  const List lists[] = {{"Data\\CharaUnity.dat", LoadCharaUnity},
+                        {"Data\\StageUnity.dat", LoadStageUnity},
+                        {"Data\\MissionUnity.dat", LoadMissionUnity}};
+  for (const List& l : lists)
+    if (!l.load()) {
+      std::printf("cannot read %s or a file it names\n", l.name);
+      ++bad;
+    }
+  for (uint8_t i = 0; i < gs->CharaCount; ++i)
+    if (!LoadCharaResources(i)) {
+      std::printf("cannot load the resources of character %u\n", i);
+      ++bad;
+    }
+  for (uint8_t i = 0; i < gs->StageCount; ++i)
+    if (!LoadStageResources(i)) {
+      std::printf("cannot load the resources of stage %u\n", i);
+      ++bad;
+    }
+  std::printf("%u characters, %u stages, %u missions\n", gs->CharaCount, gs->StageCount, gs->MissionCount);
+  UnloadCharaUnity();
+  UnloadStageUnity();
+  UnloadMissionUnity();
   ShutdownEffects();
   ShutdownSound();
   ShutdownGraphics();
   plat::DestroyMainWindow();
   if (bad) {
-    std::printf("%d of %zu rows missing or broken\n", bad, rows);
+    std::printf("%d problems; %zu preload rows checked\n", bad, rows);
     return 1;
   }
-  std::printf("all %zu rows present and loadable\n", rows);
+  std::printf("all %zu preload rows and the listed content present and loadable\n", rows);
   return 0;
 }
 

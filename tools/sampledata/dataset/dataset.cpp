@@ -64,7 +64,8 @@ void AddRows(PackSet* set, const PreloadRow* rows, size_t count, std::vector<std
 
 }  // namespace
 
-bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error) {
+bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
+                       std::vector<std::pair<std::string, std::string>>* looseFiles) {
   PackSet set{packs, {}};
   std::vector<std::string> loaded[3];
   AddRows(&set, &kLoadingSheetRow, 1, loaded);
@@ -83,6 +84,9 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error) {
     set.Add(LoadingPicturePack(p), LoadingPictureEntry(p),
             [&] { return EncodeDds(c.width, c.height, DdsFormat::kDxt1, c.argb.data()); });
   }
+  std::vector<std::pair<std::string, std::string>> loose;
+  if (!AddListedContent(packs, &loose, error)) return false;
+  if (looseFiles) *looseFiles = loose;
   for (int p = 0; p < kPackFileCount; ++p)
     for (const PackSource& e : packs[p])
       if (e.bytes.empty()) {
@@ -101,7 +105,19 @@ bool WriteDataSet(const std::string& dir, std::string* error) {
     return false;
   }
   std::vector<PackSource> packs[10];
-  if (!BuildDataSetPacks(packs, error)) return false;
+  std::vector<std::pair<std::string, std::string>> loose;
+  if (!BuildDataSetPacks(packs, error, &loose)) return false;
+  for (const auto& f : loose) {
+    std::string path = f.first;
+    for (char& c : path)
+      if (c == '\\') c = '/';
+    fs::path full = fs::path(dir) / path;
+    fs::create_directories(full.parent_path(), ec);
+    if (ec || !SaveFile(full.string(), f.second)) {
+      if (error) *error = "cannot write " + full.string();
+      return false;
+    }
+  }
   for (int p = 0; p < kPackFileCount; ++p) {
     std::string file = kPackFileNames[p];
     file = dir + "/Data/" + file.substr(file.find('\\') + 1);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/sampledata/dataset_canvas.h"
@@ -18,7 +19,8 @@ namespace sampledata {
 bool WriteDataSet(const std::string& posixDir, std::string* error);
 
 // The entries of each of the ten packs (indexed by PackFileId), in the order they are stored.
-bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error);
+bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
+                       std::vector<std::pair<std::string, std::string>>* looseFiles = nullptr);
 
 // The sheets, as pictures, for the tests that show them.
 Canvas DrawTitleSheet();
@@ -41,6 +43,13 @@ std::string EffectForEntry(const std::string& entryName, const std::vector<std::
 extern const char* const kBattleBgmEntries[16];
 std::string LoadingPictureEntry(int picture);
 int LoadingPicturePack(int picture);
+
+// The roster, the stages, the missions, the unity lists and the settings file: pack entries
+// are added to `packs`, the loose files of the data folder to `looseFiles` (game paths).
+constexpr int kRosterSize = 17;
+constexpr int kMissionCount = 40;
+bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<std::string, std::string>>* looseFiles,
+                      std::string* error);
 
 // A stable 32-bit hash of a name: colours, pitches and shapes follow from it.
 uint32_t NameHash(const std::string& s);
