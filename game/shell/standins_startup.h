@@ -24,11 +24,9 @@ void FreeMissionTables();                    // the progress table and each entr
 // The preload tables.
 #include "game/shell/preload.h"
 
-// Title scene and exit dialog (title branch).
-void InitTitleScene();
-int IsExitDialogOpen();
-void CloseExitDialog();
-void DrawExitDialog();
+// Title scene and exit dialog.
+#include "game/shell/exit_dialog.h"
+#include "game/shell/title.h"
 
 // Network scene (network branch).
 int GateNetClientFrame(int tick);
