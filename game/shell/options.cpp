@@ -305,7 +305,9 @@ struct PageDraw {
     DrawSpriteScaled(x * s, y * s, &pic, s, Colour(bright), 0, 0, texture);
   }
   void Text(float x, float y, bool bright, const char* text) const {
-    if (CTextCache* cache = GetTextCache()) cache->DrawText(x * s, y * s, Colour(bright), s * 1.4f, 0, "%s", text);
+    // Outlined, so that the words read over the busy background.
+    if (CTextCache* cache = GetTextCache())
+      cache->DrawTextOutlined(x * s, y * s, Colour(bright), uint32_t(alpha) << 24, s * 1.4f, 2 * s, 0, "%s", text);
   }
 };
 

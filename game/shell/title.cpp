@@ -325,7 +325,7 @@ void DrawMenu() {
   RECT screen;
   float s = ScreenScale(&screen);
   Begin3D();
-  if (g_Title.stage) g_Title.stage->Draw(255, GetShaderLevel());
+  if (g_Title.stage) g_Title.stage->Draw(0, GetShaderLevel());
   DrawEffects();
   FlushDrawQueue();
 
