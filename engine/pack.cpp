@@ -69,7 +69,12 @@ uint8_t* CPackFile::ReadEntry(const PackEntry* entry) const {
   FILE* f = plat::OpenFile(m_Path, "rb");
   if (!f) return nullptr;
   uint8_t* bytes = nullptr;
-  if (std::fseek(f, long(entry->offset), SEEK_SET) == 0) {
+  // A size larger than the whole pack is a damaged record, not a short tail: refuse it
+  // rather than hand out gigabytes of zeros.
+  long fileSize = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) fileSize = std::ftell(f);
+  if (fileSize >= 0 && uint64_t(entry->size) <= uint64_t(fileSize) &&
+      std::fseek(f, long(entry->offset), SEEK_SET) == 0) {
     bytes = static_cast<uint8_t*>(AllocZeroed(entry->size));
     // A short read leaves the rest zero: entries that run past the end keep a zero tail.
     if (bytes) std::fread(bytes, 1, entry->size, f);

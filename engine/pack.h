@@ -7,7 +7,7 @@
 //
 // A pack is outside input: Open refuses a directory that runs past the end of the file or
 // holds a name without its terminator. An entry whose data runs past the end of the file
-// reads with a zero-filled tail. Failures are false or null, without a message.
+// reads with a zero-filled tail; one larger than the whole pack file is refused. Failures are false or null, without a message.
 // Reads of one pack may run on several threads; Open and Close may not.
 #pragma once
 
@@ -32,7 +32,8 @@ class CPackFile {
   // The first entry named exactly `name`, or null.
   const PackEntry* FindEntry(const char* name) const;
   // The entry's bytes in new zero-filled memory (free it with free), or null when the entry
-  // is missing, has size 0, or the pack cannot be reopened.
+  // is missing, has size 0, is larger than the whole pack file, or the pack cannot be
+  // reopened.
   uint8_t* ReadEntry(const char* name) const;
   uint8_t* ReadEntry(const PackEntry* entry) const;
   // Writes the entry to the file of the same name relative to the current folder, creating

@@ -84,9 +84,15 @@ uint32_t ReceiveThread(void* arg) {
   while (buffer) {
     g_PeerLock.Enter();
     bool stop = peer->threadState == 2;
+    // What the connection did not take at once goes out from here, as it drains.
+    if (!stop && (peer->dropped || !peer->PushOutbox())) stop = true;
+    bool sending = !peer->outbox.empty();
+    if (peer->state != 1 &&
+        int32_t(plat::TimeGetTime() - peer->since) >= int32_t(kNetHelloTimeoutMs))
+      stop = true;  // no hello in time: an idle connection must not hold a place
     g_PeerLock.Leave();
     if (stop) break;
-    plat::WaitResult w = plat::WaitReadable(socket, 500);
+    plat::WaitResult w = plat::WaitReadable(socket, sending ? 100 : 500, sending);
     if (w == plat::kWaitTimeout) continue;
     if (w == plat::kWaitFailed) break;
     int n = plat::Receive(socket, buffer + pending, kNetTcpReceive);
@@ -145,6 +151,7 @@ uint32_t AcceptThread(void*) {
       continue;
     }
     peer->tcpSocket = s;
+    peer->since = plat::TimeGetTime();
     plat::ParseAddress(address, &peer->sockAddress);
     peer->sockPort = g_NetPort.load();
     peer->udpSocket = plat::OpenUdpSocket(0);
@@ -182,15 +189,15 @@ uint32_t UdpThread(void*) {
     if (n < 0) break;
     char address[plat::kAddressTextSize];
     plat::FormatAddress(from, address);
-    // Datagrams count only from peers that finished the hello; others are dropped.
+    // Datagrams count only from peers that finished the hello: the first such peer at the
+    // sender's address, past any connection from there that has not (yet) said hello.
     g_PeerLock.Enter();
     CPeer* peer = nullptr;
     for (CPeer* p = g_PeerList.First(); p; p = p->GetNext())
-      if (!p->isLocal && strcmp(p->address, address) == 0) {
+      if (!p->isLocal && p->state == 1 && strcmp(p->address, address) == 0) {
         peer = p;
         break;
       }
-    if (peer && peer->state != 1) peer = nullptr;
     if (peer) HoldPeer(peer);
     g_PeerLock.Leave();
     if (!peer) continue;
@@ -238,8 +245,46 @@ bool AddLocalPeer(const char* ownName, bool host) {
 CPeer* CPeer::GetNext() const { return next && next->next ? next : nullptr; }
 
 int CPeer::Send(const void* data, int length) {
-  if (tcpSocket == plat::kNoSocket) return -1;
-  return plat::SendAll(tcpSocket, data, length);
+  if (tcpSocket == plat::kNoSocket || dropped || length < 0) return -1;
+  if (outbox.size() + size_t(length) > kNetOutboxLimit) {
+    Drop();
+    return -1;
+  }
+  // Frames go in whole and leave in order: the stream never holds part of one unless the
+  // connection ends.
+  if (outbox.empty()) outboxMoved = plat::TimeGetTime();
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  outbox.insert(outbox.end(), bytes, bytes + length);
+  return PushOutbox() ? length : -1;
+}
+
+bool CPeer::PushOutbox() {
+  if (dropped || tcpSocket == plat::kNoSocket) return false;
+  if (outbox.empty()) return true;
+  int n = plat::SendSome(tcpSocket, outbox.data(), int(outbox.size()));
+  if (n < 0) {
+    Drop();
+    return false;
+  }
+  uint32_t now = plat::TimeGetTime();
+  if (n > 0) {
+    outbox.erase(outbox.begin(), outbox.begin() + n);
+    outboxMoved = now;
+  } else if (int32_t(now - outboxMoved) >= int32_t(kNetSendStallMs)) {
+    Drop();  // it stopped reading: serve the others
+    return false;
+  }
+  return true;
+}
+
+// The receive thread sees the end of the connection and removes the peer, as for any lost
+// connection; the socket stays open until then so that its number cannot be reused under
+// that thread.
+void CPeer::Drop() {
+  dropped = true;
+  outbox.clear();
+  outbox.shrink_to_fit();
+  plat::ShutdownSocket(tcpSocket);
 }
 
 int CPeer::SendUdp(const void* data, int length) {
@@ -467,6 +512,7 @@ bool NetConnect(const char* ownName, const char* address, uint16_t port, bool ho
   bool ok = s != plat::kNoSocket && !peer->removed;
   if (ok) {
     peer->tcpSocket = s;
+    peer->since = plat::TimeGetTime();
     peer->udpSocket = plat::OpenUdpSocket(0);
     peer->udpUsable = peer->udpSocket != plat::kNoSocket;
     ok = StartReceiveThread(peer);

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/net/net.h"
 
@@ -58,6 +59,14 @@ constexpr int kNetMaxListText = 64;
 constexpr int kNetFloodFrames = 4000;
 // A connect to an address nobody answers must not stall the game for minutes.
 constexpr uint32_t kNetConnectTimeoutMs = 3000;
+// A connection that has not finished the hello by then is closed, so that idle connections
+// cannot fill the peer list.
+constexpr uint32_t kNetHelloTimeoutMs = 3000;
+// Bytes for a peer that its connection does not take at once wait in the peer's outbox. A
+// peer whose outbox makes no progress for kNetSendStallMs, or would grow past
+// kNetOutboxLimit, is dropped like a lost connection: the game never waits on one peer.
+constexpr uint32_t kNetSendStallMs = 5000;
+constexpr size_t kNetOutboxLimit = 256 * 1024;
 
 class CPeer;
 // Called on the receive threads without the peer lock: type 0 with no payload when a peer
@@ -83,9 +92,14 @@ class CPeer {
   // The following peer in the list, null after the last.
   CPeer* GetNext() const;
 
-  // Sends a whole buffer on the TCP connection (chunks of at most 1400 bytes); the byte
-  // count, or -1 on an error or a closed connection. Call with the peer lock held.
+  // Sends a whole buffer on the TCP connection without waiting: what the connection does
+  // not take now waits in the peer's outbox, whole, for the receive thread to send. The
+  // byte count, or -1 on an error, a closed connection or a dropped peer. Call with the
+  // peer lock held.
   int Send(const void* data, int length);
+  // Sends what waits in the outbox as far as the connection takes it; drops the peer when
+  // it has made no progress for kNetSendStallMs. False once the peer is dropped.
+  bool PushOutbox();
   // One datagram to the peer's address at the transport port; an error clears the UDP-usable
   // flag. The send result. Call with the peer lock held.
   int SendUdp(const void* data, int length);
@@ -110,6 +124,13 @@ class CPeer {
   bool helloPending = false;     // its receive thread opens with our hello
   uint32_t floodStart[2] = {0, 0};  // per channel (0 TCP, 1 UDP): window start, frames in it
   int32_t floodCount[2] = {0, 0};
+  uint32_t since = 0;            // when its connection was made, for the hello time-out
+  std::vector<uint8_t> outbox;   // whole frames its connection has not taken yet
+  uint32_t outboxMoved = 0;      // when the outbox last made progress (or began)
+  bool dropped = false;          // its connection was shut for a stalled send
+
+ private:
+  void Drop();
 };
 
 // The list of peers between two sentinels. Callers hold the peer lock.

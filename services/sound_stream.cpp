@@ -76,6 +76,16 @@ int FillStreamHalf(SoundVoice* v, int h) {
   return result;
 }
 
+void SilenceStreamHalf(SoundVoice* v, int h) {
+  uint32_t half = BytesPerSecond(v->format);
+  void* p = nullptr;
+  uint32_t n = 0;
+  if (!v->buffer->Lock(uint32_t(h) * half, half, &p, &n, nullptr, nullptr, 0)) return;
+  // 8-bit PCM rests at 128, 16-bit at 0.
+  std::memset(p, v->format->bytesPerSample == 1 ? 0x80 : 0, n);
+  v->buffer->Unlock(p, n, nullptr, 0);
+}
+
 void PlayBufferLooping(SoundVoice* v, bool* ok) {
   *ok = v->buffer->Play(plat::kSoundPlayLooping);
   if (!*ok) {
@@ -98,7 +108,13 @@ void SoundStreamThread(SoundVoice* v) {
       break;
     }
     if (ending) {
-      if (++ending <= 2) continue;
+      if (++ending == 2) {
+        // The half holding the end now plays; the other one still holds old data. Silence
+        // it, or the rate converter blends its first frame into the last one heard (and an
+        // output running ahead of this thread would play it outright).
+        SilenceStreamHalf(v, e == 0 ? 1 : 0);
+        continue;
+      }
       v->buffer->Stop();
       v->buffer->SetCurrentPosition(0);
       break;

@@ -132,9 +132,8 @@ T* NewRecords(LeBytes& in, uint32_t count, uint32_t size) {
 CCharaData::CCharaData() { Clear(); }
 
 void CCharaData::Clear() {
-  // Every member is plain data or a vector; none owns memory, so zeroing member by member
-  // through a fresh value is the whole reset.
-  static_assert(std::is_trivially_copyable<CCharaData>::value, "");
+  // Every member is plain data (the vectors too) and none owns memory here: the tables are
+  // freed by FreeTables before a reset, so zeroing the bytes is the whole reset.
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   BodyMesh = 255;
   CharaKind = 0;

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-#include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 
 #define WEAK __attribute__((weak))
@@ -29,10 +28,8 @@ WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
 WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
 WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
-// ---- shots and stage ----
+// ---- shots ----
 WEAK uint8_t GetShotTypeOf(const CShot*) { return 255; }
-WEAK bool CStage::ClampCamera(CameraRig*) { return false; }
-WEAK void CStage::BuildNetCamera(NetCamera*, const CameraRig*, const EventCamera*) {}
 
 // ---- construction, animation and forms ----
 WEAK CChara::CChara() {

@@ -62,7 +62,7 @@ bool LoadCharaResourcesOf(uint8_t id) {
 }  // namespace
 
 bool LoadCharaUnity() {
-  UnloadCharaUnity();
+  FreeCharaTable();
   std::string bytes;
   if (!ReadList(kCharaUnityFile, kCharaUnityVersion, &bytes)) return false;
   LeBytes in(bytes.data(), bytes.size());
@@ -80,7 +80,7 @@ bool LoadCharaUnity() {
     char path[kUnityPathSize];
     in.Text(path, sizeof path);
     if (!in.ok() || !gs->CharaTable[i].LoadFromFile(path, uint8_t(i))) {
-      UnloadCharaUnity();
+      FreeCharaTable();
       return false;
     }
   }
@@ -88,7 +88,7 @@ bool LoadCharaUnity() {
 }
 
 bool LoadStageUnity() {
-  UnloadStageUnity();
+  FreeStageTable();
   std::string bytes;
   if (!ReadList(kStageUnityFile, kStageUnityVersion, &bytes)) return false;
   LeBytes in(bytes.data(), bytes.size());
@@ -104,7 +104,7 @@ bool LoadStageUnity() {
     char path[kUnityPathSize];
     in.Text(path, sizeof path);
     if (!in.ok() || !gs->StageTable[i].ReadFile(path)) {
-      UnloadStageUnity();
+      FreeStageTable();
       return false;
     }
   }
@@ -112,7 +112,7 @@ bool LoadStageUnity() {
 }
 
 bool LoadMissionUnity() {
-  UnloadMissionUnity();
+  FreeMissionTables();
   std::string bytes;
   if (!ReadList(kMissionUnityFile, kMissionUnityVersion, &bytes)) return false;
   LeBytes in(bytes.data(), bytes.size());
@@ -130,7 +130,7 @@ bool LoadMissionUnity() {
     const PackEntry* pe = in.ok() ? pack.FindEntry(entry.FileName) : nullptr;
     uint8_t* text = pe ? pack.ReadEntry(pe) : nullptr;
     if (!text) {
-      UnloadMissionUnity();
+      FreeMissionTables();
       return false;
     }
     CTextReader reader;
@@ -142,7 +142,7 @@ bool LoadMissionUnity() {
   return true;
 }
 
-void UnloadCharaUnity() {
+void FreeCharaTable() {
   GameState* gs = GetGameState();
   for (int i = 0; gs->CharaTable && i < gs->CharaCount; ++i) gs->CharaTable[i].Unload();
   delete[] gs->CharaTable;
@@ -150,7 +150,7 @@ void UnloadCharaUnity() {
   gs->CharaCount = 0;
 }
 
-void UnloadStageUnity() {
+void FreeStageTable() {
   GameState* gs = GetGameState();
   for (int i = 0; gs->StageTable && i < gs->StageCount; ++i) gs->StageTable[i].Release();
   delete[] gs->StageTable;
@@ -158,7 +158,7 @@ void UnloadStageUnity() {
   gs->StageCount = 0;
 }
 
-void UnloadMissionUnity() {
+void FreeMissionTables() {
   GameState* gs = GetGameState();
   for (int i = 0; gs->MissionTable && i < gs->MissionCount; ++i) FreeMissionEntry(&gs->MissionTable[i]);
   delete[] gs->MissionTable;
@@ -166,6 +166,14 @@ void UnloadMissionUnity() {
   gs->MissionTable = nullptr;
   gs->MissionProgressTable = nullptr;
   gs->MissionCount = 0;
+}
+
+void ReleaseCharaDataResources(uint8_t id) {
+  if (CCharaData* d = GetCharaData(id)) d->ReleaseResources();
+}
+
+void ReleaseStageResources(uint8_t id) {
+  if (CStage* s = GetStage(id)) s->ReleaseResources();
 }
 
 CCharaData* GetCharaData(uint8_t i) {

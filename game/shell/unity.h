@@ -35,9 +35,12 @@ bool LoadStageUnity();
 bool LoadMissionUnity();
 // Free a table and zero its count (Unload each definition, Release each stage, free the
 // texts of each mission entry and the progress table). Shutdown calls them.
-void UnloadCharaUnity();
-void UnloadStageUnity();
-void UnloadMissionUnity();
+void FreeCharaTable();
+void FreeStageTable();
+void FreeMissionTables();
+// Release the battle resources of one record of a table; nothing for an index outside it.
+void ReleaseCharaDataResources(uint8_t id);
+void ReleaseStageResources(uint8_t id);
 
 // Record i, null when i is not below the count.
 CCharaData* GetCharaData(uint8_t i);

@@ -52,19 +52,29 @@ bool TokenizeText(const char* p, const char* end, std::vector<Tok>* out, std::st
       out->push_back({kString, 0, std::string(p + 1, q)});
       p = q + 1;
     } else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+      // One run of name characters: a number when it reads whole as one, the ellipsis of an
+      // open template, and otherwise a name (exporters start frame and mesh names with
+      // digits: "1_Bone").
       const char* q = p;
-      bool isFloat = false;
-      while (q < end && ((*q >= '0' && *q <= '9') || *q == '-' || *q == '+' || *q == '.' ||
-                         *q == 'e' || *q == 'E')) {
+      bool isFloat = false, hasLetter = false;
+      while (q < end && (IsNameChar((unsigned char)*q) || *q == '+')) {
         if (*q == '.' || *q == 'e' || *q == 'E') isFloat = true;
+        if (IsNameStart((unsigned char)*q)) hasLetter = true;
         ++q;
       }
       std::string s(p, q);
       char* stop = nullptr;
       double v = strtod(s.c_str(), &stop);
-      if (s.empty() || stop != s.c_str() + s.size() || !std::isfinite(v))
+      if (!s.empty() && stop == s.c_str() + s.size() && std::isfinite(v) &&
+          s.find_first_of("xXnN") == std::string::npos) {  // no hex, inf or nan spellings
+        out->push_back({isFloat ? kFloat : kInt, v, s});
+      } else if (s == "...") {
+        out->push_back({kOther, 0, s});
+      } else if (hasLetter && c >= '0' && c <= '9') {
+        out->push_back({kName, 0, s});
+      } else {
         return *err = "bad number '" + s.substr(0, 32) + "'", false;
-      out->push_back({isFloat ? kFloat : kInt, v, {}});
+      }
       p = q;
     } else if (IsNameStart(c)) {
       const char* q = p;
@@ -214,6 +224,8 @@ class Parser {
     while (pos_ < t_.size() && t_[pos_].kind == kSep) ++pos_;
   }
   bool Is(TokKind k) { return pos_ < t_.size() && t_[pos_].kind == k; }
+  bool IsNumber() { return Is(kInt) || Is(kFloat); }
+  bool Next(TokKind k) { return pos_ + 1 < t_.size() && t_[pos_ + 1].kind == k; }
 
   // "Type [name] { [<guid>]"
   bool Head(std::string* type, std::string* name) {
@@ -222,8 +234,8 @@ class Parser {
     if (*type == "template") {
       if (!Is(kName)) return Fail("template without a name");
       *name = t_[pos_++].text;
-    } else if (Is(kName)) {
-      *name = t_[pos_++].text;
+    } else if (Is(kName) || (IsNumber() && Next(kOBrace))) {
+      *name = t_[pos_++].text;  // a name may be all digits ("Frame 01 {")
     }
     if (!Is(kOBrace)) return Fail("expected '{' after " + type->substr(0, 32));
     ++pos_;
@@ -280,7 +292,7 @@ class Parser {
   bool Reference(std::string* name) {
     ++pos_;
     name->clear();
-    if (Is(kName)) *name = t_[pos_++].text;
+    if (Is(kName) || IsNumber()) *name = t_[pos_++].text;
     if (Is(kGuid)) ++pos_;
     if (!Is(kCBrace)) return Fail("bad reference");
     ++pos_;

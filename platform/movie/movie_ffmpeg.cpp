@@ -296,9 +296,16 @@ void Worker(MovieGraph* g) {
   }
 }
 
+// The start is the file's first byte wherever the container allows reading on from any
+// byte (a program stream does). A seek by time stamp there lands on a pack boundary found by
+// decode stamps, which can fall inside or after the first key frame while the start is asked
+// for by presentation stamp: the pictures up to the next key frame would be lost. Containers
+// that cannot be read from a byte offset seek by time stamp to their first key frame.
 bool SeekToStart(MovieGraph* g) {
-  return av_seek_frame(g->format, g->videoStream, g->videoStart, AVSEEK_FLAG_BACKWARD) >= 0 ||
-         av_seek_frame(g->format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+  if (!(g->format->iformat->flags & AVFMT_NO_BYTE_SEEK) &&
+      av_seek_frame(g->format, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+    return true;
+  return av_seek_frame(g->format, g->videoStream, g->videoStart, AVSEEK_FLAG_BACKWARD) >= 0;
 }
 
 // The container's own length is an estimate (a program stream has none): the picture's

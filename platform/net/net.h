@@ -2,8 +2,8 @@
 //
 // Does: IPv4 TCP and UDP sockets bound on every local address at a given port; a listening
 // socket whose blocking accept can be woken from another thread; connects with a bounded
-// time-out; TCP sends cut into chunks of at most 1400 bytes, retried while the socket would
-// block; datagrams; readiness waits with a time-out; the machine's own IPv4 address as
+// time-out; TCP sends cut into chunks of at most 1400 bytes that never wait on a full
+// socket; datagrams; readiness waits with a time-out; the machine's own IPv4 address as
 // dotted text, taken from the interfaces.
 // Does not: IPv6, name lookup, or any framing (that is the transport's). Sends never raise
 // SIGPIPE. Every socket is non-blocking except for the accept, which waits. Each call is
@@ -47,9 +47,12 @@ Socket OpenUdpSocket(uint16_t port);
 
 void CloseSocket(Socket s);
 
-// Sends all bytes; returns the count sent, or -1 on an error, a closed connection or a
-// socket that stays full for several seconds.
-int SendAll(Socket s, const void* data, int length);
+// Sends as many bytes as the socket takes now, in chunks, without waiting: the count sent
+// (0 when the socket is full), or -1 on an error or a closed connection.
+int SendSome(Socket s, const void* data, int length);
+// Ends both directions of a connection without closing the socket: a thread waiting on it
+// wakes and reads the end.
+void ShutdownSocket(Socket s);
 // Receives what is waiting, at most `capacity` bytes. >0 bytes, 0 the connection was
 // closed, -1 an error; kWouldBlock when nothing was waiting after all.
 constexpr int kWouldBlock = -2;
@@ -62,8 +65,9 @@ int SendDatagram(Socket s, const void* data, int length, uint32_t address, uint1
 int ReceiveDatagram(Socket s, void* buffer, int capacity, uint32_t* fromAddress);
 
 enum WaitResult : int { kWaitTimeout = 0, kWaitReady = 1, kWaitFailed = -1 };
-// Waits until the socket has data, a close or an error to report, or the time-out passes.
-WaitResult WaitReadable(Socket s, uint32_t timeoutMs);
+// Waits until the socket has data, a close or an error to report, or the time-out passes;
+// with `orWritable`, also until it takes more bytes to send.
+WaitResult WaitReadable(Socket s, uint32_t timeoutMs, bool orWritable = false);
 
 // Dotted text <-> address in network byte order.
 bool ParseAddress(const char* text, uint32_t* address);

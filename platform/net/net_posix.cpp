@@ -15,9 +15,6 @@
 
 namespace plat {
 
-// A peer that stops reading must not hold the sender (and the transport's lock) forever.
-static constexpr int kSendStallMs = 5000;
-
 bool NetStartup() { return true; }
 void NetCleanup() {}
 
@@ -104,27 +101,25 @@ void CloseSocket(Socket s) {
   if (s >= 0) close(s);
 }
 
-int SendAll(Socket s, const void* data, int length) {
+int SendSome(Socket s, const void* data, int length) {
   const char* p = static_cast<const char*>(data);
-  int sent = 0, stalledMs = 0;
+  int sent = 0;
   while (sent < length) {
     int chunk = length - sent < kTcpSendChunk ? length - sent : kTcpSendChunk;
-    ssize_t n = send(s, p + sent, size_t(chunk), MSG_NOSIGNAL);
+    ssize_t n = send(s, p + sent, size_t(chunk), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n > 0) {
       sent += int(n);
-      stalledMs = 0;
       continue;
     }
-    if (n == 0) return -1;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
-    if (stalledMs >= kSendStallMs) return -1;
-    pollfd pf = {s, POLLOUT, 0};
-    if (poll(&pf, 1, 100) < 0 && errno != EINTR) return -1;
-    if (pf.revents & (POLLERR | POLLHUP | POLLNVAL)) return -1;
-    if (!(pf.revents & POLLOUT)) stalledMs += 100;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return -1;
   }
   return sent;
+}
+
+void ShutdownSocket(Socket s) {
+  if (s >= 0) shutdown(s, SHUT_RDWR);
 }
 
 int Receive(Socket s, void* buffer, int capacity) {
@@ -160,8 +155,8 @@ int ReceiveDatagram(Socket s, void* buffer, int capacity, uint32_t* fromAddress)
   }
 }
 
-WaitResult WaitReadable(Socket s, uint32_t timeoutMs) {
-  pollfd p = {s, POLLIN, 0};
+WaitResult WaitReadable(Socket s, uint32_t timeoutMs, bool orWritable) {
+  pollfd p = {s, short(orWritable ? POLLIN | POLLOUT : POLLIN), 0};
   int r = poll(&p, 1, int(timeoutMs));
   if (r < 0) return errno == EINTR ? kWaitTimeout : kWaitFailed;
   if (r == 0) return kWaitTimeout;

@@ -87,8 +87,8 @@ bool OpenVideo(Encoder& e, const TestMovieParams& params) {
   c->time_base = AVRational{1, params.framesPerSecond};
   c->framerate = AVRational{params.framesPerSecond, 1};
   c->pix_fmt = AV_PIX_FMT_YUV420P;
-  c->gop_size = 12;
-  c->max_b_frames = 2;
+  c->gop_size = params.groupOfPictures;
+  c->max_b_frames = params.bFrames;
   // A fixed fine quantiser keeps the flat colours close to what was drawn.
   c->flags |= AV_CODEC_FLAG_QSCALE;
   c->global_quality = FF_QP2LAMBDA * 2;
@@ -172,7 +172,9 @@ std::string WriteTestMovie(const TestMovieParams& params) {
   bool rateOk = false;
   for (int r : kRates) rateOk |= r == params.framesPerSecond;
   if (!rateOk || params.width < 16 || params.height < 16 || params.width % 2 || params.height % 2 ||
-      params.width > 4096 || params.height > 4096 || params.frameCount < 1 || params.frameCount > 256)
+      params.width > 4096 || params.height > 4096 || params.frameCount < 1 || params.frameCount > 256 ||
+      params.groupOfPictures < 1 || params.groupOfPictures > 300 || params.bFrames < 0 ||
+      params.bFrames > 4)
     return std::string();
 
   // The muxer's advice on buffer sizes for disc formats is of no use here.

@@ -16,6 +16,8 @@ struct TestMovieParams {
   int framesPerSecond = 30;  // one of MPEG-1's rates: 24, 25, 30, 50 or 60
   int frameCount = 45;      // at most 256 (the cells hold 8 bits)
   bool sound = true;
+  int groupOfPictures = 12;  // pictures from one key frame to the next, 1..300
+  int bFrames = 2;           // B-frames between reference pictures, 0..4
 };
 
 // The picture's colour at (x, y) of frame n, as 0xRRGGBB.

@@ -178,9 +178,59 @@ void EmitFrame(Emitter& e, const XFrame& f) {
   e.Close();
 }
 
-std::string Write(const XFile& file, bool binary) {
+// The declarations of the templates the writer uses. The UUIDs are this writer's own: a
+// reader skips declarations and matches data objects by their type names.
+const char kTemplateDeclarations[] =
+    "template Vector {\n <E0C1B5A0-1D2E-4F00-9A10-000000000001>\n FLOAT x;\n FLOAT y;\n"
+    " FLOAT z;\n}\n"
+    "template Coords2d {\n <E0C1B5A0-1D2E-4F00-9A10-000000000002>\n FLOAT u;\n FLOAT v;\n}\n"
+    "template Matrix4x4 {\n <E0C1B5A0-1D2E-4F00-9A10-000000000003>\n array FLOAT matrix[16];\n}\n"
+    "template ColorRGBA {\n <E0C1B5A0-1D2E-4F00-9A10-000000000004>\n FLOAT red;\n"
+    " FLOAT green;\n FLOAT blue;\n FLOAT alpha;\n}\n"
+    "template ColorRGB {\n <E0C1B5A0-1D2E-4F00-9A10-000000000005>\n FLOAT red;\n"
+    " FLOAT green;\n FLOAT blue;\n}\n"
+    "template TextureFilename {\n <E0C1B5A0-1D2E-4F00-9A10-000000000006>\n STRING filename;\n}\n"
+    "template Material {\n <E0C1B5A0-1D2E-4F00-9A10-000000000007>\n ColorRGBA faceColor;\n"
+    " FLOAT power;\n ColorRGB specularColor;\n ColorRGB emissiveColor;\n [...]\n}\n"
+    "template MeshFace {\n <E0C1B5A0-1D2E-4F00-9A10-000000000008>\n DWORD nFaceVertexIndices;\n"
+    " array DWORD faceVertexIndices[nFaceVertexIndices];\n}\n"
+    "template MeshNormals {\n <E0C1B5A0-1D2E-4F00-9A10-000000000009>\n DWORD nNormals;\n"
+    " array Vector normals[nNormals];\n DWORD nFaceNormals;\n"
+    " array MeshFace faceNormals[nFaceNormals];\n}\n"
+    "template MeshTextureCoords {\n <E0C1B5A0-1D2E-4F00-9A10-00000000000A>\n"
+    " DWORD nTextureCoords;\n array Coords2d textureCoords[nTextureCoords];\n}\n"
+    "template MeshMaterialList {\n <E0C1B5A0-1D2E-4F00-9A10-00000000000B>\n DWORD nMaterials;\n"
+    " DWORD nFaceIndexes;\n array DWORD faceIndexes[nFaceIndexes];\n"
+    " [Material <E0C1B5A0-1D2E-4F00-9A10-000000000007>]\n}\n"
+    "template XSkinMeshHeader {\n <E0C1B5A0-1D2E-4F00-9A10-00000000000C>\n"
+    " WORD nMaxSkinWeightsPerVertex;\n WORD nMaxSkinWeightsPerFace;\n WORD nBones;\n}\n"
+    "template SkinWeights {\n <E0C1B5A0-1D2E-4F00-9A10-00000000000D>\n"
+    " STRING transformNodeName;\n DWORD nWeights;\n array DWORD vertexIndices[nWeights];\n"
+    " array FLOAT weights[nWeights];\n Matrix4x4 matrixOffset;\n}\n"
+    "template Mesh {\n <E0C1B5A0-1D2E-4F00-9A10-00000000000E>\n DWORD nVertices;\n"
+    " array Vector vertices[nVertices];\n DWORD nFaces;\n array MeshFace faces[nFaces];\n"
+    " [...]\n}\n"
+    "template FrameTransformMatrix {\n <E0C1B5A0-1D2E-4F00-9A10-00000000000F>\n"
+    " Matrix4x4 frameMatrix;\n}\n"
+    "template Frame {\n <E0C1B5A0-1D2E-4F00-9A10-000000000010>\n [...]\n}\n"
+    "template AnimTicksPerSecond {\n <E0C1B5A0-1D2E-4F00-9A10-000000000011>\n"
+    " DWORD AnimTicksPerSecond;\n}\n"
+    "template FloatKeys {\n <E0C1B5A0-1D2E-4F00-9A10-000000000012>\n DWORD nValues;\n"
+    " array FLOAT values[nValues];\n}\n"
+    "template TimedFloatKeys {\n <E0C1B5A0-1D2E-4F00-9A10-000000000013>\n DWORD time;\n"
+    " FloatKeys tfkeys;\n}\n"
+    "template AnimationKey {\n <E0C1B5A0-1D2E-4F00-9A10-000000000014>\n DWORD keyType;\n"
+    " DWORD nKeys;\n array TimedFloatKeys keys[nKeys];\n}\n"
+    "template AnimationOptions {\n <E0C1B5A0-1D2E-4F00-9A10-000000000015>\n DWORD openclosed;\n"
+    " DWORD positionquality;\n}\n"
+    "template Animation {\n <E0C1B5A0-1D2E-4F00-9A10-000000000016>\n [...]\n}\n"
+    "template AnimationSet {\n <E0C1B5A0-1D2E-4F00-9A10-000000000017>\n"
+    " [Animation <E0C1B5A0-1D2E-4F00-9A10-000000000016>]\n}\n";
+
+std::string Write(const XFile& file, bool binary, bool declareTemplates = false) {
   Emitter e(binary);
   e.out = binary ? "xof 0303bin 0032" : "xof 0303txt 0032\n";
+  if (declareTemplates && !binary) e.out += kTemplateDeclarations;
   if (file.ticksPerSecond != 4800) {
     e.Open("AnimTicksPerSecond", "");
     e.Ints({file.ticksPerSecond});
@@ -216,7 +266,9 @@ std::string Write(const XFile& file, bool binary) {
 
 }  // namespace
 
-std::string WriteXText(const XFile& file) { return Write(file, false); }
+std::string WriteXText(const XFile& file, bool declareTemplates) {
+  return Write(file, false, declareTemplates);
+}
 std::string WriteXBinary(const XFile& file) { return Write(file, true); }
 
 XMaterial MakeXMaterial(float r, float g, float b, float a, const char* texture) {

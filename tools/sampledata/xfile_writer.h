@@ -11,7 +11,9 @@
 namespace sampledata {
 
 // The whole model as a .x file. AnimTicksPerSecond is written only when it is not 4800.
-std::string WriteXText(const plat::XFile& file);
+// With `declareTemplates`, the text starts with the declarations of the templates it uses,
+// open ("[...]"), restricted ("[Material <uuid>]") and closed, as exporters write them.
+std::string WriteXText(const plat::XFile& file, bool declareTemplates = false);
 std::string WriteXBinary(const plat::XFile& file);
 
 plat::XMaterial MakeXMaterial(float r, float g, float b, float a = 1,

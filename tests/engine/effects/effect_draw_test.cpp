@@ -11,6 +11,8 @@
 #include "engine/dmfmodel.h"
 #include "engine/drawqueue.h"
 #include "engine/effect.h"
+#include "engine/pack.h"
+#include "engine/renderstate.h"
 #include "engine/mesh.h"
 #include "engine/meshslots.h"
 #include "engine/texture.h"
@@ -18,6 +20,7 @@
 #include "tests/engine/graphics/graphics_fixture.h"
 #include "tools/sampledata/dmf_writer.h"
 #include "tools/sampledata/efc_writer.h"
+#include "tools/sampledata/pack_writer.h"
 #include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/wav_writer.h"
 #include "tools/sampledata/xfile_writer.h"
@@ -359,6 +362,122 @@ TEST_F(EffectDraw, DmfSceneDrawsAndReleasesItsSlots) {
   model.ReleaseObjects();
   EXPECT_EQ(GetTexture(10), nullptr);
   EXPECT_EQ(GetEffectDefinition(369), nullptr);
+  model.Release();
+}
+
+// The game loads every effect from its pack, resolving names with the prefix "Effect\".
+TEST_F(EffectDraw, EffectsLoadFromAPackWithTheirNamesResolved) {
+  EfcSource src = Billboard(1.0f);
+  src.elements.push_back(MakeEfcElement("", 0.5f, 1.0f));  // no resource: nothing to resolve
+  EfcSource missing = Billboard(1.0f);
+  missing.elements[0].record.name[0] = 'x';  // "xhite.png" was never loaded
+  EfcSource old = Billboard(1.0f);
+  old.version = 1.01f;
+  std::string pack, error;
+  ASSERT_TRUE(sampledata::BuildPack({{"Data\\Efc_hit.efc", WriteEfc(src)},
+                                     {"Data\\Efc_bad.efc", WriteEfc(missing)},
+                                     {"Data\\Efc_old.efc", WriteEfc(old)}},
+                                    &pack, &error))
+      << error;
+  ASSERT_TRUE(sampledata::WriteBytesToFile("Effect.gdp", pack));
+  CPackFile p;
+  ASSERT_TRUE(p.Open("Effect.gdp"));
+
+  ASSERT_TRUE(LoadEffectFromPack("Data\\Efc_hit.efc", 7, true, "Effect\\", &p));
+  EXPECT_EQ(FindEffect("Data\\Efc_hit.efc"), 7);
+  CEffectDefinition* def = GetEffectDefinition(7);
+  ASSERT_NE(def, nullptr);
+  ASSERT_EQ(def->elementCount, 2);
+  EXPECT_EQ(def->elements[0].resourceSlot, 10) << "resolved as Effect\\white.png";
+  EXPECT_EQ(def->elements[0].keyframeCount, 1u);
+  EXPECT_EQ(def->elements[1].keyframeCount, 0u) << "no default keyframe: 0 is outside its span";
+
+  // A name that does not resolve, a version outside the format, a missing entry and no
+  // pack all fail; a failed load leaves no findable path.
+  EXPECT_FALSE(LoadEffectFromPack("Data\\Efc_bad.efc", 8, true, "Effect\\", &p));
+  EXPECT_EQ(FindEffect("Data\\Efc_bad.efc"), -1);
+  EXPECT_FALSE(LoadEffectFromPack("Data\\Efc_old.efc", 8, true, "Effect\\", &p));
+  EXPECT_FALSE(LoadEffectFromPack("Data\\Efc_none.efc", 8, true, "Effect\\", &p));
+  EXPECT_FALSE(LoadEffectFromPack("Data\\Efc_hit.efc", 8, true, "Effect\\", nullptr));
+  EXPECT_FALSE(LoadEffectFromPack("Data\\Efc_hit.efc", 0xFFFF, true, "Effect\\", &p));
+  // The same entry unresolved keeps its slot numbers as stored.
+  CEffectDefinition raw;
+  ASSERT_TRUE(raw.ReadMemory("Data\\Efc_bad.efc", false, "Effect\\", &p));
+  EXPECT_STREQ(raw.path, "Data\\Efc_bad.efc");
+  EXPECT_STREQ(raw.elements[0].name, "xhite.png");
+  EXPECT_EQ(raw.elements[0].resourceSlot, 0);
+  SpawnEffect(nullptr, nullptr, true, 7);  // and it plays
+  UpdateEffects();
+}
+
+// Shaded meshes of a dmf scene fog by their depth from the fog start to the fog end. Two
+// fogs that differ in start and end but meet the plane at the same point of their range
+// must shade it alike; the fog fades the plane halfway at that point.
+TEST_F(EffectDraw, ShadedMeshesFogFromTheFogStartToTheFogEnd) {
+  sampledata::BoxOptions plane;
+  plane.half[2] = 0;  // flat, at depth 10 from the camera
+  plane.texcoords = false;
+  plane.materials = {sampledata::MakeXMaterial(1, 1, 1)};
+  ASSERT_TRUE(sampledata::WriteBytesToFile("Effect/Plane.x", sampledata::WriteXText(sampledata::MakeBoxX(plane))));
+  ResizeXMeshTable(20);
+  ASSERT_TRUE(LoadXMeshFromFile("Effect\\Plane.x", 12));
+  DmfModelData d;
+  d.vertexFormat = kDmfPosition;
+  for (int i = 0; i < 3; ++i) {
+    DmfVertex v{};
+    v.position = CVector3(100.0f + float(i), 100.0f + float(i % 2), 0);  // far out of sight
+    d.vertices.push_back(v);
+  }
+  DmfMaterial m{};
+  m.diffuse[0] = m.diffuse[1] = m.diffuse[2] = m.diffuse[3] = 1;
+  m.faces = {{{0, 1, 2}}};
+  d.materials = {m};
+  d.keyRate = 10;
+  DmfObjectList mesh;
+  mesh.name = "Effect\\Plane.x";
+  DmfPlacement at{};
+  at.scale = CVector3(1, 1, 1);
+  at.colour[0] = at.colour[1] = at.colour[2] = at.colour[3] = 1.0f;
+  CPlacement k0{}, k1{};
+  k1.time = 10;
+  for (CPlacement* k : {&k0, &k1}) {
+    k->scale = CVector3(1, 1, 1);
+    k->colour[0] = k->colour[1] = k->colour[2] = k->colour[3] = 1.0f;
+  }
+  at.keys = {k0, k1};
+  mesh.placements = {at};
+  d.objects = {mesh};
+  ASSERT_TRUE(sampledata::WriteBytesToFile("plane.dmf", WriteDmf(d)));
+  CDmfModel model;
+  ASSERT_TRUE(model.LoadFromFile("plane.dmf"));
+  ASSERT_TRUE(model.CreateBuffers());
+  ASSERT_NE(model.GetAttachedObjects().at(0).object, nullptr);
+
+  // Fog start and end; start < 0: no fog.
+  auto shade = [&](float start, float end) {
+    EXPECT_TRUE(BeginFrame());
+    plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
+    plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+    ClearFog();
+    plat::gfx::SetRenderState(plat::gfx::kRsFogEnable, 0);
+    if (start >= 0) SetFog(0xFF000000, start, end);
+    EXPECT_TRUE(SetEffectShaderGlobals());
+    CMatrix world;
+    world.SetIdentity();
+    EXPECT_TRUE(model.Draw(world, 0.0f));
+    FlushDrawQueue();
+    gfxtest::Rgba c = Pixel(kWidth / 2, kHeight / 2);
+    EndFrame();
+    ClearFog();
+    plat::gfx::SetRenderState(plat::gfx::kRsFogEnable, 0);
+    return c;
+  };
+  gfxtest::Rgba clear = shade(-1, 0);
+  gfxtest::Rgba from0 = shade(0, 20);  // depth 10 is halfway from 0 to 20
+  gfxtest::Rgba from4 = shade(4, 20);  // the fog's range ends 16 past its start: halfway too
+  ASSERT_GT(int(clear.r), 80) << clear;
+  EXPECT_NEAR(from0.r, clear.r / 2.0, 4) << from0 << " against " << clear;
+  EXPECT_NEAR(from4.r, from0.r, 3) << from4 << " against " << from0;
   model.Release();
 }
 

@@ -1,5 +1,6 @@
 // Mutated pack files against the directory reader: the open either fails or yields a
-// directory that lies inside the file with terminated names, and every entry reads back.
+// directory that lies inside the file with terminated names, and every entry no larger than
+// the file reads back.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,8 +47,12 @@ TEST(PackFuzz, MutatedDirectories) {
       const PackEntry* found = pack.FindEntry(e.name);
       ASSERT_NE(found, nullptr);
       EXPECT_STREQ(found->name, e.name);
-      if (e.size == 0 || e.size > (1u << 20)) continue;  // keep huge claimed sizes out of the loop
       uint8_t* data = pack.ReadEntry(&e);
+      if (e.size == 0 || e.size > bytes.size()) {  // no tail explains a size beyond the file
+        EXPECT_EQ(data, nullptr);
+        std::free(data);
+        continue;
+      }
       ASSERT_NE(data, nullptr);
       // What lies in the file comes back; the rest is zero.
       for (uint32_t k = 0; k < e.size; ++k) {

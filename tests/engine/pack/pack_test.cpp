@@ -77,11 +77,14 @@ TEST(PackFile, NamesAreExactAndBytesComeBack) {
 TEST(PackFile, EntryRunningPastTheEndKeepsAZeroTail) {
   ScratchFolder dir;
   std::string raw;
-  sampledata::AppendU32(&raw, 3);
-  uint32_t data = 4 + 3 * 268;
+  sampledata::AppendU32(&raw, 5);
+  uint32_t data = 4 + 5 * 268;
+  uint32_t fileSize = data + 4;
   sampledata::AppendEntryRecord(&raw, "Tail", 10, data);
   sampledata::AppendEntryRecord(&raw, "Beyond", 6, data + 1000);
   sampledata::AppendEntryRecord(&raw, "Whole", 2, data);
+  sampledata::AppendEntryRecord(&raw, "AsLargeAsThePack", fileSize, 0);
+  sampledata::AppendEntryRecord(&raw, "LargerThanThePack", fileSize + 1, data);
   raw += "abcd";
   ASSERT_TRUE(ScratchFolder::Write("p.gdp", raw));
   CPackFile pack;
@@ -89,6 +92,9 @@ TEST(PackFile, EntryRunningPastTheEndKeepsAZeroTail) {
   EXPECT_EQ(ReadAll(pack, "Tail"), std::string("abcd\0\0\0\0\0\0", 10));
   EXPECT_EQ(ReadAll(pack, "Beyond"), std::string(6, '\0'));
   EXPECT_EQ(ReadAll(pack, "Whole"), "ab");
+  EXPECT_EQ(ReadAll(pack, "AsLargeAsThePack"), raw);
+  // A size no tail can explain is a damaged record: no allocation of that size.
+  EXPECT_EQ(pack.ReadEntry("LargerThanThePack"), nullptr);
 }
 
 // A pack is outside input: a directory that does not fit the file fails the open, and the

@@ -14,6 +14,8 @@
 #include "tests/support/image_gl_fixture.h"
 #include "tests/support/mesh_fixtures.h"
 #include "tools/sampledata/xfile_writer.h"
+// Last: its SetRenderState would make the fixtures' unqualified calls ambiguous.
+#include "engine/renderstate.h"
 
 namespace {
 
@@ -136,6 +138,34 @@ TEST_F(SkinnedEffectTest, Version20MatchesTheSoftwareSkinnedPoseAndGreyDrawsItGr
   }
   EXPECT_GT(shaded, 1000);
   EXPECT_LE(notGrey, covered / 100);
+}
+
+// Method 3: the built-in skinning shader, lit by the first directional light of the light
+// table. The pose covers what the software-skinned one covers; the colour is the material's,
+// and it follows the light.
+TEST_F(SkinnedEffectTest, MethodThreeDrawsThePoseThroughTheBuiltInShader) {
+  std::vector<uint8_t> software = DrawFigure(2);
+  const CVector3 down(0.3f, -0.5f, 0.81f), side(-0.9f, 0.1f, 0.2f);
+  SetDirectionalLight(1000, &down, 0xFFFFFFFFu, 0, 0, 0);
+  std::vector<uint8_t> lit = DrawFigure(3);
+  ASSERT_NE(GetBuiltinShader(1), nullptr) << "made when a mesh loads for method 3";
+  SetDirectionalLight(1000, &side, 0xFFFFFFFFu, 0, 0, 0);
+  std::vector<uint8_t> turned = DrawFigure(3);
+  FreeLights();
+
+  int covered = 0, coverageDiffers = 0, orange = 0, follows = 0;
+  for (size_t p = 0; p < software.size(); p += 4) {
+    bool a = software[p] > 8, b = lit[p] > 8;
+    covered += a;
+    coverageDiffers += a != b;
+    if (!b) continue;
+    orange += lit[p] > lit[p + 2] + 20 && lit[p + 1] > lit[p + 2];
+    follows += std::abs(int(lit[p]) - int(turned[p])) > 10;
+  }
+  EXPECT_GT(covered, 1000);
+  EXPECT_LE(coverageDiffers, covered / 100) << "of " << covered;
+  EXPECT_GE(orange, covered * 4 / 5) << "of " << covered;
+  EXPECT_GT(follows, covered / 10) << "of " << covered;
 }
 
 // Without a skinning shader method 4 draws nothing.

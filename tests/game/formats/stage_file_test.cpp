@@ -59,7 +59,9 @@ void ExpectMatches(CStage& s, const sampledata::StageDesc& d) {
   EXPECT_EQ(s.SecondModelPath, d.SecondModelPath);
   EXPECT_EQ(s.HasCollision(), d.CollisionFlag);
   ASSERT_EQ(s.ObjectCount, d.Objects.size());
-  if (d.Objects.empty()) EXPECT_EQ(s.Objects, nullptr);
+  if (d.Objects.empty()) {
+    EXPECT_EQ(s.Objects, nullptr);
+  }
   for (size_t i = 0; i < d.Objects.size(); ++i) {
     const StageObject& o = s.Objects[i];
     const sampledata::StageObjectDesc& e = d.Objects[i];

@@ -90,9 +90,9 @@ class UnityTest : public ::testing::Test {
  protected:
   void SetUp() override { std::filesystem::create_directories("Data"); }
   void TearDown() override {
-    UnloadCharaUnity();
-    UnloadStageUnity();
-    UnloadMissionUnity();
+    FreeCharaTable();
+    FreeStageTable();
+    FreeMissionTables();
     for (int i = 0; i < 10; ++i) GetPackFiles()[i].Close();
   }
   ScratchFolder dir_;
@@ -217,6 +217,133 @@ TEST_F(UnityTest, MissionEntriesFromThePack) {
   EXPECT_EQ(gs->MissionTable, nullptr);
   EXPECT_EQ(gs->MissionProgressTable, nullptr);
   EXPECT_EQ(gs->MissionCount, 0);
+}
+
+std::string Wav() {
+  sampledata::WavSpec spec;
+  spec.channels = 1;
+  spec.rate = 22050;
+  return sampledata::WriteWav(spec, sampledata::Pcm16Bytes(sampledata::ToneSamples(2205, 1, 22050, 440, 0.3)));
+}
+
+// Characters 0, 1, 11 and 14 with their resources, each in its own pack: 0 and 1 share a
+// skinned part and a sound, 14 has a static part, 0 has remote units on its body, on its
+// part and nowhere.
+class CharaResourcesTest : public UnityTest {
+ protected:
+  void SetUp() override {
+    UnityTest::SetUp();
+    plat::UseMemorySoundOutput(true);
+    ASSERT_TRUE(InitSound(nullptr, false, 136));
+    std::vector<sampledata::CharaDesc> charas = SeventeenCharas();
+    charas[0].Parts = {{"Model\\Chara\\Sword.x", 2, {}, {}, {}, 1}};
+    charas[1].Parts = charas[0].Parts;
+    charas[14].Parts = {{"Model\\Chara\\Shield.x", 3, {}, {}, {}, 0}};
+    charas[0].Sounds.push_back({"Sound\\Shared.wav", 2.0f, {}, 0});
+    charas[1].Sounds.push_back({"Sound\\Shared.wav", 2.0f, {}, 0});
+    charas[0].RemoteUnits = {{"blade"}, {"atama"}, {"nowhere"}, {""}};
+    WriteCharaTable(charas);
+    ASSERT_TRUE(LoadCharaUnity());
+
+    const std::string figure = sampledata::WriteXBinary(vorn_test::MeshTestFigure());
+    const std::string sword = sampledata::WriteXBinary(
+        sampledata::MakeRiggedFigureX({{"hilt", -1, {0, 0, 0}}, {"blade", 0, {0, 1, 0}}}, {{"Swing", 1.0f, 20}}));
+    const std::string shield = sampledata::WriteXText(sampledata::MakeBoxX({}));
+    std::vector<sampledata::PackSource> chara, ex1, ex2;
+    for (int id : {0, 1, 14}) {
+      chara.push_back({"Model\\Chara\\C" + std::to_string(id) + ".x", figure});
+      chara.push_back({"Sound\\C" + std::to_string(id) + ".wav", Wav()});
+    }
+    chara.push_back({"Model\\Chara\\Sword.x", sword});
+    chara.push_back({"Model\\Chara\\Shield.x", shield});
+    chara.push_back({"Sound\\Shared.wav", Wav()});
+    ex2.push_back({"Model\\Chara\\C11.x", figure});
+    ex2.push_back({"Sound\\C11.wav", Wav()});
+    ex1.push_back({"Model\\Chara\\Other.x", figure});
+    ASSERT_TRUE(sampledata::WritePack("Data/CharaData.gdp", chara, &packError_)) << packError_;
+    ASSERT_TRUE(sampledata::WritePack("Data/ExData01.gdp", ex1, &packError_)) << packError_;
+    ASSERT_TRUE(sampledata::WritePack("Data/ExData02.gdp", ex2, &packError_)) << packError_;
+    ASSERT_TRUE(GetPackFiles()[kCharaData].Open("Data\\CharaData.gdp"));
+    ASSERT_TRUE(GetPackFiles()[kExData01].Open("Data\\ExData01.gdp"));
+    ASSERT_TRUE(GetPackFiles()[kExData02].Open("Data\\ExData02.gdp"));
+    GameState* gs = GetGameState();
+    gs->NextSkinMeshSlot = 2;
+    gs->NextMeshSlot = 124;
+    gs->NextSoundSlot = 136;
+  }
+  void TearDown() override {
+    UnityTest::TearDown();  // unloads the definitions first
+    ReleaseAllSkinMeshes();
+    ReleaseAllXMeshes();
+    ShutdownSound();
+    plat::UseMemorySoundOutput(false);
+  }
+  vorn_test::MessageBoxCatcher boxes_;
+};
+
+TEST_F(CharaResourcesTest, CompanionsFromTheirOwnPacksAndSharedByName) {
+  GameState* gs = GetGameState();
+  ASSERT_TRUE(LoadCharaResources(11));
+  for (uint8_t id = 0; id < 17; ++id)
+    EXPECT_EQ(GetCharaData(id)->ResourcesLoaded, (id == 0 || id == 1 || id == 11 || id == 14) ? 1 : 0) << int(id);
+  // Four bodies and one shared skinned part; one static part; four own sounds and one shared.
+  EXPECT_EQ(gs->NextSkinMeshSlot, 2 + 5);
+  EXPECT_EQ(gs->NextMeshSlot, 124 + 1);
+  EXPECT_EQ(gs->NextSoundSlot, 136 + 5);
+  EXPECT_EQ(GetCharaData(11)->BodyMesh, 2);  // the character itself first
+  for (uint8_t id : {0, 1, 11, 14}) {
+    CSkinMesh* body = GetCharaData(id)->GetMesh();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(std::string(body->GetPath()), "Model\\Chara\\C" + std::to_string(id) + ".x");
+    EXPECT_EQ(body->GetAttachPointCount(), 3u);  // one per hit sphere
+  }
+  CCharaData* c0 = GetCharaData(0);
+  CCharaData* c1 = GetCharaData(1);
+  EXPECT_EQ(c0->Parts[0].MeshSlot, c1->Parts[0].MeshSlot);
+  EXPECT_EQ(c0->Sounds[1].SoundSlot, c1->Sounds[1].SoundSlot);
+  EXPECT_NE(c0->Sounds[0].SoundSlot, c1->Sounds[0].SoundSlot);
+  EXPECT_EQ(GetCharaData(14)->Parts[0].MeshSlot, 124);
+  EXPECT_NE(GetXMesh(124), nullptr);
+  // Remote-unit frames: on the part, on the body, nowhere, none asked.
+  CSkinMesh* sword = GetSkinMesh(uint16_t(c0->Parts[0].MeshSlot));
+  EXPECT_EQ(c0->RemoteUnitDefs[0].FrameMesh, sword);
+  ASSERT_NE(c0->RemoteUnitDefs[0].Frame, nullptr);
+  EXPECT_STREQ(c0->RemoteUnitDefs[0].Frame->name, "blade");
+  EXPECT_EQ(c0->Parts[0].HasUnitFrames, 1);
+  EXPECT_EQ(c0->RemoteUnitDefs[1].FrameMesh, c0->GetMesh());
+  EXPECT_EQ(c0->UnitFramesOnBody, 1);
+  EXPECT_EQ(c0->RemoteUnitDefs[2].Frame, nullptr);
+  EXPECT_EQ(c0->RemoteUnitDefs[3].Frame, nullptr);
+  EXPECT_EQ(c1->Parts[0].HasUnitFrames, 0);
+
+  // A second call, and a companion on its own, load nothing.
+  ASSERT_TRUE(LoadCharaResources(11));
+  ASSERT_TRUE(LoadCharaResources(1));
+  EXPECT_EQ(c0->LoadResources(&GetPackFiles()[kCharaData], &gs->NextSkinMeshSlot, &gs->NextMeshSlot,
+                              &gs->NextSoundSlot, 0),
+            1);
+  EXPECT_EQ(gs->NextSkinMeshSlot, 2 + 5);
+  EXPECT_EQ(gs->NextMeshSlot, 124 + 1);
+  EXPECT_EQ(gs->NextSoundSlot, 136 + 5);
+
+  // Released and loaded again: new slots from the counters.
+  GetCharaData(14)->ReleaseResources();
+  EXPECT_EQ(GetCharaData(14)->ResourcesLoaded, 0);
+  EXPECT_EQ(GetCharaData(14)->GetMesh(), nullptr);
+  EXPECT_EQ(GetXMesh(124), nullptr);
+  ASSERT_TRUE(LoadCharaResources(14));
+  EXPECT_EQ(GetCharaData(14)->BodyMesh, 2 + 5);
+}
+
+TEST_F(CharaResourcesTest, AFailedLoadReportsFalse) {
+  GameState* gs = GetGameState();
+  // Character 5's body is not in its pack.
+  EXPECT_FALSE(LoadCharaResources(5));
+  EXPECT_EQ(gs->NextSkinMeshSlot, 2);
+  EXPECT_EQ(GetCharaData(5)->ResourcesLoaded, 0);
+  EXPECT_FALSE(LoadCharaResources(17));
+  // A companion that fails makes the whole load fail: 3 and 4 are not in the pack.
+  EXPECT_FALSE(LoadCharaResources(3));
 }
 
 TEST(MissionEntry, HeaderOfAText) {

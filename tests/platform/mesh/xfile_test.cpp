@@ -83,12 +83,20 @@ TEST(XFile, WriterModelsSurviveBothEncodings) {
   bare.normals = bare.texcoords = false;
   XFile withTicks = Figure();
   withTicks.ticksPerSecond = 30;
+  // Exporters name frames and meshes with leading digits, or with digits alone.
+  std::vector<FigureBone> digits = {{"1_Bone", -1, {0, 1, 0}}, {"01", 0, {0, 0.5f, 0}},
+                                    {"3ds.Bone-2", 1, {0, 0.5f, 0}}};
+  XFile digitNames = sampledata::MakeRiggedFigureX(digits, {{"0_Idle", 1.0f, 10}});
+  digitNames.frames[0]->name = "2";
+  digitNames.frames[0]->meshes[0].name = "1e3";
   XFile models[] = {sampledata::MakeThreeMaterialBoxX("a.png", nullptr, "Tex\\c.dds"), Figure(),
-                    sampledata::MakeBoxX(bare), std::move(withTicks)};
+                    sampledata::MakeBoxX(bare), std::move(withTicks), std::move(digitNames)};
   for (auto& model : models) {
-    for (bool binary : {false, true}) {
-      SCOPED_TRACE(binary ? "binary" : "text");
-      std::string bytes = binary ? sampledata::WriteXBinary(model) : sampledata::WriteXText(model);
+    // Text with the template declarations exporters put first loads the same model.
+    for (int encoding : {0, 1, 2}) {
+      SCOPED_TRACE(encoding == 0 ? "text" : encoding == 1 ? "text with templates" : "binary");
+      std::string bytes = encoding == 2 ? sampledata::WriteXBinary(model)
+                                        : sampledata::WriteXText(model, encoding == 1);
       XFile back;
       std::string err;
       ASSERT_TRUE(ParseXFile(bytes.data(), bytes.size(), &back, &err)) << err;
@@ -103,6 +111,10 @@ TEST(XFile, HandWrittenTextForms) {
   const char* text =
       "xof 0303txt 0032\n"
       "template Foo { <3D82AB43-62DA-11cf-AB39-0020AF71E433> DWORD x; }\n"
+      "template Bar { <3D82AB43-62DA-11cf-AB39-0020AF71E434> array FLOAT v[4]; Foo f;\n"
+      "  [Foo <3D82AB43-62DA-11cf-AB39-0020AF71E433>, Material, Mesh] }\n"
+      "template Baz { <3D82AB43-62DA-11cf-AB39-0020AF71E435> DWORD n; array WORD w[n][2];\n"
+      "  [ ... ] }\n"
       "// a comment\n# another\n"
       "Material Red { 1.0;0.0;0.0;1.0;; 5.0; 0;0;0;; 0;0;0;; TextureFileName { \"r.png\"; } }\n"
       "Header { 1; 0; 1; }\n"
@@ -165,6 +177,9 @@ TEST(XFile, BadFilesFailWithoutAModel) {
       {"compressed", "xof 0303tzip0032...."},
       {"bad float size", "xof 0303txt 0016 Frame {}"},
       {"bad token", head + "Frame A { @ }"},
+      {"bad number", head + "Mesh M { 1.2.3; 0;0;0;; 0;; }"},
+      {"name where a count belongs", head + "Mesh M { 3x; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }"},
+      {"name starting with a sign", head + "Frame -Bone { }"},
       {"vertex count past the data", head + "Mesh M { 99999999; 0;0;0;; 0;; }"},
       {"face index past the vertices", head + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }"},
       {"normal index past the normals",

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,12 @@
 #include "services/sound.h"
 #include "support/mutate.h"
 #include "tools/sampledata/mpeg_writer.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
 
 namespace {
 
@@ -44,11 +51,12 @@ bool Near(uint32_t a, uint32_t b, int tolerance = 48) {
 
 // The frame number the picture shows, checking the four quarters on the way; -1 when the
 // picture is not one of the test movie's (upside down, mirrored or wrong colours).
-int FrameNumber(const uint8_t* frame, uint32_t w, uint32_t h) {
+int FrameNumber(const uint8_t* frame, uint32_t w, uint32_t h,
+                const sampledata::TestMovieParams& movie = kMovie) {
   const int qx[2] = {int(w) / 4, int(w) * 3 / 4}, qy[2] = {int(h) / 8, int(h) * 7 / 8};
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
-      if (!Near(Pixel(frame, w, qx[i], qy[j]), sampledata::TestMovieColour(kMovie, 0, qx[i], qy[j])))
+      if (!Near(Pixel(frame, w, qx[i], qy[j]), sampledata::TestMovieColour(movie, 0, qx[i], qy[j])))
         return -1;
   int n = 0;
   for (int cell = 0; cell < 8; ++cell) {
@@ -139,6 +147,95 @@ TEST_F(MovieTest, PlaysTheRightWayUpStopsAndStartsAgainFromTheFirstFrame) {
   ASSERT_TRUE(StopMovie(0));
   ASSERT_TRUE(StartMovie(0));
   EXPECT_EQ(ShownFrame(), 0) << "rewound after reaching the end";
+}
+
+// The first picture of a movie file, decoded straight from its first byte with no seek, as
+// B, G, R bytes; empty on failure.
+std::vector<uint8_t> DecodeFirstPicture(const std::string& path) {
+  std::vector<uint8_t> out;
+  AVFormatContext* fc = nullptr;
+  if (avformat_open_input(&fc, path.c_str(), nullptr, nullptr) < 0) return out;
+  int vs = avformat_find_stream_info(fc, nullptr) >= 0
+               ? av_find_best_stream(fc, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0)
+               : -1;
+  const AVCodec* codec =
+      vs >= 0 ? avcodec_find_decoder(fc->streams[vs]->codecpar->codec_id) : nullptr;
+  AVCodecContext* c = codec ? avcodec_alloc_context3(codec) : nullptr;
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* f = av_frame_alloc();
+  bool ok = c && pkt && f && avcodec_parameters_to_context(c, fc->streams[vs]->codecpar) >= 0 &&
+            avcodec_open2(c, codec, nullptr) >= 0;
+  bool got = false;
+  for (bool more = ok; more && !got;) {
+    more = av_read_frame(fc, pkt) >= 0;
+    if (more && pkt->stream_index != vs) {
+      av_packet_unref(pkt);
+      continue;
+    }
+    avcodec_send_packet(c, more ? pkt : nullptr);
+    if (more) av_packet_unref(pkt);
+    got = avcodec_receive_frame(c, f) >= 0;
+  }
+  if (got) {
+    SwsContext* sws = sws_getContext(f->width, f->height, AVPixelFormat(f->format), f->width,
+                                     f->height, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr,
+                                     nullptr, nullptr);
+    out.resize(size_t(f->width) * f->height * 3);
+    uint8_t* dst[4] = {out.data(), nullptr, nullptr, nullptr};
+    int stride[4] = {f->width * 3, 0, 0, 0};
+    if (!sws || sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride) <= 0) out.clear();
+    sws_freeContext(sws);
+  }
+  av_frame_free(&f);
+  av_packet_free(&pkt);
+  avcodec_free_context(&c);
+  avformat_close_input(&fc);
+  return out;
+}
+
+// Long groups of pictures, with and without B-frames: the very first picture is the first
+// one shown, at the open and after every stop and start.
+TEST_F(MovieTest, LongGroupsOfPicturesStartOnTheFirstPicture) {
+  struct Case {
+    int bFrames;
+    bool sound;
+  } cases[] = {{0, true}, {2, true}, {2, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE("B-frames " + std::to_string(k.bFrames) + (k.sound ? " with sound" : ""));
+    // The size of the game's movies: a key frame spans several packs of the stream.
+    sampledata::TestMovieParams params;
+    params.width = 352;
+    params.height = 240;
+    params.groupOfPictures = 50;
+    params.bFrames = k.bFrames;
+    params.sound = k.sound;
+    params.frameCount = 60;
+    WriteFile("Movie/Long.mpg", sampledata::WriteTestMovie(params));
+    std::vector<uint8_t> first = DecodeFirstPicture("Movie/Long.mpg");
+    ASSERT_EQ(first.size(), 352u * 240u * 3u);
+    ASSERT_EQ(FrameNumber(first.data(), 352, 240, params), 0);
+
+    ASSERT_TRUE(OpenMovie("Movie\\Long.mpg", 1));
+    CMovie* m = GetMovie(1);
+    ASSERT_NE(m, nullptr);
+    EXPECT_NEAR(m->GetStopTime(), 2.0, 0.05);
+    for (int run = 0; run < 3; ++run) {
+      SCOPED_TRACE("run " + std::to_string(run));
+      ASSERT_TRUE(StartMovie(1));
+      ASSERT_TRUE(plat::WaitMoviesDecodedForTests(10000)) << "decoder hang guard";
+      const uint8_t* shown = m->GetFrame();
+      EXPECT_NE(shown, nullptr) << "no picture at the start";
+      if (shown) {
+        EXPECT_EQ(FrameNumber(shown, 352, 240, params), 0);
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), shown)) << "pixel by pixel";
+      }
+      g_now += run == 1 ? 5000 : 1000;  // the second run plays to its end
+      ASSERT_TRUE(plat::WaitMoviesDecodedForTests(10000));
+      shown = m->GetFrame();
+      EXPECT_EQ(shown ? FrameNumber(shown, 352, 240, params) : -2, run == 1 ? 59 : 30);
+      ASSERT_TRUE(StopMovie(1));
+    }
+  }
 }
 
 TEST_F(MovieTest, NoFrameBeforeTheFirstHasCome) {

@@ -4,6 +4,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -70,8 +73,8 @@ class HostTest : public ::testing::Test {
   void TearDown() override { NetShutdown(); }
 
   // Connects, answers the hello and waits until the transport announced the join.
-  void Join(TestPeer& peer, const std::string& name) {
-    ASSERT_TRUE(peer.Connect(port_));
+  void Join(TestPeer& peer, const std::string& name, int receiveBuffer = 0) {
+    ASSERT_TRUE(peer.Connect(port_, receiveBuffer));
     std::string hostName, key;
     ASSERT_TRUE(peer.AnswerHello(0, name, &hostName, &key));
     EXPECT_EQ(hostName, "Host.HOSTPLAYER");
@@ -195,6 +198,8 @@ TEST_F(HostTest, ReceivesDatagramsFromConnectedPeers) {
   ASSERT_TRUE(ann.OpenUdp(0));
   Join(ann, "Ann");
 
+  // An empty datagram is dropped and ends nothing: the UDP thread goes on.
+  ASSERT_TRUE(ann.SendDatagram("", port_));
   ASSERT_TRUE(ann.SendDatagram(Encode(11, Pattern(8, 1)) + Encode(12, Pattern(600, 2)), port_));
   ASSERT_TRUE(ann.SendDatagram(Encode(13, Pattern(1020, 3)), port_));
   // A frame longer than the datagram buffer is cut and dropped; the next one still counts.
@@ -299,6 +304,101 @@ TEST_F(HostTest, MalformedStreamsCloseTheConnection) {
   EXPECT_EQ(ViewPeer("Witness").state, 1);
   ASSERT_TRUE(witness.SendFrame(51, "ok"));
   EXPECT_EQ(WaitGame(51, 1).size(), 1u);
+}
+
+// The transport's clock, moved ahead of the system's by g_SkipMs while a guard lives.
+std::atomic<uint32_t> g_SkipMs{0};
+uint32_t SkippedClock() {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
+  return uint32_t(ms.count()) + g_SkipMs.load();
+}
+struct ClockSkip {
+  explicit ClockSkip(uint32_t ms) {
+    g_SkipMs = ms;
+    plat::SetClockOverride(&SkippedClock);
+  }
+  ~ClockSkip() { plat::SetClockOverride(nullptr); }
+};
+
+// Idle connections from the same address come first in the list; the joined peer's
+// datagrams still reach the game, and the idle ones are closed once the hello is overdue.
+TEST_F(HostTest, IdleConnectionsNeitherHideDatagramsNorStay) {
+  std::vector<std::unique_ptr<TestPeer>> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(std::make_unique<TestPeer>());
+    ASSERT_TRUE(idle.back()->Connect(port_));
+  }
+  ASSERT_TRUE(PollUntil([] { return RemotePeerCount() == 20; }));
+  TestPeer ann;
+  ASSERT_TRUE(ann.OpenUdp(0));
+  Join(ann, "Ann");
+  ASSERT_TRUE(ann.SendDatagram(Encode(31, "by datagram"), port_));
+  auto got = WaitGame(31, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].from, "Ann");
+
+  EXPECT_EQ(RemotePeerCount(), 21);  // a hello that is not overdue is still awaited
+  ClockSkip skip(kNetHelloTimeoutMs + 1000);
+  for (auto& p : idle) EXPECT_TRUE(p->WaitClosed(5000));
+  EXPECT_TRUE(PollUntil([] { return RemotePeerCount() == 1; }));
+  EXPECT_EQ(ViewPeer("Ann").state, 1);
+  ASSERT_TRUE(ann.SendDatagram(Encode(32, ""), port_));
+  EXPECT_EQ(WaitGame(32, 1).size(), 1u);
+}
+
+// A peer that stops reading is never waited on: the other peer's frames and echoes keep
+// coming whole and in order, and the stalled one is dropped once its sends make no progress.
+TEST_F(HostTest, StalledPeerIsDroppedWithoutHoldingTheOthers) {
+  TestPeer slow, fast;
+  Join(slow, "Slow", 2048);
+  Join(fast, "Fast");
+  LockPeers();
+  CPeer* sp = GetPeerList()->FindByName("Slow");
+  ASSERT_NE(sp, nullptr);
+  int small = 4096;  // the host's side holds little for it as well
+  setsockopt(sp->GetTcpSocket(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  UnlockPeers();
+
+  // Several times what the two small buffers hold.
+  auto round = [&](int r) {
+    std::string payload = Pattern(3000, r);
+    ASSERT_EQ(NetSend(nullptr, payload.data(), int16_t(payload.size()), 20), 0);
+    ASSERT_GE(NetFlush(), 0);
+    Frame f;
+    ASSERT_TRUE(fast.ReadFrame(&f, 5000)) << r;
+    EXPECT_EQ(f.type, 20);
+    EXPECT_EQ(f.payload, payload) << r;
+    // An echo through the host: the game answers what Fast sent.
+    std::string ask = "echo " + std::to_string(r);
+    ASSERT_TRUE(fast.SendFrame(21, ask));
+    ASSERT_TRUE(Recorder::Get().WaitFor([&](const std::vector<Delivery>& got) {
+      for (const Delivery& x : got)
+        if (x.type == 21 && x.payload == ask) return true;
+      return false;
+    }));
+    ASSERT_EQ(NetSend("Fast", ask.data(), int16_t(ask.size()), 22), int(ask.size()) + 4);
+    ASSERT_TRUE(fast.ReadFrame(&f, 5000)) << r;
+    EXPECT_EQ(f.type, 22);
+    EXPECT_EQ(f.payload, ask);
+  };
+  for (int r = 0; r < 20; ++r) {
+    round(r);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_TRUE(ViewPeer("Slow").found) << "a slow reader is not dropped before its time";
+
+  {
+    ClockSkip skip(kNetSendStallMs + 1000);
+    EXPECT_TRUE(PollUntil([] { return !ViewPeer("Slow").found; }));
+    EXPECT_TRUE(slow.WaitClosed(5000));
+  }
+  for (int r = 20; r < 23; ++r) {
+    round(r);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_EQ(ViewPeer("Fast").state, 1);
+  EXPECT_EQ(RemotePeerCount(), 1);
 }
 
 uint32_t g_StillMs = 5000;

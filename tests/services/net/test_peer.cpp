@@ -106,9 +106,11 @@ TestPeer::~TestPeer() {
   if (udp_ >= 0) close(udp_);
 }
 
-bool TestPeer::Connect(uint16_t port) {
+bool TestPeer::Connect(uint16_t port, int receiveBuffer) {
   Close();
   tcp_ = socket(AF_INET, SOCK_STREAM, 0);
+  if (receiveBuffer > 0)
+    setsockopt(tcp_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
   sockaddr_in sa = Loopback(port);
   return connect(tcp_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }

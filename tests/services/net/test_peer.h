@@ -37,7 +37,8 @@ class TestPeer {
   TestPeer& operator=(const TestPeer&) = delete;
   ~TestPeer();
 
-  bool Connect(uint16_t port);
+  // With `receiveBuffer`, the socket's receive buffer is made that small first.
+  bool Connect(uint16_t port, int receiveBuffer = 0);
   bool Listen(uint16_t port);
   bool Accept(int timeoutMs);
   void Close();

@@ -59,6 +59,25 @@ TEST_F(SoundStream, OggPlayedOnceEqualsItsDecodedDataThenStops) {
   EXPECT_TRUE(std::equal(again.begin(), again.end(), ref_.begin()));
 }
 
+// A source below the output rate is blended between neighbouring frames; after the data of
+// a play-once stream, the frame it blends towards must be silence, not what the other half
+// of the buffer held before.
+TEST_F(SoundStream, LowRateOggPlayedOnceIsSilentAfterItsData) {
+  constexpr uint32_t kLow = 22050;
+  // 2.5 s: the end falls in the first half while the second still holds 1..2 s; the tone's
+  // frequency puts its peak on the whole second there.
+  auto pcm = sampledata::ToneSamples(uint32_t(2.5 * kLow), 2, kLow, 440.25, 12000.0);
+  Write("Sound\Bgm\low.ogg", sampledata::WriteOgg(pcm, 2, kLow, 0.1f));
+  ASSERT_TRUE(LoadStreamSound("Sound\Bgm\low.ogg", 4, 1));
+  ASSERT_TRUE(PlayStreamSound(4, 0, -1));
+  auto out = Mix(4 * kRate);
+  EXPECT_FALSE(Silent(out, 0, size_t(2.4 * kRate) * 2));
+  const size_t after = size_t(2.5 * kRate) * 2;
+  auto loud = std::find_if(out.begin() + after, out.end(), [](int16_t v) { return v != 0; });
+  EXPECT_EQ(loud, out.end()) << "sample " << (loud - out.begin()) << " is " << *loud;
+  EXPECT_FALSE(IsSoundVoicePlaying(4, 0));
+}
+
 TEST_F(SoundStream, OggLoopsAtItsLoopStart) {
   LoadOggStream();
   const size_t n = ref_.size();

@@ -206,3 +206,27 @@ TEST_F(StageResources, CameraStopsAtACollisionWallWithinTwelveUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every stage of the sample data set loads from its pack, draws and gives back its slots.
+TEST_F(StageResources, EverySampleStageLoadsAndReleases) {
+  for (int i = 0; i < sampledata::kSampleStageCount; ++i) {
+    pack_.Close();
+    CStage* stage = Write(i);
+    uint16_t mesh0 = mesh_, tex0 = texture_;
+    ASSERT_TRUE(Load(stage)) << "stage " << i;
+    EXPECT_GT(mesh_, mesh0) << "stage " << i;
+    ASSERT_TRUE(BeginFrame());
+    Begin3D();
+    TitleCamera(float(30 * i));
+    stage->Draw(0, 0);
+    EndFrame();
+    stage->ReleaseResources();
+    for (uint16_t m = mesh0; m < mesh_; ++m) EXPECT_EQ(GetXMesh(m), nullptr) << "stage " << i;
+    for (uint16_t t = tex0; t < texture_; ++t) EXPECT_EQ(GetTexture(t), nullptr) << "stage " << i;
+  }
+  EXPECT_NE(GetXMesh(12), nullptr);
+}
+
+}  // namespace

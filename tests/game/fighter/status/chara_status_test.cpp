@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "engine/effect.h"
+#include "game/shell/unity.h"
 #include "game/fighter/support/fighter_fixture.h"
 #include "services/sound.h"
 
@@ -207,8 +208,7 @@ TEST_F(CharaStatusTest, TimedFormIsRetriedEveryTenthOfASecondUntilTheFighterIsFr
   EXPECT_EQ(c->Status.MovePhase, 0);
   EXPECT_EQ(c->Status.MoveTimer, 0.0f);
 
-  // Defeated: the vanish effect once, and the fighter stays as it is while the move's owner
-  // is not in the chara table.
+  // Defeated: the vanish effect, once.
   CChara* d = Idle();
   d->Status.FormTime = 0.01f;
   d->Status.ActionState = 16;
@@ -218,9 +218,30 @@ TEST_F(CharaStatusTest, TimedFormIsRetriedEveryTenthOfASecondUntilTheFighterIsFr
   EXPECT_EQ(d->Status.ActionState, 16);
 }
 
+TEST_F(CharaStatusTest, AnAwakenedFormReturnsToItsBaseFormOnceFree) {
+  CChara* c = Idle();
+  c->BaseFormChara = 1;
+  c->Status.ActionState = 6;
+  Run(c, 0.1f);
+  EXPECT_STREQ(c->Name, "Sample");  // busy: not yet
+  c->Status.ActionState = 0;
+  Run(c, 0.2f);
+  EXPECT_STREQ(c->Name, "Form");
+  EXPECT_EQ(c->MaxLife, 600);  // the fighter keeps its maximum life
+  EXPECT_EQ(EchoCount("SpawnEffect", 44), 1);
+
+  // A timed form that runs out while defeated gives the fighter entry 2, the move's owner.
+  CChara* d = Idle();
+  d->Status.FormTime = 0.01f;
+  d->Status.ActionState = 16;
+  static_cast<CCharaData&>(*d) = *GetCharaData(1);
+  Run(d, 0.05f);
+  EXPECT_STREQ(d->Name, "Sample");
+}
+
 TEST_F(CharaStatusTest, AFormReturnToAMissingTableEntrySpawnsNothing) {
   CChara* c = Idle();
-  c->BaseFormChara = 5;  // no chara table here
+  c->BaseFormChara = 5;  // the table has three entries
   Echoes().clear();
   Run(c, 0.2f);
   EXPECT_EQ(EchoCount("SpawnEffect", 44), 0);

@@ -11,11 +11,13 @@
 #include "engine/graphics.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/standins.h"
+#include "game/shell/unity.h"
 #include "platform/audio/audio.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
 #include "services/sound.h"
 #include "tools/sampledata/efc_writer.h"
+#include "tools/sampledata/unity_writer.h"
 #include "tools/sampledata/wav_writer.h"
 
 namespace fightertest {
@@ -97,6 +99,19 @@ void FighterTest::SetUpTestSuite() {
 
   g_sample = LoadDefinition(sampledata::SampleFighterOptions(), "Data\\Chara\\Sample.chr");
   ASSERT_NE(g_sample, nullptr);
+  // A chara table of three: the sample, another form of it, and the sample again.
+  sampledata::SampleFighterOptions form;
+  form.name = "Form";
+  form.maxLife = 900;
+  form.bodyMeshFile = "Chara\\Form\\Body.x";
+  sampledata::SampleFighter formFighter = sampledata::MakeSampleFighter(form);
+  for (auto& [path, bytes] : sampledata::SampleFighterFiles(formFighter, "Data\\Chara\\Form.chr"))
+    WriteGameFile(path, bytes);
+  sampledata::CharaUnityDesc unity;
+  unity.SelectableCount = 3;
+  unity.Paths = {"Data\\Chara\\Sample.chr", "Data\\Chara\\Form.chr", "Data\\Chara\\Sample.chr"};
+  WriteGameFile("Data\\CharaUnity.dat", sampledata::WriteCharaUnity(unity));
+  ASSERT_TRUE(LoadCharaUnity());
 
   plat::SetClockOverride([] { return g_now; });
   g_App.StartFrameTimer(0);
@@ -104,6 +119,7 @@ void FighterTest::SetUpTestSuite() {
 }
 
 void FighterTest::TearDownTestSuite() {
+  FreeCharaTable();
   if (g_sample) {
     g_sample->Unload();
     delete g_sample;

@@ -1,5 +1,6 @@
 // The fixture of the fighter tests: the sample fighter's definition read by the game's own
-// reader and its resources loaded into the slots, a hidden window with a device (the effect
+// reader and its resources loaded into the slots, a chara table of three entries (the sample,
+// "Form" with a maximum life of 900, the sample again), a hidden window with a device (the effect
 // system draws through it), sound on the null output, placeholder effects and sounds in the
 // fixed slots the fighter uses, and a frame clock the test advances 17 ms at a time.
 //
