@@ -8,7 +8,7 @@
 #include "engine/sprite.h"
 #include "engine/textcache.h"
 #include "engine/texture_slots.h"
-#include "game/shell/standins_startup.h"
+#include "game/shell/settings_apply.h"
 #include "game/versus/loading_indicator.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"

@@ -6,12 +6,6 @@
 #include "game/settings/settings.h"
 #include "game/shell/standins_startup.h"
 
-void ReleaseCharaDataResources(uint8_t) {}
-void ReleaseStageResources(uint8_t) {}
-void FreeCharaTable() {}
-void FreeStageTable() {}
-void FreeMissionTables() {}
-
 
 int GateNetClientFrame(int tick) { return tick; }
 uint8_t GetNetSceneState(uint8_t) { return 0; }

@@ -7,22 +7,6 @@
 
 #include "engine/graphics.h"
 
-// Settings and progress (settings branch).
-#include "game/settings/settings.h"
-#include "game/shell/progress.h"
-#include "game/shell/settings_apply.h"
-
-// Unity tables and the game data they list (formats branch; stage branch for the stage's
-// resources).
-#include "game/shell/unity.h"
-void ReleaseCharaDataResources(uint8_t id);  // CCharaData::ReleaseResources
-void ReleaseStageResources(uint8_t id);      // CStage::ReleaseResources
-void FreeCharaTable();                       // CCharaData::Unload of each, then the table
-void FreeStageTable();                       // CStage::Release of each, then the table
-void FreeMissionTables();                    // the progress table and each entry's texts
-
-// The preload tables.
-#include "game/shell/preload.h"
 
 // Title scene and exit dialog.
 #include "game/shell/exit_dialog.h"

@@ -14,7 +14,12 @@
 #include "game/settings/settings.h"
 #include "game/shell/loader.h"
 #include "game/shell/scene.h"
-#include "game/shell/standins_startup.h"
+#include "game/fighter/chara_data.h"
+#include "game/battle/stage.h"
+#include "game/shell/preload.h"
+#include "game/shell/progress.h"
+#include "game/shell/settings_apply.h"
+#include "game/shell/unity.h"
 #include "game/versus/loading_indicator.h"
 #include "game/versus/text_input.h"
 #include "platform/gfx/gfx.h"
@@ -165,11 +170,7 @@ void ShutdownGame() {
   FreeCharaTable();
   FreeStageTable();
   FreeMissionTables();
-  GameState* gs = GetGameState();
-  free(gs->PermittedList);
-  free(gs->RefusedList);
-  gs->PermittedList = gs->RefusedList = nullptr;
-  gs->PermittedCount = gs->RefusedCount = 0;
+  ReleaseAddressRules(GetGameState());
   ReleaseShots();
   g_TextInput.Release();
   for (CPackFile& pack : g_PackFiles) pack.Close();

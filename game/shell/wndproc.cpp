@@ -4,6 +4,7 @@
 #include "game/settings/settings.h"
 #include "game/shell/frameloop.h"
 #include "game/shell/scene.h"
+#include "game/shell/settings_apply.h"
 #include "game/shell/standins_startup.h"
 #include "game/versus/text_input.h"
 #include "platform/text/text.h"

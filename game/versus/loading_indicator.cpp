@@ -4,7 +4,7 @@
 #include "engine/renderstate.h"
 #include "engine/sprite.h"
 #include "game/shell/loader.h"
-#include "game/shell/standins_startup.h"
+#include "game/shell/settings_apply.h"
 #include "platform/os/os.h"
 
 namespace {

@@ -136,7 +136,7 @@ int Verify(const std::string& dir) {
   for (const Table& t : tables)
     for (size_t i = 0; i < t.count; ++i) {
       const PreloadRow& row = t.rows[i];
-      ++rows;
+      if (row.name) ++rows;
       std::string pack = plat::Cp936ToUtf8(kPackFileNames[row.pack]);
       if (row.name && !packs[row.pack].FindEntry(row.name)) {
         std::printf("missing %s in %s (slot %u)\n", plat::Cp936ToUtf8(row.name).c_str(), pack.c_str(), row.slot);
@@ -182,9 +182,9 @@ int Verify(const std::string& dir) {
       ++bad;
     }
   std::printf("%u characters, %u stages, %u missions\n", gs->CharaCount, gs->StageCount, gs->MissionCount);
-  UnloadCharaUnity();
-  UnloadStageUnity();
-  UnloadMissionUnity();
+  FreeCharaTable();
+  FreeStageTable();
+  FreeMissionTables();
   ShutdownEffects();
   ShutdownSound();
   ShutdownGraphics();

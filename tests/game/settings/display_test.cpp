@@ -7,7 +7,7 @@
 #include "engine/texture_slots.h"
 #include "game/shell/progress.h"
 #include "game/shell/settings_apply.h"
-#include "game/shell/standins_settings.h"
+#include "game/shell/startup.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
 #include "settings_fixture.h"
@@ -49,7 +49,7 @@ TEST_F(Display, StartUpAndAcceptedSettingsSetTheWindowSize) {
   std::string error;
   ASSERT_TRUE(sampledata::WritePack("Data/GameData.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}},
                                     &error)) << error;
-  ASSERT_TRUE(GetPackFiles()[kStandinPackGameData].Open("Data\\GameData.gdp"));
+  ASSERT_TRUE(GetPackFiles()[kPackGameData].Open("Data\\GameData.gdp"));
   g_Settings.Resolution = 1;
   ASSERT_TRUE(ApplySettings(0));
   EXPECT_EQ(app_.GetWidth(), 800);
@@ -79,7 +79,7 @@ TEST_F(Display, TheLoadingPictureFillsTheScreenWithItsLabelScaled) {
   std::string error;
   ASSERT_TRUE(sampledata::WritePack("Data/Loading.gdp", {{"Illust\\Loading_Illust_01.dds", Sheet()}},
                                     &error)) << error;
-  ASSERT_TRUE(GetPackFiles()[kStandinPackLoading].Open("Data\\Loading.gdp"));
+  ASSERT_TRUE(GetPackFiles()[kPackLoading].Open("Data\\Loading.gdp"));
   g_Settings.LoadingPictures = 2;
   g_GameState.MissionProgressCount = 1;
   ASSERT_TRUE(DrawLoadingPicture());

@@ -12,6 +12,10 @@
 #include <string>
 
 #include "engine/app.h"
+#include "engine/camera.h"
+#include "engine/drawqueue.h"
+#include "engine/renderstate.h"
+#include "platform/gfx/gfx.h"
 #include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/mesh.h"
@@ -55,8 +59,9 @@ class DataSetTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     g_Set->dir = tmpl;
     std::string error;
-    ASSERT_TRUE(WriteDataSet(g_Set->dir, &error)) << error;
-    ASSERT_TRUE(BuildDataSetPacks(g_Set->packs, &error)) << error;
+    std::vector<std::pair<std::string, std::string>> loose;
+    ASSERT_TRUE(BuildDataSetPacks(g_Set->packs, &error, &loose)) << error;
+    ASSERT_TRUE(WriteDataSetFiles(g_Set->dir, g_Set->packs, loose, &error)) << error;
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -203,6 +208,29 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
     EXPECT_EQ(p.radius, kSkinMesh1AttachPoints[i].radius);
     EXPECT_NE(p.combined, nullptr) << "bone " << p.boneName << " not found";
   }
+
+  // Effects of every group draw something: a burst in front of the camera lights up pixels.
+  CVector3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
+  SetCameraLookAt(0, 1, &eye, &at, &up, 0);
+  SetPerspective(60, -1, 0.1f, 1000, 0);
+  for (uint16_t slot : {0, 7, 133, 210, 300, 368}) {
+    CEffectInstance* fx = SpawnEffect(&at, nullptr, false, slot);
+    ASSERT_NE(fx, nullptr) << slot;
+    fx->SetTime(0.2f);
+    fx->UpdateElements();
+    ASSERT_TRUE(BeginFrame());
+    plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);
+    plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+    DrawEffects();
+    FlushDrawQueue();
+    std::vector<uint8_t> px(64 * 48 * 4);
+    ASSERT_TRUE(plat::gfx::ReadPixels(0, 0, 64, 48, px.data()));
+    int lit = 0;
+    for (size_t i = 0; i < px.size(); i += 4) lit += px[i] + px[i + 1] + px[i + 2] > 60;
+    EXPECT_GT(lit, 20) << "effect " << slot << " draws nothing";
+    EndFrame();
+    delete fx;
+  }
 }
 
 TEST_F(DataSetTest, AMissingEntryStopsThePreloadAndWritesNothing) {
@@ -231,6 +259,27 @@ TEST_F(DataSetTest, AMissingEntryStopsThePreloadAndWritesNothing) {
   std::error_code ec;
   fs::current_path(old_, ec);
   fs::remove_all(broken, ec);
+}
+
+// The tool a person runs on a data folder: every preload row, the three lists and every
+// character's and stage's resources load through the game's own loaders.
+TEST_F(DataSetTest, VerifyReportsEveryRowAndTheListedContentLoadable) {
+  std::string out = g_Set->dir + "-verify.txt";
+  std::string cmd = std::string("ASAN_OPTIONS=detect_leaks=0 '") + VORN_PACK_EXE + "' verify '" + g_Set->dir + "' >'" +
+                    out + "' 2>&1";
+  int status = system(cmd.c_str());
+  std::string report;
+  {
+    FILE* f = fopen(out.c_str(), "rb");
+    char buf[4096];
+    size_t n;
+    while (f && (n = fread(buf, 1, sizeof buf, f)) > 0) report.append(buf, n);
+    if (f) fclose(f);
+  }
+  fs::remove(out);
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_NE(report.find("17 characters, 11 stages, 40 missions"), std::string::npos) << report;
+  EXPECT_NE(report.find("present and loadable"), std::string::npos) << report;
 }
 
 // Reads back the words: a labelled rectangle holds ink of the label colour inside its frame.

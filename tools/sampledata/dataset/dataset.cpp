@@ -97,6 +97,15 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
 }
 
 bool WriteDataSet(const std::string& dir, std::string* error) {
+  std::vector<PackSource> packs[10];
+  std::vector<std::pair<std::string, std::string>> loose;
+  if (!BuildDataSetPacks(packs, error, &loose)) return false;
+  ReleaseLabelFonts();
+  return WriteDataSetFiles(dir, packs, loose, error);
+}
+
+bool WriteDataSetFiles(const std::string& dir, const std::vector<PackSource> packs[10],
+                       const std::vector<std::pair<std::string, std::string>>& loose, std::string* error) {
   std::error_code ec;
   fs::create_directories(fs::path(dir) / "Data", ec);
   fs::create_directories(fs::path(dir) / "Movie", ec);
@@ -104,9 +113,6 @@ bool WriteDataSet(const std::string& dir, std::string* error) {
     if (error) *error = "cannot create " + dir + ": " + ec.message();
     return false;
   }
-  std::vector<PackSource> packs[10];
-  std::vector<std::pair<std::string, std::string>> loose;
-  if (!BuildDataSetPacks(packs, error, &loose)) return false;
   for (const auto& f : loose) {
     std::string path = f.first;
     for (char& c : path)
@@ -130,7 +136,6 @@ bool WriteDataSet(const std::string& dir, std::string* error) {
     if (error) *error = "cannot write the opening movie";
     return false;
   }
-  ReleaseLabelFonts();
   return true;
 }
 

@@ -21,6 +21,9 @@ bool WriteDataSet(const std::string& posixDir, std::string* error);
 // The entries of each of the ten packs (indexed by PackFileId), in the order they are stored.
 bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
                        std::vector<std::pair<std::string, std::string>>* looseFiles = nullptr);
+// Writes what BuildDataSetPacks made (the packs and the loose files) and the opening movie.
+bool WriteDataSetFiles(const std::string& posixDir, const std::vector<PackSource> packs[10],
+                       const std::vector<std::pair<std::string, std::string>>& looseFiles, std::string* error);
 
 // The sheets, as pictures, for the tests that show them.
 Canvas DrawTitleSheet();
