@@ -307,7 +307,8 @@ struct PageDraw {
   void Text(float x, float y, bool bright, const char* text) const {
     // Outlined, so that the words read over the busy background.
     if (CTextCache* cache = GetTextCache())
-      cache->DrawTextOutlined(x * s, y * s, Colour(bright), uint32_t(alpha) << 24, s * 1.4f, 2 * s, 0, "%s", text);
+      cache->DrawTextOutlined(x * s, y * s, (uint32_t(alpha) << 24) | (bright ? 0x00FFFFFF : 0x00A8A8A8),
+                              uint32_t(alpha) << 24, s * 1.4f, 2 * s, 0, "%s", text);
   }
 };
 

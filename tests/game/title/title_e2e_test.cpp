@@ -58,11 +58,15 @@ struct Shot {
   uint32_t At(int x, int y) const { return px[size_t(y) * w + x]; }
 };
 
+// A window that has gone (the program ended) is an empty grab, not the end of the test.
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
 class Screen {
  public:
   Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
   Shot Grab() const {
     Shot s;
+    XSetErrorHandler(IgnoreXErrors);
     Display* d = XOpenDisplay(x_.display().c_str());
     if (!d) return s;
     Window w = Window(std::stoul(id_));
@@ -88,10 +92,11 @@ class Screen {
     return s;
   }
   // A key press through the X server's test extension, as a keyboard makes it.
-  void Key(const char* key, int times = 1, int gapMs = 150) const {
+  void Key(const char* key, int times = 1, int gapMs = 300) const {
     for (int i = 0; i < times; ++i) {
-      // Held for a few frames: the game reads the keyboard's state once per pass.
-      x_.Run(std::string("xdotool keydown ") + key + " sleep 0.1 keyup " + key);
+      // Held for a few frames, slow ones included: the game reads the keyboard's state once
+      // per pass, and a press and release between two passes is never seen.
+      x_.Run(std::string("xdotool keydown ") + key + " sleep 0.25 keyup " + key);
       Sleep(gapMs);
     }
   }
@@ -207,6 +212,11 @@ bool ShowsPrompt(const Shot& s) { return s.w && Near(s.At(40, 450), 0xFF605020, 
 bool WhiteSplash(const Shot& s) { return s.w && Near(s.At(10, 10), 0xFFFFFFFF, 20); }
 // The title logo's ground at its top left corner.
 bool ShowsMenu(const Shot& s) { return s.w && Near(s.At(90, 58), 0xFF182850, 20); }
+// The page titles of texture 2 at the top left: the options page's one wide picture, or the
+// key page's player picture and, after a gap, its own title.
+bool TitleGround(const Shot& s, int x) { return Near(s.At(x, 13), 0xFF204080, 24); }
+bool OptionsPage(const Shot& s) { return s.w && TitleGround(s, 24) && TitleGround(s, 67); }
+bool KeysPage(const Shot& s) { return s.w && TitleGround(s, 24) && !TitleGround(s, 67); }
 
 TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   SetOpeningMovie(1);
@@ -238,7 +248,7 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   Shot before = screen.Save("title_menu.png");
   int storyWidth = FrontItemWidth(before);
   EXPECT_GT(storyWidth, 60);
-  screen.Key("Right", 1, 60);
+  screen.Key("Right", 1, 0);
   Shot turning = screen.Grab();
   Sleep(600);
   Shot after = screen.Save("title_menu_turned.png");
@@ -249,44 +259,55 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   (void)turning;
 
   // Back to the first item, then left onto the options item (the fifth of six).
-  screen.Key("Left", 3, 500);
+  screen.Key("Left", 3, 700);
   const std::string original = ReadBytes(ConfigPath());
-  screen.Key("z", 1, 2500);
-  Shot options = screen.Save("title_options.png");
-  EXPECT_FALSE(ShowsMenu(options));
+  screen.Key("z", 1, 0);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return OptionsPage(screen.Grab()); }, 20000));
+  Sleep(700);
+  screen.Save("title_options.png");
 
   // Lower the music by holding left on its row for about a second, then accept.
   screen.Key("Down", 6);
   screen.Hold("Left", 1000);
   screen.Save("title_options_bgm.png");
   screen.Key("Down", 6);
-  screen.Key("z", 1, 2500);
+  screen.Key("z", 1, 0);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
+  Sleep(1500);
   const std::string accepted = ReadBytes(ConfigPath());
   ASSERT_EQ(accepted.size(), original.size());
   auto field = BgmFieldRange();
   for (size_t i = 0; i < accepted.size(); ++i)
     if (i < field.first || i >= field.second) EXPECT_EQ(accepted[i], original[i]) << "byte " << i;
-  EXPECT_LT(BgmOf(accepted), BgmOf(original) - 100);
+  // How far it went depends on the passes the second held for; it went down, not far.
+  EXPECT_LT(BgmOf(accepted), BgmOf(original));
   EXPECT_GT(BgmOf(accepted), BgmOf(original) - 2000);
-  EXPECT_TRUE(ShowsMenu(screen.Grab()));
 
   // Options again, into player 1's key page (no pad: it opens on the defaults row), out
   // with cancel twice: the file stays as it was.
-  screen.Key("z", 1, 2500);
+  screen.Key("z", 1, 0);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return OptionsPage(screen.Grab()); }, 20000));
+  Sleep(700);
   screen.Key("Up", 2);
-  screen.Key("z", 1, 2500);
+  screen.Key("z", 1, 0);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return KeysPage(screen.Grab()); }, 20000));
+  Sleep(700);
   screen.Save("title_keys.png");
-  screen.Key("x", 1, 2000);
+  screen.Key("x", 1, 0);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return OptionsPage(screen.Grab()); }, 20000));
+  Sleep(700);
   screen.Save("title_options_again.png");
-  screen.Key("Escape", 1, 600);
+  screen.Key("Escape", 1, 0);
+  Sleep(900);
   screen.Save("title_exit_dialog.png");
-  screen.Key("x", 1, 600);  // stay
-  screen.Key("x", 1, 2500);
-  EXPECT_TRUE(ShowsMenu(screen.Grab()));
+  screen.Key("x", 1, 900);  // stay
+  screen.Key("x", 1, 0);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
+  Sleep(1500);
   EXPECT_EQ(ReadBytes(ConfigPath()), accepted);
 
   // The quit item, right of the options item, ends the program at once with status 0.
-  screen.Key("Right", 1, 600);
+  screen.Key("Right", 1, 900);
   screen.Key("z", 1, 0);
   int status = XvfbSession::WaitExit(vorn.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut);
