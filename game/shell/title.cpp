@@ -339,9 +339,12 @@ void DrawMenu() {
 
   DrawRing();
 
-  Begin2D();
-  SetBlendMode(kBlendAlpha);
-  FillRect(nullptr, uint32_t(255 - g_Title.screenAlpha) << 24);
+  // A fully transparent fill changes no pixel; skipping it spares a full-screen blend.
+  if (g_Title.screenAlpha < 255) {
+    Begin2D();
+    SetBlendMode(kBlendAlpha);
+    FillRect(nullptr, uint32_t(255 - g_Title.screenAlpha) << 24);
+  }
 }
 
 using SubSceneDraw = void (*)();
