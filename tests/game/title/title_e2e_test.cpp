@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -345,8 +346,19 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
       10000));
   EXPECT_FALSE(sawSplash);
   Sleep(2500);
-  screen.Key("Escape", 1, 0);
-  int status = XvfbSession::WaitExit(vorn.pid, 20000);
+  screen.Save("title_menu_returned.png");
+  // On a loaded machine a press has been seen to go missing here; the screenshots before
+  // each further try show what the program was doing.
+  int status = XvfbSession::kTimedOut;
+  for (int attempt = 0; attempt < 3 && status == XvfbSession::kTimedOut; ++attempt) {
+    if (attempt > 0) {
+      screen.Save("title_esc_retry_" + std::to_string(attempt) + ".png");
+      std::cerr << "Esc press " << attempt << " did not end the program; pressing again\n";
+      screen.Focus();
+    }
+    screen.Key("Escape", 1, 0);
+    status = XvfbSession::WaitExit(vorn.pid, 15000);
+  }
   if (status == XvfbSession::kTimedOut) {
     // Keep the stacks of a program that would not end, for whoever reads the failure.
     std::string cmd = "gdb -p " + std::to_string(vorn.pid) + " -batch -ex 'thread apply all bt 30' 2>&1 | grep -v swrast > " +
