@@ -97,7 +97,7 @@ class Screen {
     for (int i = 0; i < times; ++i) {
       // Held for a few frames, slow ones included: the game reads the keyboard's state once
       // per pass, and a press and release between two passes is never seen.
-      x_.Run(std::string("xdotool keydown ") + key + " sleep 0.25 keyup " + key);
+      x_.Run(std::string("xdotool keydown ") + key + " sleep 0.5 keyup " + key);
       Sleep(gapMs);
     }
   }
@@ -250,14 +250,18 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   int storyWidth = FrontItemWidth(before);
   EXPECT_GT(storyWidth, 60);
   screen.Key("Right", 1, 0);
-  Shot turning = screen.Grab();
-  Sleep(600);
-  Shot after = screen.Save("title_menu_turned.png");
+  Shot after;
+  XvfbSession::WaitFor(
+      [&] {
+        after = screen.Grab();
+        return FrontItemWidth(after) * 10 < storyWidth * 7;
+      },
+      5000);
+  after = screen.Save("title_menu_turned.png");
   EXPECT_GT(DifferentPixels(before, after, before.h / 2, before.h), 2000);
   int versusWidth = FrontItemWidth(after);
   EXPECT_GT(versusWidth, 15);
   EXPECT_LT(versusWidth * 10, storyWidth * 7) << "story " << storyWidth << ", versus " << versusWidth;
-  (void)turning;
 
   // Back to the first item, then left onto the options item (the fifth of six).
   screen.Key("Left", 3, 700);
