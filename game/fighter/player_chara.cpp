@@ -91,8 +91,9 @@ bool SpecialButtons(CChara* c, const PlayerInput* in, CameraRig*) {
   }
   if (!s.Awakened && Pressed(in, kDash) && s.AwakeningGauge >= 100.0f &&
       !(s.DisabledActions & kDisableAwakening)) {
-    // Awakening is the special-move framework's start of slot 3.
-    if (c->StartSpecialMove(3, 0, 1, 0)) return true;
+    // The awakening's update starts it (state 5) from neutral.
+    c->UpdateAwakening();
+    if (s.ActionState == 5) return true;
   }
   if (Pressed(in, kAttack) && GaugeFull(c, 0) && SlotZeroFree(c) && c->StartSpecialMove(0, 1, 1, 0))
     return true;
