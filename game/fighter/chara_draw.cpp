@@ -14,6 +14,7 @@
 #include "engine/texture.h"
 #include "engine/texture_slots.h"
 #include "engine/geometry.h"
+#include "game/battle/shot.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
@@ -21,11 +22,6 @@
 #include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/matrix.h"
-
-// The weapon trails' shared ribbon buffers (40 vertices, 228 indices), made at start-up with
-// the shot list's buffers.
-plat::gfx::VertexBuffer* GetRibbonVertices();
-plat::gfx::IndexBuffer* GetRibbonIndices();
 
 // Read by the queued draw, which has no arguments of its own.
 const CVector3* g_CharaDrawViewPos = nullptr;

@@ -22,6 +22,7 @@
 #include "engine/renderstate.h"
 #include "engine/shaders.h"
 #include "engine/texture_slots.h"
+#include "game/battle/shot.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "platform/audio/audio.h"
@@ -36,15 +37,17 @@
 #include "tools/sampledata/sample_fighter.h"
 #include "tools/sampledata/xfile_writer.h"
 
-// The start-up's shot buffers, which hold the weapon trails' ribbon.
-bool InitShots();
-void ReleaseShots();
 
 namespace {
 
 namespace gfx = plat::gfx;
 
 constexpr int kWidth = 640, kHeight = 480;
+// The sandbox steps its own clock by one 60 Hz frame per pass, so the frames it saves show
+// the same moments however busy the machine is.
+constexpr uint32_t kFrameMs = 17;
+uint32_t g_Clock = 1000;
+uint32_t SandboxClock() { return g_Clock; }
 constexpr uint16_t kShadowTexture = 20, kTrailTexture = 26, kWallMesh = 0, kFloorMesh = 1;
 const CVector3 kArena(40, 6, 40);
 
@@ -180,7 +183,8 @@ int Run(const std::string& outDir) {
   const CVector3 eye(26.0f, -3.2f, 3.5f), at(31.5f, -5.0f, 0.0f), up(0, 1, 0);
   const CVector3 lightDir(0.3f, -0.8f, -0.5f);
   SetDirectionalLight(1000.0f, &lightDir, 0xFFFFFFFF, 0, 0xFF595959, 0);
-  g_App.StartFrameTimer(60);
+  plat::SetClockOverride(SandboxClock);
+  g_App.StartFrameTimer(0);
 
   int saved = 0;
   const int phases = int(sizeof kPhases / sizeof kPhases[0]);
@@ -196,6 +200,8 @@ int Run(const std::string& outDir) {
         s->TrailTip[i] = s->TrailTipPoint;
       }
     for (int f = 0; f < kPhaseFrames; ++f) {
+      plat::SleepMs(kFrameMs);  // about real speed for whoever watches the window
+      g_Clock += kFrameMs;
       g_App.WaitNextFrame();
       // A slow turn on the spot, so every motion is seen from several sides.
       s->Rotation.y = std::fmod(s->Rotation.y + 40.0f * GetFrameSeconds(), 360.0f);
@@ -237,6 +243,7 @@ int Run(const std::string& outDir) {
   ShutdownSound();
   ShutdownGraphics();
   plat::DestroyMainWindow();
+  plat::SetClockOverride(nullptr);
   return saved == 3 ? 0 : 1;
 }
 

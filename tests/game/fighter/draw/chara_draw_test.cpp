@@ -14,6 +14,7 @@
 #include "engine/shaders.h"
 #include "engine/texture.h"
 #include "engine/texture_slots.h"
+#include "game/battle/shot.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/support/fighter_fixture.h"
@@ -23,10 +24,6 @@
 #include "tools/sampledata/dds_writer.h"
 #include "tools/sampledata/xfile_writer.h"
 
-// The start-up's shot buffers: the ribbon the weapon trails share.
-bool InitShots();
-void ReleaseShots();
-plat::gfx::VertexBuffer* GetRibbonVertices();
 
 namespace {
 
