@@ -295,6 +295,67 @@ TEST_F(CombatTest, HitReactionEdges) {
   EXPECT_EQ(a->Status.ComboCount, 1);
 }
 
+TEST_F(CombatTest, HitReactionRunsToItsEnd) {
+  auto finish = [](CChara* c) { c->AnimTime = c->GetAnimationLength(); };
+  // A light hit slides along its momentum and ends with its animation.
+  CChara* light = At(1, 0, CVector3());
+  light->Status.ActionState = 11;
+  light->Status.ReactionKind = 2;
+  light->Animation = light->Motion[22];
+  light->Status.Momentum = CVector3(0, 0, 1);
+  light->Status.KnockSpeed = 10;
+  light->AnimTime = 0;
+  EXPECT_EQ(light->UpdateHitReaction(nullptr), 0);
+  EXPECT_NEAR(light->Status.FrameMotion.z, 10 * 0.017f, 1e-5f);
+  EXPECT_NEAR(light->Status.KnockSpeed, 10 - 10 * 0.017f, 1e-5f);
+  finish(light);
+  EXPECT_EQ(light->UpdateHitReaction(nullptr), 1);
+
+  // A heavy hit turns into its recovery, which ends with a short invincibility.
+  CChara* heavy = At(2, 0, CVector3());
+  heavy->Status.ActionState = 11;
+  heavy->Status.ReactionKind = 5;
+  heavy->Animation = heavy->Motion[25];
+  finish(heavy);
+  EXPECT_EQ(heavy->UpdateHitReaction(nullptr), 0);
+  EXPECT_EQ(heavy->Animation, heavy->Motion[28]);
+  finish(heavy);
+  EXPECT_EQ(heavy->UpdateHitReaction(nullptr), 1);
+  EXPECT_FLOAT_EQ(heavy->Status.InvincibleTime, 0.25f);
+
+  // A stagger still sliding fast keeps its hit animation.
+  CChara* stagger = At(3, 0, CVector3());
+  stagger->Status.ActionState = 11;
+  stagger->Status.ReactionKind = 7;
+  stagger->Status.KnockSpeed = 20;
+  stagger->Animation = stagger->Motion[27];
+  finish(stagger);
+  EXPECT_EQ(stagger->UpdateHitReaction(nullptr), 0);
+  EXPECT_EQ(stagger->Animation, stagger->Motion[27]);
+
+  // Down: gets up when the time runs out, then ends with 0.7 s of invincibility.
+  CChara* down = At(4, 0, CVector3());
+  down->Status.ActionState = 12;
+  down->Status.ReactionKind = 11;
+  down->Status.StateTimer = 0.01f;
+  down->Status.Momentum = CVector3(0, 0, 1);
+  down->Animation = down->Motion[35];
+  EXPECT_EQ(down->UpdateHitReaction(nullptr), 0);
+  EXPECT_EQ(down->Animation, down->Motion[39]);
+  finish(down);
+  EXPECT_EQ(down->UpdateHitReaction(nullptr), 1);
+  EXPECT_FLOAT_EQ(down->Status.InvincibleTime, 0.7f);
+
+  // A bind counts its time down and ends through the end of the bind.
+  CChara* bound = At(5, 0, CVector3());
+  bound->Status.ActionState = 11;
+  bound->Status.ReactionKind = 12;
+  bound->Status.StateTimer = 0.01f;
+  EXPECT_EQ(bound->UpdateHitReaction(nullptr), 1);
+  EXPECT_EQ(bound->Status.ReactionKind, 4);
+  EXPECT_FLOAT_EQ(bound->Status.InvincibleTime, 0.7f);
+}
+
 TEST_F(CombatTest, BurstBreaksOutOfAReaction) {
   CChara* c = At(1, 0, CVector3());
   CVector3 d(0, 0, 1);
