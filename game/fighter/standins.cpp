@@ -55,16 +55,7 @@ WEAK bool CChara::FadeInDarkening() { return true; }
 WEAK bool CChara::FadeOutDarkening() { return true; }
 
 // ---- action-state machine ----
-WEAK int CChara::RunAction(CameraRig*, CChara**, uint8_t) { return 0; }
-WEAK int CChara::UpdateStep() { return 1; }
-WEAK int CChara::UpdateBanishMove(CameraRig*) { return 1; }
-WEAK void CChara::CancelAction() {}
-WEAK void CChara::KnockOut() {
-  Status.ActionState = 16;
-  Status.Eliminated = 1;
-}
 WEAK int CChara::RespawnAtRandomPoint(CStage*) { return 0; }
-WEAK int CChara::StartMatchEndPose(uint8_t) { return 0; }
 
 // ---- human control ----
 WEAK void CChara::QueueFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
@@ -78,26 +69,10 @@ WEAK CPlayerChara::CPlayerChara() : PadIndex(0) {}
 WEAK void CPlayerChara::ControlFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
 
 // ---- action starts ----
-WEAK int CChara::StartShotVolley(int) { return 0; }
-WEAK int CChara::StartStep(float) { return 0; }
-WEAK int CChara::StartBoostDash(const CameraRig*, float) { return 0; }
-WEAK int CChara::StartBanishMove(float) { return 0; }
-WEAK int CChara::StartAttack(uint8_t, int) { return 0; }
 WEAK bool CChara::RaiseMagicWall() { return false; }
 WEAK bool CChara::CommandRemoteUnit(const CVector3*, const CVector3*, CChara*, uint8_t, uint8_t, int) {
   return false;
 }
-WEAK void CChara::ChargeMagic() {}
-WEAK void CChara::UpdateGuard(float) {}
-
-// ---- action-state updates ----
-WEAK int CChara::UpdateShotVolley() { return 1; }
-WEAK void CChara::UpdateMovingShot() {}
-WEAK int CChara::UpdateBoostDash(const CameraRig*) { return 1; }
-WEAK void CChara::WarpBesideTarget(CChara*) {}
-WEAK int CChara::UpdateAwakening() { return 1; }
-WEAK int CChara::UpdateAttack() { return 1; }
-WEAK void CChara::EndBindReaction() {}
 
 // ---- remote units and summons ----
 WEAK void CChara::UpdateWeaponAppearance(float) {}
@@ -115,7 +90,6 @@ WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
 WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
 
 // ---- locomotion and cameras ----
-WEAK int CChara::UpdateMovement(const CameraRig*, float, int, int) { return 0; }
 WEAK void CChara::UpdateChaseCamera(CameraRig*, CStage*) {}
 WEAK void CChara::SnapChaseCamera(CameraRig*, CStage*) {}
 WEAK void CChara::SetEventCameraOrbit(float, float, float, const CVector3*, int, CChara*) {}
@@ -125,12 +99,9 @@ WEAK void CChara::UpdateRoundEndCamera() {}
 // ---- placement, aiming and turning ----
 WEAK void CChara::SelectNearOpponent(CChara**, uint8_t) {}
 WEAK bool CChara::StartGuard(const CameraRig*, int, float) { return false; }
-WEAK bool CChara::StartChargedShot() { return false; }
 WEAK bool CChara::BounceOffWall(const CVector3*) { return false; }
 WEAK bool CChara::PlaceAtRandomPoint(CStage*) { return false; }
 WEAK bool CChara::PlaceAtRandomPointNearCentre(CStage*) { return false; }
-WEAK void CChara::UpdateAim() {}
-WEAK bool CChara::SteerChargedShot() { return false; }
 WEAK bool CChara::TurnPitchToward(const CVector3*, float) { return true; }
 WEAK void CChara::FaceTarget() {}
 WEAK void CChara::UpdateKnockbackSlide() {}
