@@ -452,7 +452,8 @@ class CChara : public CCharaData {
   void DrawStageBoundary(CStage* stage);
 
   // ---- HUD and floating displays ----
-  void DrawHud(CStage* stage, const CVector3* eye, const plat::gfx::Rect* viewport,
+  // The rig, not only its eye: the threat arrows turn by its yaw.
+  void DrawHud(CStage* stage, const CameraRig* rig, const plat::gfx::Rect* viewport,
                CChara** others, uint8_t otherCount, float timeValue, int clockMode);
   void DrawStatusPanel(const plat::gfx::Rect* viewport, uint8_t row, CChara* viewer);
   void DrawFloatingInfo();

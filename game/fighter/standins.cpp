@@ -38,17 +38,6 @@ WEAK void CChara::SetEventCamera(const CVector3*, float, float, float, int) {}
 WEAK bool CChara::FadeInDarkening() { return true; }
 WEAK bool CChara::FadeOutDarkening() { return true; }
 
-// ---- human control ----
-WEAK void CChara::QueueFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
-WEAK int CChara::PadActions(const PlayerInput*, CameraRig*) { return 0; }
-WEAK void CChara::MoveFromPad(const PlayerInput*, CameraRig*) {}
-WEAK int CChara::PadTriggerRemoteShots(const PlayerInput*) { return 0; }
-WEAK void CChara::UpdateLockOn(const PlayerInput*, CameraRig*, CChara**, uint8_t, int) {}
-WEAK void CChara::SteerMoveFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
-WEAK void CChara::PadCatchMoveInput(const PlayerInput*) {}
-WEAK CPlayerChara::CPlayerChara() : PadIndex(0) {}
-WEAK void CPlayerChara::ControlFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
-
 // ---- action starts ----
 WEAK bool CChara::RaiseMagicWall() { return false; }
 WEAK bool CChara::CommandRemoteUnit(const CVector3*, const CVector3*, CChara*, uint8_t, uint8_t, int) {
@@ -62,20 +51,7 @@ WEAK bool CChara::SpawnSummon(const CCharaData*, const CVector3*, uint8_t, int) 
 WEAK void CChara::UpdateSummons() {}
 WEAK void CChara::ReleaseSummons(int, int) {}
 
-// ---- HUD ----
-WEAK void CChara::DrawHud(CStage*, const CVector3*, const plat::gfx::Rect*, CChara**, uint8_t, float, int) {}
-WEAK void CChara::DrawStatusPanel(const plat::gfx::Rect*, uint8_t, CChara*) {}
-WEAK void CChara::DrawFloatingInfo() {}
-WEAK void CChara::DrawChatBalloon() {}
-WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
-WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
-
-// ---- locomotion and cameras ----
-WEAK void CChara::UpdateChaseCamera(CameraRig*, CStage*) {}
-WEAK void CChara::SnapChaseCamera(CameraRig*, CStage*) {}
-WEAK void CChara::SetEventCameraOrbit(float, float, float, const CVector3*, int, CChara*) {}
-WEAK void CChara::PlaceCameraAround(CameraRig*, float, float, float, const CVector3*, int, CChara*) {}
-WEAK void CChara::UpdateRoundEndCamera() {}
+// ---- locomotion ----
 
 // ---- the computer player ----
 WEAK bool CChara::AiTriggerRemoteShots(CChara**, uint8_t) { return false; }
