@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -55,7 +56,11 @@ std::string TempFolder() {
 struct SampleData {
   std::string folder;
   std::string brokenGameData;  // GameData.gdp with a broken effect file
+  std::string exData01WithoutEntry;  // ExData01.gdp without skinned mesh 0
 };
+
+// Skinned mesh 0 of the fixed loads: its loader says so when the entry is missing.
+const char kRemovedEntry[] = "Model\\Chara07\\Bubbo.x";
 const SampleData& Sample() {
   static SampleData data = [] {
     SampleData d;
@@ -69,6 +74,12 @@ const SampleData& Sample() {
       if (e.name == sampledata::kEffectFileName) e.bytes = "technique Version_20 { this is not an effect";
     d.brokenGameData = d.folder + "/GameData-broken.gdp";
     EXPECT_TRUE(sampledata::WritePack(d.brokenGameData, packs[0], &error)) << error;
+    std::vector<sampledata::PackSource> exData01;
+    for (const sampledata::PackSource& e : packs[kPackExData01])
+      if (e.name != kRemovedEntry) exData01.push_back(e);
+    EXPECT_EQ(exData01.size() + 1, packs[kPackExData01].size()) << kRemovedEntry;
+    d.exData01WithoutEntry = d.folder + "/ExData01-without-entry.gdp";
+    EXPECT_TRUE(sampledata::WritePack(d.exData01WithoutEntry, exData01, &error)) << error;
     sampledata::ReleaseLabelFonts();
     return d;
   }();
@@ -79,7 +90,7 @@ struct Installation {
   std::string folder;
   std::string exe;
 };
-enum class Damage { kNone, kNoExData02, kBrokenEffectFile };
+enum class Damage { kNone, kNoExData02, kBrokenEffectFile, kMissingEntry };
 Installation Install(Damage damage = Damage::kNone) {
   namespace fs = std::filesystem;
   const SampleData& data = Sample();
@@ -96,6 +107,8 @@ Installation Install(Damage damage = Damage::kNone) {
     if (name == "ExData02.gdp" && damage == Damage::kNoExData02) continue;
     if (name == "GameData.gdp" && damage == Damage::kBrokenEffectFile)
       fs::create_symlink(data.brokenGameData, to, ec);
+    else if (name == "ExData01.gdp" && damage == Damage::kMissingEntry)
+      fs::create_symlink(data.exData01WithoutEntry, to, ec);
     else if (name == "GameConfig.dat")
       fs::copy_file(e.path(), to, ec);
     else
@@ -349,28 +362,52 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
   RemoveFolder(inst.folder);
 }
 
+// Name, kind, size and time of everything below a folder (linked files by their target).
+std::map<std::string, std::string> Listing(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> out;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    std::ostringstream what;
+    what << int(e.symlink_status().type());
+    if (e.is_regular_file())
+      what << ' ' << e.file_size() << ' ' << e.last_write_time().time_since_epoch().count();
+    out[e.path().string()] = what.str();
+  }
+  return out;
+}
+
 // A start-up that fails reports with the one message box and ends with -1: before the
 // loading screen when a pack is missing, after the key prompt when the effect file is
-// broken (the loading screen ends first, so no thread draws while the program ends).
+// broken (the loading screen ends first, so no thread draws while the program ends), and
+// after the loader's own message and the key prompt when a pack lacks an entry. The
+// installation, settings file included, is left as it was.
 TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
   struct Case {
     const char* name;
     Damage damage;
     bool promptFirst;
+    bool loaderMessage;
   } cases[] = {
-      {"missing Data\\ExData02.gdp", Damage::kNoExData02, false},
-      {"broken Shader\\VornEffects.fx", Damage::kBrokenEffectFile, true},
+      {"missing Data\\ExData02.gdp", Damage::kNoExData02, false, false},
+      {"broken Shader\\VornEffects.fx", Damage::kBrokenEffectFile, true, false},
+      {"Data\\ExData01.gdp without Model\\Chara07\\Bubbo.x", Damage::kMissingEntry, true, true},
   };
   XvfbSession x;
   ASSERT_TRUE(x.Start());
+  const std::string logs = TempFolder();
   for (const Case& c : cases) {
     Installation inst = Install(c.damage);
-    const std::string settingsBefore = ReadFile(inst.folder + "/Data/GameConfig.dat");
-    ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
+    const std::string log = logs + "/stderr.txt";
+    const auto before = Listing(inst.folder);
+    ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, log)};
     std::vector<std::string> ids;
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000)) << c.name;
+    // The loader's message comes while the loading screen waits for the loads: the key
+    // prompt cannot come before it is confirmed, the program's own message not before the key.
+    if (c.loaderMessage) ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name << ": no message from the loader";
     if (c.promptFirst) {
-      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name;
+      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name << ReadFile(log);
+      EXPECT_EQ(FindWindowByName(x, u8"错误 "), "") << c.name << ": a message before the key";
       PressGameKey(x, ids[0]);
     }
     ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name;
@@ -378,10 +415,11 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     int status = XvfbSession::WaitExit(vorn.pid, 30000);
     ASSERT_NE(status, XvfbSession::kTimedOut) << c.name;
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadFile(inst.folder + "/stderr.txt");
-    EXPECT_EQ(ReadFile(inst.folder + "/Data/GameConfig.dat"), settingsBefore) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadFile(log);
+    EXPECT_EQ(Listing(inst.folder), before) << c.name << ": the installation changed";
     RemoveFolder(inst.folder);
   }
+  RemoveFolder(logs);
 }
 
 // Another program destroying the window (a task killer, xdotool's windowclose) ends the

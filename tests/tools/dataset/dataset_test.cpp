@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/app.h"
 #include "engine/camera.h"
@@ -22,8 +25,14 @@
 #include "engine/meshslots.h"
 #include "engine/skinmesh.h"
 #include "engine/texture.h"
+#include "engine/task.h"
 #include "engine/texture_slots.h"
+#include "game/settings/settings.h"
+#include "game/shell/loader.h"
 #include "game/shell/preload.h"
+#include "game/shell/startup.h"
+#include "services/input.h"
+#include "services/movie.h"
 #include "platform/audio/audio.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
@@ -71,7 +80,7 @@ class DataSetTest : public ::testing::Test {
   }
 
   // The engine as the start-up leaves it before the preload, working in `dataDir`.
-  void StartEngine(const std::string& dataDir) {
+  void StartEngine(const std::string& dataDir, bool openPacks = true) {
     old_ = fs::current_path();
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     Boxes().clear();
@@ -84,7 +93,7 @@ class DataSetTest : public ::testing::Test {
     started_ = true;
     // The window enters the program's folder; the game's paths are relative to the data.
     fs::current_path(dataDir);
-    ASSERT_TRUE(OpenPackFiles());
+    if (openPacks) ASSERT_TRUE(OpenPackFiles());
   }
 
   void TearDown() override {
@@ -130,13 +139,8 @@ std::string SlotName(const PreloadRow& row) {
   }
 }
 
-TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
-  StartEngine(g_Set->dir);
-  ASSERT_TRUE(PreloadResources());
-  ASSERT_TRUE(LoadSecondPreloadTable());
-  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
-
-  // Every row of both tables, by slot: its name, and for sounds its voices.
+// Every row of both tables, by slot: its name, and for sounds its voices.
+void ExpectEveryRowInItsSlot() {
   std::set<std::pair<int, int>> filled;
   for (const auto* table : {&kPreloadTable[0], &kFixedLoadTable[0]}) {
     size_t count = table == kPreloadTable ? kPreloadTableSize : kFixedLoadTableSize;
@@ -153,6 +157,15 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
       }
     }
   }
+}
+
+TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
+  StartEngine(g_Set->dir);
+  ASSERT_TRUE(PreloadResources());
+  ASSERT_TRUE(LoadSecondPreloadTable());
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+
+  ExpectEveryRowInItsSlot();
   // Spot checks that the other code relies on by number.
   struct Fixed {
     PreloadKind kind;
@@ -231,6 +244,78 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
     EndFrame();
     delete fx;
   }
+}
+
+// What the start-up's own loading screen sees at its first key-prompt frame: all loads are
+// done and the first scene has not started. Its sleeps are shortened so the run stays short.
+struct PromptWatch {
+  std::thread::id mainThread;
+  std::atomic<bool> seen{false};
+  std::string sheet;                   // texture 0
+  std::vector<std::string> notEmpty;   // slots left for the scenes that hold something
+  int nextEffectSlot = -1;
+  int effectCount = -1;
+};
+PromptWatch* g_Watch = nullptr;
+
+void StartupSleep(uint32_t ms) {
+  const bool loadingThread = std::this_thread::get_id() != g_Watch->mainThread;
+  if (loadingThread && ms == 1200) ms = 20;
+  if (loadingThread && ms == 17) {
+    if (!g_Watch->seen) {
+      LockLoader();
+      g_Watch->sheet = GetTexture(0) ? GetTexture(0)->GetPath() : "";
+      for (int t : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16})
+        if (GetTexture(uint16_t(t)) && GetTexture(uint16_t(t))->GetPath()[0])
+          g_Watch->notEmpty.push_back("texture " + std::to_string(t));
+      for (int n : {1, 3, 4, 5, 6, 7, 100})
+        if (GetSoundSlot(uint16_t(n)) && GetSoundSlot(uint16_t(n))->fileName[0])
+          g_Watch->notEmpty.push_back("sound " + std::to_string(n));
+      g_Watch->nextEffectSlot = GetGameState()->NextEffectSlot;
+      g_Watch->effectCount = g_EffectDefinitionCount;
+      UnlockLoader();
+      g_Watch->seen = true;
+    }
+    // The player's key, seen by the prompt right after this sleep.
+    GetPlayerInput(0)->pressed = 0x10;
+    ms = 1;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The whole start-up on the data set, as the program runs it: before the first scene the
+// slots the scenes fill are free and the loading sheet is in texture 0; once the first
+// scene runs the sheet is released and the rows stay in their slots.
+TEST_F(DataSetTest, TheStartUpLeavesTheScenesSlotsFreeAndReleasesTheSheet) {
+  StartEngine(g_Set->dir, false);
+  ASSERT_TRUE(InitMovies(app_, 0));
+  InitTaskList();
+  PromptWatch watch;
+  watch.mainThread = std::this_thread::get_id();
+  g_Watch = &watch;
+  plat::SetSleepOverride(StartupSleep);
+  struct Stop {
+    ~Stop() {
+      plat::SetSleepOverride(nullptr);
+      GetPlayerInput(0)->pressed = 0;
+      ClearTasks();
+      ShutdownGame();
+      ShutdownMovies();
+    }
+  } stop;
+
+  ASSERT_TRUE(InitGame(0, &app_)) << (Boxes().empty() ? "" : Boxes().front());
+  EXPECT_TRUE(Boxes().empty()) << Boxes().front();
+  ASSERT_TRUE(watch.seen) << "the key prompt never came up";
+  EXPECT_EQ(watch.sheet, "Texture\\Title\\Message_01.dds");
+  for (const std::string& slot : watch.notEmpty) ADD_FAILURE() << slot << " is filled before the first scene";
+  EXPECT_EQ(watch.nextEffectSlot, 369);
+  EXPECT_EQ(watch.effectCount, 369);
+
+  RunTasks();
+  EXPECT_TRUE(GetTexture(0) == nullptr || GetTexture(0)->GetPath()[0] == 0) << "the loading sheet is still held";
+  EXPECT_EQ(GetGameState()->NextEffectSlot, 369);
+  ExpectEveryRowInItsSlot();
 }
 
 TEST_F(DataSetTest, AMissingEntryStopsThePreloadAndWritesNothing) {
