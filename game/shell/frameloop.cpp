@@ -1,21 +1,37 @@
 #include "game/shell/frameloop.h"
 
 #include "engine/app.h"
+#include "engine/graphics.h"
 #include "engine/task.h"
+#include "game/settings/settings.h"
+#include "game/shell/scene.h"
+#include "game/shell/standins_startup.h"
+#include "game/shell/startup.h"
 #include "platform/os/os.h"
+#include "services/sound.h"
 
 static FrameLoopHooks g_Hooks;
-static FrameLoopSettings g_LoopSettings;
 int g_FrameTick = 0;
 
 void SetFrameLoopHooks(const FrameLoopHooks& hooks) { g_Hooks = hooks; }
 
 const FrameLoopHooks& GetFrameLoopHooks() { return g_Hooks; }
 
-FrameLoopSettings& GetFrameLoopSettings() { return g_LoopSettings; }
+FrameLoopHooks GameFrameLoopHooks() {
+  FrameLoopHooks h;
+  h.updateSounds = UpdateSounds;
+  h.beginFrame = BeginFrame;
+  h.drawOverlay = [] {
+    if (IsExitDialogOpen()) DrawExitDialog();
+  };
+  h.endFrame = EndFrame;
+  h.reloadShaders = [] { InitShaders(); };
+  return h;
+}
 
 int PollFrameTick() {
-  g_FrameTick = g_LoopSettings.fps60 ? PollTick17ms() : PollTick34ms();
+  g_FrameTick = GetSettings()->Fps60 ? PollTick17ms() : PollTick34ms();
+  if (g_SceneId == kSceneNetVersus) return GateNetClientFrame(g_FrameTick);
   return g_FrameTick;
 }
 
@@ -30,7 +46,8 @@ bool RunFramePass() {
     return true;
   }
 
-  if (!g_App.IsActive() && !g_LoopSettings.keepRunningInactive) {
+  const GameSettings* settings = GetSettings();
+  if (!g_App.IsActive() && !settings->KeepRunning) {
     // Keep measuring, so that no time piles up for the first pass after reactivation.
     g_App.WaitNextFrame();
     plat::SleepMs(1);
@@ -52,7 +69,7 @@ bool RunFramePass() {
     if (g_Hooks.drawOverlay) g_Hooks.drawOverlay();
     if (g_Hooks.endFrame) g_Hooks.endFrame();
   }
-  if (g_LoopSettings.loadReduction) plat::SleepMs(1);
+  if (settings->LoadReduction) plat::SleepMs(1);
   return true;
 }
 

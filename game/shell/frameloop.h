@@ -6,8 +6,8 @@
 
 #include "platform/os/window.h"
 
-// Work of other modules that the loop and the window procedure call at fixed points. Each
-// is optional until its module joins the start-up; a null entry does nothing.
+// Work of other modules that the loop and the window procedure call at fixed points. The
+// program entry installs the real ones; tests install their own. A null entry does nothing.
 struct FrameLoopHooks {
   void (*updateSounds)() = nullptr;  // before the tasks' update, on passes that measured time
   bool (*beginFrame)() = nullptr;    // before the tasks draw; its result is not used
@@ -17,14 +17,8 @@ struct FrameLoopHooks {
 };
 void SetFrameLoopHooks(const FrameLoopHooks& hooks);
 const FrameLoopHooks& GetFrameLoopHooks();
-
-// The three settings the loop reads, with the settings file's defaults until it is read.
-struct FrameLoopSettings {
-  int32_t fps60 = 1;                // nonzero: draw tick every 17 ms, else every 34 ms
-  int32_t loadReduction = 0;        // nonzero: one more 1 ms sleep per active pass
-  int32_t keepRunningInactive = 0;  // nonzero: run on while the window is inactive
-};
-FrameLoopSettings& GetFrameLoopSettings();
+// What the program entry installs.
+FrameLoopHooks GameFrameLoopHooks();
 
 // The message the graphics device sends after a reset.
 constexpr uint32_t kMsgReloadShaders = plat::WM_USER + 12;
@@ -33,13 +27,15 @@ constexpr uint32_t kMsgReloadShaders = plat::WM_USER + 12;
 int WinMain(plat::InstanceHandle instance);
 
 // One pass of the frame loop: either one queued message is handled, or the game's work of
-// a pass runs. False once WM_QUIT was taken (the loop ends).
+// a pass runs. The 60 fps, load-reduction and keep-running settings are read on every pass.
+// False once WM_QUIT was taken (the loop ends).
 bool RunFramePass();
 // Passes until WM_QUIT.
 void RunFrameLoop();
 
 intptr_t MainWndProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
-// This pass's draw tick (17 or 34 ms by the setting), also kept for GetFrameTick.
+// This pass's draw tick (17 or 34 ms by the setting), kept for GetFrameTick; in the network
+// scene the result passes the client's frame gate.
 int PollFrameTick();
 int GetFrameTick();

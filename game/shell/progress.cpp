@@ -10,7 +10,7 @@
 #include "engine/texture_slots.h"
 #include "game/settings/settings.h"
 #include "game/shell/settings_apply.h"
-#include "game/shell/standins_settings.h"
+#include "game/shell/startup.h"
 #include "platform/os/os.h"
 #include "services/sound.h"
 
@@ -70,8 +70,8 @@ void StreamBuiltinTrack(uint8_t track) {
   CPackFile* packs = GetPackFiles();
   const char* name = g_BattleBgmFiles[track];
   // The expansion pack's copy of a track wins over the original's.
-  CPackFile* pack = packs[kStandinPackExData02].FindEntry(name) ? &packs[kStandinPackExData02]
-                                                                : &packs[kStandinPackSoundData];
+  CPackFile* pack = packs[kPackExData02].FindEntry(name) ? &packs[kPackExData02]
+                                                                : &packs[kPackSoundData];
   LoadStreamSoundFromPack(pack, name, kBattleBgmSlot, 1);
 }
 
@@ -191,9 +191,9 @@ bool DrawLoadingPicture() {
   const int index =
       ChooseLoadingPicture(g_Settings.LoadingPictures, g_GameState.MissionProgressCount, rand());
   CPackFile* packs = GetPackFiles();
-  CPackFile* pack = index >= 28   ? &packs[kStandinPackLoading]
-                    : index >= 22 ? &packs[kStandinPackExData01]
-                                  : &packs[kStandinPackGameData];
+  CPackFile* pack = index >= 28   ? &packs[kPackLoading]
+                    : index >= 22 ? &packs[kPackExData01]
+                                  : &packs[kPackGameData];
   LoadTextureFromPack(pack, g_LoadingPictures[index], 0);
 
   RECT screen{0, 0, 1024, 768};

@@ -3,7 +3,7 @@
 #include "engine/app.h"
 #include "game/shell/frameloop.h"
 #include "game/shell/progress.h"
-#include "game/shell/standins_settings.h"
+#include "game/shell/startup.h"
 #include "services/input.h"
 #include "services/movie.h"
 #include "services/sound.h"
@@ -17,14 +17,6 @@ bool ScreenSizeOf(uint8_t resolution, int32_t* w, int32_t* h) {
   *w = kSizes[resolution][0];
   *h = kSizes[resolution][1];
   return true;
-}
-
-// The frame loop keeps its own copy of the three settings it reads on every pass.
-void ShareWithFrameLoop() {
-  FrameLoopSettings& loop = GetFrameLoopSettings();
-  loop.fps60 = g_Settings.Fps60;
-  loop.loadReduction = g_Settings.LoadReduction;
-  loop.keepRunningInactive = g_Settings.KeepRunning;
 }
 
 bool ChangeModeAndShaders(bool fullScreen, uint8_t resolution) {
@@ -50,7 +42,6 @@ bool ApplySettings(int32_t fromEdit) {
     }
     ApplyKeyConfig(0, 0);
     ApplyKeyConfig(1, 0);
-    ShareWithFrameLoop();
     return true;
   }
   if (g_EditSettings.Resolution != g_Settings.Resolution ||
@@ -62,7 +53,6 @@ bool ApplySettings(int32_t fromEdit) {
   ApplyKeyConfig(1, 1);
   g_Settings = g_EditSettings;
   ApplyVolumes();
-  ShareWithFrameLoop();
   return SaveGameConfig();
 }
 

@@ -7,7 +7,7 @@
 #include "engine/texture_slots.h"
 #include "game/shell/progress.h"
 #include "game/shell/settings_apply.h"
-#include "game/shell/standins_settings.h"
+#include "game/shell/startup.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
 #include "settings_fixture.h"
@@ -73,7 +73,7 @@ TEST_F(Display, TheLoadingPictureFillsTheScreenWithItsLabelScaled) {
   std::string error;
   ASSERT_TRUE(sampledata::WritePack("Data/Loading.gdp", {{"Illust\\Loading_Illust_01.dds", Sheet()}},
                                     &error)) << error;
-  ASSERT_TRUE(GetPackFiles()[kStandinPackLoading].Open("Data\\Loading.gdp"));
+  ASSERT_TRUE(GetPackFiles()[kPackLoading].Open("Data\\Loading.gdp"));
   g_Settings.LoadingPictures = 2;
   g_GameState.MissionProgressCount = 1;
   ASSERT_TRUE(DrawLoadingPicture());

@@ -8,7 +8,7 @@
 #include "engine/pack.h"
 #include "game/shell/progress.h"
 #include "game/shell/settings_apply.h"
-#include "game/shell/standins_settings.h"
+#include "game/shell/startup.h"
 #include "platform/audio/audio.h"
 #include "platform/os/os.h"
 #include "services/sound.h"
@@ -147,8 +147,8 @@ class BattleMusic : public ::testing::Test {
     std::filesystem::create_directories("Data");
     ASSERT_TRUE(sampledata::WritePack("Data/SoundData.gdp", sound, &error)) << error;
     ASSERT_TRUE(sampledata::WritePack("Data/ExData02.gdp", ex, &error)) << error;
-    ASSERT_TRUE(GetPackFiles()[kStandinPackSoundData].Open("Data\\SoundData.gdp"));
-    ASSERT_TRUE(GetPackFiles()[kStandinPackExData02].Open("Data\\ExData02.gdp"));
+    ASSERT_TRUE(GetPackFiles()[kPackSoundData].Open("Data\\SoundData.gdp"));
+    ASSERT_TRUE(GetPackFiles()[kPackExData02].Open("Data\\ExData02.gdp"));
     std::filesystem::create_directories("BGM");
     ASSERT_TRUE(sampledata::SaveFile("BGM/Bgm01.wav", Wav(11025)));
     ASSERT_TRUE(sampledata::SaveFile("BGM/Bgm02.wav", Wav(11025)));

@@ -5,10 +5,21 @@
 
 #include "engine/app.h"
 #include "engine/task.h"
+#include "game/settings/settings.h"
 #include "game/shell/frameloop.h"
 #include "platform/os/os.h"
 
 namespace {
+
+void SetLoopSettings(int32_t fps60, int32_t loadReduction, int32_t keepRunning) {
+  GetSettings()->Fps60 = fps60;
+  GetSettings()->LoadReduction = loadReduction;
+  GetSettings()->KeepRunning = keepRunning;
+}
+
+struct LoopSettings {
+  int32_t fps60, loadReduction, keepRunning;
+};
 
 uint32_t g_now = 0;
 std::string g_log;  // S sounds, u update, B begin, d draw, O overlay, E end, R reload, z sleep
@@ -33,7 +44,7 @@ class FrameLoopTest : public ::testing::Test {
     hooks.endFrame = [] { g_log += 'E'; return true; };
     hooks.reloadShaders = [] { g_log += 'R'; };
     SetFrameLoopHooks(hooks);
-    GetFrameLoopSettings() = FrameLoopSettings();
+    SetLoopSettings(1, 0, 0);
     g_App = CApplication();
     g_App.StartFrameTimer(0);
     g_App.WaitNextFrame();
@@ -61,7 +72,7 @@ class FrameLoopTest : public ::testing::Test {
 TEST_F(FrameLoopTest, UpdatesOnMeasuredTimeAndDrawsOnTicks) {
   struct Case {
     const char* name;
-    FrameLoopSettings settings;
+    LoopSettings settings;
     std::vector<uint32_t> work;
     std::vector<std::string> passes;
   } cases[] = {
@@ -76,7 +87,7 @@ TEST_F(FrameLoopTest, UpdatesOnMeasuredTimeAndDrawsOnTicks) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    GetFrameLoopSettings() = c.settings;
+    SetLoopSettings(c.settings.fps60, c.settings.loadReduction, c.settings.keepRunning);
     for (size_t i = 0; i < c.work.size(); ++i)
       EXPECT_EQ(Pass(c.work[i]), c.passes[i]) << c.name << " pass " << i;
   }
@@ -96,7 +107,7 @@ TEST_F(FrameLoopTest, InactiveWindowOnlyMeasuresAndSleeps) {
 }
 
 TEST_F(FrameLoopTest, KeepRunningWhileInactive) {
-  GetFrameLoopSettings().keepRunningInactive = 1;
+  GetSettings()->KeepRunning = 1;
   MainWndProc(nullptr, plat::WM_ACTIVATE, plat::WA_INACTIVE, 0);
   EXPECT_EQ(Pass(20), "SuBdOE");
 }

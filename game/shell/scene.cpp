@@ -1,0 +1,60 @@
+#include "game/shell/scene.h"
+
+#include "engine/app.h"
+#include "engine/task.h"
+#include "game/settings/settings.h"
+#include "game/shell/standins_startup.h"
+#include "game/versus/text_input.h"
+
+uint8_t g_SceneId = kSceneTitle;
+
+namespace {
+
+// A mode whose scene is not built yet goes straight back to the title. It does so from its
+// first update rather than from its start, so that the old title's destroy has run (at the
+// start of that update pass) before the new title loads: otherwise the old title's destroy
+// would free the new one's texture, music and stage.
+int PlaceholderUpdate(TaskNode* node) {
+  ChangeScene(kSceneTitle);
+  node->state = kTaskRemove;
+  return -1;
+}
+
+void PlaceholderDraw(TaskNode*) {}
+
+void InitPlaceholderScene() { AddTask(5, PlaceholderUpdate, nullptr, PlaceholderDraw); }
+
+using SceneStart = void (*)();
+
+// Indexed by SceneId.
+const SceneStart kSceneStarts[kSceneCount] = {
+    InitTitleScene,        // title
+    InitPlaceholderScene,  // offline versus, variant 0
+    InitPlaceholderScene,  // offline versus, variant 1
+    InitPlaceholderScene,  // story
+    InitPlaceholderScene,  // network versus
+    InitPlaceholderScene,  // survival
+    InitPlaceholderScene,  // mission
+};
+static_assert(sizeof kSceneStarts / sizeof kSceneStarts[0] == kSceneCount, "one start per scene");
+
+}  // namespace
+
+bool IsScenePlaceholder(uint8_t id) { return id < kSceneCount && kSceneStarts[id] == InitPlaceholderScene; }
+
+void ChangeScene(uint8_t id) {
+  if (id < kSceneCount) kSceneStarts[id]();
+  g_SceneId = id;
+  CloseExitDialog();
+}
+
+CTextInput* GetActiveTextInput() {
+  if (g_SceneId == kSceneNetVersus && !IsExitDialogOpen() && GetGameState()->TextInputFlag) return &g_TextInput;
+  return nullptr;
+}
+
+void EnableTextInput(int32_t flag) {
+  g_App.EnableIme(flag);
+  GetGameState()->TextInputFlag = flag;
+  g_TextInput.Clear();
+}

@@ -1,0 +1,21 @@
+// STAND-INS of the start-up branch (see standins_startup.h); removed when the owners land.
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/task.h"
+#include "game/settings/settings.h"
+#include "game/shell/standins_startup.h"
+
+bool PreloadResources() { return true; }
+bool LoadSecondPreloadTable() { return true; }
+
+static int TitleUpdate(TaskNode*) { return 0; }
+static void TitleDraw(TaskNode*) {}
+void InitTitleScene() { AddTask(5, TitleUpdate, nullptr, TitleDraw); }
+int IsExitDialogOpen() { return 0; }
+void CloseExitDialog() {}
+void DrawExitDialog() {}
+
+int GateNetClientFrame(int tick) { return tick; }
+uint8_t GetNetSceneState(uint8_t) { return 0; }
+int SendChatLine() { return 0; }

@@ -1,0 +1,23 @@
+// STAND-INS of the start-up branch: declarations of functions that sibling branches own and
+// that have not landed yet. Each is replaced by the owner's header when its branch is
+// merged; this file and standins_startup.cpp then go.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/graphics.h"
+
+// The preload tables (sample branch).
+bool PreloadResources();
+bool LoadSecondPreloadTable();
+
+// Title scene and exit dialog (title branch).
+void InitTitleScene();
+int IsExitDialogOpen();
+void CloseExitDialog();
+void DrawExitDialog();
+
+// Network scene (network branch).
+int GateNetClientFrame(int tick);
+uint8_t GetNetSceneState(uint8_t which);
+int SendChatLine();
