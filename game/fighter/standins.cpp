@@ -1,0 +1,229 @@
+// Weak stand-ins for what sibling modules of the game implement. Each does the least that
+// keeps a battle running (nothing, a refusal, or a move that ends at once); a few keep the
+// plain effect their callers depend on (construction clears the fighter, damage lowers life,
+// a form change swaps the definition, an animation change records the animation). A real
+// definition replaces the weak one at link time; landing it deletes the stand-in here.
+#include "game/fighter/standins.h"
+
+#include <cstring>
+
+#include "game/fighter/chara.h"
+
+#define WEAK __attribute__((weak))
+
+// ---- network echo ----
+WEAK int BroadcastPlaySound(uint8_t, uint8_t, const CVector3*, int, int) { return 0; }
+WEAK int BroadcastStopLoopSound(uint8_t) { return 0; }
+WEAK int BroadcastPlayVoice(uint8_t, uint8_t, int) { return 0; }
+WEAK int BroadcastSpawnEffect(const CVector3*, const CVector3*, int32_t, int32_t, int16_t, float, uint8_t,
+                              uint8_t, uint8_t, uint8_t) { return 0; }
+WEAK int BroadcastRemoveEffect(uint8_t, uint8_t) { return 0; }
+WEAK int BroadcastSpawnShot(CShot*, const CVector3*, float, uint8_t, CChara*, CChara*, int16_t) { return 0; }
+WEAK int BroadcastTriggerShot(int16_t) { return 0; }
+WEAK int BroadcastDestroyShot(int16_t) { return 0; }
+WEAK int BroadcastChangeCharaData(uint8_t, uint8_t) { return 0; }
+WEAK int BroadcastCommandRemoteUnit(const RemoteUnit*, const CVector3*, CChara*, CChara*, uint8_t,
+                                    uint8_t) { return 0; }
+WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
+WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
+WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
+
+// ---- shots ----
+WEAK uint8_t GetShotTypeOf(const CShot*) { return 255; }
+
+// ---- construction, animation and forms ----
+WEAK CChara::CChara() {
+  std::memset(PlayerName, 0, sizeof(PlayerName));
+  Status = CharaStatus{};
+  Status.Opacity = 1.0f;
+  Status.HeldSound = -1;
+  Status.HeldSoundChannel = 255;
+  Status.VoiceSound = -1;
+  Status.VoiceChannel = 255;
+  Animation = 0;
+  AnimTime = AnimPrevTime = SubAnimTime = SubAnimPrevTime = 0.0f;
+  AnimInstance = -1;
+  Target = NearOpponent = nullptr;
+  HitSpherePositions = PrevHitSpherePositions = nullptr;
+  CharaBit = 0;
+  Team = 0;
+  Stats = BattleStats{};
+}
+WEAK void CChara::Destroy() {
+  delete[] Status.PartAnimInstances;
+  delete[] Status.BonePointPositions;
+  delete[] Status.TrailBase;
+  delete[] Status.TrailTip;
+  delete[] Status.RemoteUnits;
+  delete[] HitSpherePositions;
+  delete[] PrevHitSpherePositions;
+  Status.PartAnimInstances = nullptr;
+  Status.BonePointPositions = Status.TrailBase = Status.TrailTip = nullptr;
+  Status.RemoteUnits = nullptr;
+  HitSpherePositions = PrevHitSpherePositions = nullptr;
+}
+WEAK void CChara::CreateAnimInstances() {}
+WEAK int CChara::ChangeAnimation(uint8_t animation, int, int force) {
+  if (animation == Animation && !force) return 0;
+  Animation = animation;
+  AnimTime = AnimPrevTime = SubAnimTime = SubAnimPrevTime = 0.0f;
+  return 1;
+}
+WEAK void CChara::ChangeWeaponAnimation(uint8_t animation, int echo) {
+  if (animation != Status.PartAnimation) {
+    Status.PartAnimation = animation;
+    Status.PartAnimTime = Status.PartAnimPrevTime = 0.0f;
+  }
+  if (echo) BroadcastChangeWeaponAnimation(Status.HeldPart, animation, GetCharaIndex());
+}
+WEAK void CChara::UpdateAnimation() {}
+WEAK void CChara::AdvanceAnimation(float) {}
+WEAK void CChara::UpdateBoneFrames() {}
+WEAK uint8_t CChara::ChangeWeapon(uint8_t index) {
+  Status.HeldPart = index;
+  return index;
+}
+WEAK void CChara::ChangeCharaData(const CCharaData* def, int, int) {
+  if (!def) return;
+  int16_t keep = MaxLife;
+  static_cast<CCharaData&>(*this) = *def;
+  MaxLife = keep;
+}
+WEAK void CChara::MoveAndClampToStage(CChara**, uint8_t, CStage*) {}
+
+// ---- damage and hit reactions ----
+WEAK int CChara::StartHitReaction(int16_t, float, const CVector3*, uint8_t, CChara*, int) { return 0; }
+WEAK void CChara::ApplyDamage(int16_t damage, uint8_t, CChara*) {
+  Status.Life -= int16_t(float(damage) * Status.DamageTakenRate);
+}
+WEAK int CChara::UpdateHitReaction(CameraRig*) { return 1; }
+WEAK bool CChara::CanBeHitBy(uint8_t, int) const { return true; }
+WEAK uint8_t CChara::GetHitDirection(const CVector3*, uint8_t hitType) const { return hitType; }
+WEAK int CChara::StartBurst() { return 0; }
+
+// ---- melee contact and guard ----
+WEAK int CChara::ResolveContact(CChara*) { return 0; }
+WEAK int CChara::TestMeleeHit(CChara*) { return 0; }
+WEAK int CChara::TestGuard(const CVector3*, const CVector3*, float, uint8_t, int16_t, CChara*, uint8_t,
+                           int16_t, CVector3*) { return 0; }
+
+// ---- special-move framework ----
+WEAK int CChara::StartSpecialMove(uint8_t, int, int, int) { return 0; }
+WEAK int CChara::StartSuperMove(uint8_t) { return 0; }
+WEAK int CChara::UpdateSpecialMove(CChara**, uint8_t) { return 1; }
+WEAK void CChara::SetEventCamera(const CVector3*, float, float, float, int) {}
+WEAK bool CChara::FadeInDarkening() { return true; }
+WEAK bool CChara::FadeOutDarkening() { return true; }
+
+// ---- action-state machine ----
+WEAK int CChara::RunAction(CameraRig*, CChara**, uint8_t) { return 0; }
+WEAK int CChara::UpdateStep() { return 1; }
+WEAK int CChara::UpdateBanishMove(CameraRig*) { return 1; }
+WEAK void CChara::CancelAction() {}
+WEAK void CChara::KnockOut() {
+  Status.ActionState = 16;
+  Status.Eliminated = 1;
+}
+WEAK int CChara::RespawnAtRandomPoint(CStage*) { return 0; }
+WEAK int CChara::StartMatchEndPose(uint8_t) { return 0; }
+
+// ---- human control ----
+WEAK void CChara::QueueFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
+WEAK int CChara::PadActions(const PlayerInput*, CameraRig*) { return 0; }
+WEAK void CChara::MoveFromPad(const PlayerInput*, CameraRig*) {}
+WEAK int CChara::PadTriggerRemoteShots(const PlayerInput*) { return 0; }
+WEAK void CChara::UpdateLockOn(const PlayerInput*, CameraRig*, CChara**, uint8_t, int) {}
+WEAK void CChara::SteerMoveFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
+WEAK void CChara::PadCatchMoveInput(const PlayerInput*) {}
+WEAK CPlayerChara::CPlayerChara() : PadIndex(0) {}
+WEAK void CPlayerChara::ControlFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
+
+// ---- action starts ----
+WEAK int CChara::StartShotVolley(int) { return 0; }
+WEAK int CChara::StartStep(float) { return 0; }
+WEAK int CChara::StartBoostDash(const CameraRig*, float) { return 0; }
+WEAK int CChara::StartBanishMove(float) { return 0; }
+WEAK int CChara::StartAttack(uint8_t, int) { return 0; }
+WEAK bool CChara::RaiseMagicWall() { return false; }
+WEAK bool CChara::CommandRemoteUnit(const CVector3*, const CVector3*, CChara*, uint8_t, uint8_t, int) {
+  return false;
+}
+WEAK void CChara::ChargeMagic() {}
+WEAK void CChara::UpdateGuard(float) {}
+
+// ---- action-state updates ----
+WEAK int CChara::UpdateShotVolley() { return 1; }
+WEAK void CChara::UpdateMovingShot() {}
+WEAK int CChara::UpdateBoostDash(const CameraRig*) { return 1; }
+WEAK void CChara::WarpBesideTarget(CChara*) {}
+WEAK int CChara::UpdateAwakening() { return 1; }
+WEAK int CChara::UpdateAttack() { return 1; }
+WEAK void CChara::EndBindReaction() {}
+
+// ---- remote units and summons ----
+WEAK void CChara::UpdateWeaponAppearance(float) {}
+WEAK void CChara::UpdateRemoteUnits() {}
+WEAK bool CChara::SpawnSummon(const CCharaData*, const CVector3*, uint8_t, int) { return false; }
+WEAK void CChara::UpdateSummons() {}
+WEAK void CChara::ReleaseSummons(int, int) {}
+
+// ---- drawing and HUD ----
+WEAK void CChara::Draw(const CVector3*, int, uint8_t) {}
+WEAK void CChara::DrawCulled(const CVector3*, uint8_t) {}
+WEAK void CChara::DrawWeaponTrail() {}
+WEAK void CChara::DrawWeaponTrailRibbon() {}
+WEAK void CChara::DrawHeldPart(CSkinMesh*, float, int) {}
+WEAK void CChara::DrawSkinnedWithUnits(const CMatrix*, CSkinMesh*, int) {}
+WEAK void CChara::DrawShadow(CStage*) {}
+WEAK void CChara::DrawStageBoundary(CStage*) {}
+WEAK void CChara::DrawHud(CStage*, const CVector3*, const plat::gfx::Rect*, CChara**, uint8_t, float, int) {}
+WEAK void CChara::DrawStatusPanel(const plat::gfx::Rect*, uint8_t, CChara*) {}
+WEAK void CChara::DrawFloatingInfo() {}
+WEAK void CChara::DrawChatBalloon() {}
+WEAK void DrawCharaCallback(CChara*) {}
+WEAK void DrawWeaponTrailCallback(CChara*) {}
+WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
+WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
+
+// ---- locomotion and cameras ----
+WEAK int CChara::UpdateMovement(const CameraRig*, float, int, int) { return 0; }
+WEAK void CChara::UpdateChaseCamera(CameraRig*, CStage*) {}
+WEAK void CChara::SnapChaseCamera(CameraRig*, CStage*) {}
+WEAK void CChara::SetEventCameraOrbit(float, float, float, const CVector3*, int, CChara*) {}
+WEAK void CChara::PlaceCameraAround(CameraRig*, float, float, float, const CVector3*, int, CChara*) {}
+WEAK void CChara::UpdateRoundEndCamera() {}
+
+// ---- placement, aiming and turning ----
+WEAK void CChara::SelectNearOpponent(CChara**, uint8_t) {}
+WEAK bool CChara::StartGuard(const CameraRig*, int, float) { return false; }
+WEAK bool CChara::StartChargedShot() { return false; }
+WEAK bool CChara::BounceOffWall(const CVector3*) { return false; }
+WEAK bool CChara::PlaceAtRandomPoint(CStage*) { return false; }
+WEAK bool CChara::PlaceAtRandomPointNearCentre(CStage*) { return false; }
+WEAK void CChara::UpdateAim() {}
+WEAK bool CChara::SteerChargedShot() { return false; }
+WEAK bool CChara::TurnPitchToward(const CVector3*, float) { return true; }
+WEAK void CChara::FaceTarget() {}
+WEAK void CChara::UpdateKnockbackSlide() {}
+WEAK bool CChara::UpdateGetUp() { return true; }
+WEAK bool CChara::UpdateRespawnDrop() { return true; }
+
+// ---- collision and the computer player ----
+WEAK void CChara::SweepAgainstStage(CStage*) {}
+WEAK bool CChara::ResolveStageContact(CStage*) { return false; }
+WEAK bool CChara::TestStageMove(const CVector3*, CStage*) { return false; }
+WEAK void CChara::CollideWithChara(CChara*) {}
+WEAK bool CChara::PushOutOfGuard(CChara*) { return false; }
+WEAK bool CChara::AiTriggerRemoteShots(CChara**, uint8_t) { return false; }
+
+// ---- special moves: each ends at once until the moves land ----
+#define MOVE(n) WEAK int CChara::SpecialMove##n() { return 1; }
+MOVE(00) MOVE(01) MOVE(02) MOVE(03) MOVE(04) MOVE(05) MOVE(06) MOVE(07) MOVE(08) MOVE(09)
+MOVE(10) MOVE(11) MOVE(12) MOVE(13) MOVE(14) MOVE(15) MOVE(16) MOVE(17) MOVE(18) MOVE(19)
+MOVE(20) MOVE(21) MOVE(22) MOVE(23) MOVE(24) MOVE(25) MOVE(26) MOVE(27) MOVE(28) MOVE(29)
+MOVE(30) MOVE(31) MOVE(32) MOVE(33) MOVE(34) MOVE(35) MOVE(36) MOVE(37)
+MOVE(39) MOVE(40) MOVE(41) MOVE(42) MOVE(43) MOVE(44) MOVE(45) MOVE(46) MOVE(47) MOVE(48) MOVE(49)
+MOVE(50) MOVE(51) MOVE(52) MOVE(53) MOVE(54) MOVE(55) MOVE(56) MOVE(57) MOVE(58) MOVE(59)
+MOVE(60) MOVE(61) MOVE(62) MOVE(63) MOVE(64) MOVE(65) MOVE(66) MOVE(67)
+#undef MOVE
+WEAK int CChara::SpecialMove38(CChara**, uint8_t) { return 1; }
