@@ -6,8 +6,6 @@
 #include "game/settings/settings.h"
 #include "game/shell/standins_startup.h"
 
-bool PreloadResources() { return true; }
-bool LoadSecondPreloadTable() { return true; }
 
 static int TitleUpdate(TaskNode*) { return 0; }
 static void TitleDraw(TaskNode*) {}

@@ -7,9 +7,6 @@
 
 #include "engine/graphics.h"
 
-// The preload tables (sample branch).
-bool PreloadResources();
-bool LoadSecondPreloadTable();
 
 // Title scene and exit dialog (title branch).
 void InitTitleScene();

@@ -16,9 +16,9 @@
 #include "game/shell/scene.h"
 #include "game/fighter/chara_data.h"
 #include "game/battle/stage.h"
+#include "game/shell/preload.h"
 #include "game/shell/progress.h"
 #include "game/shell/settings_apply.h"
-#include "game/shell/standins_startup.h"
 #include "game/shell/unity.h"
 #include "game/versus/loading_indicator.h"
 #include "game/versus/text_input.h"
@@ -157,8 +157,8 @@ bool InitGame(uint8_t firstScene, CApplication* app) {
 
 int ResetBattleResources() {
   GameState* gs = GetGameState();
-  for (uint8_t i = 0; i < gs->CharaCount; ++i) GetCharaData(i)->ReleaseResources();
-  for (uint8_t i = 0; i < gs->StageCount; ++i) GetStage(i)->ReleaseResources();
+  for (uint8_t i = 0; i < gs->CharaCount; ++i) ReleaseCharaDataResources(i);
+  for (uint8_t i = 0; i < gs->StageCount; ++i) ReleaseStageResources(i);
   for (uint16_t slot = 0; slot < 10; ++slot) SetSoundVoiceVolume(slot, 0, 0);
   g_TextInput.Clear();
   SetFirstFreeSlots();
@@ -167,9 +167,9 @@ int ResetBattleResources() {
 
 void ShutdownGame() {
   g_SceneId = 0;
-  UnloadCharaUnity();
-  UnloadStageUnity();
-  UnloadMissionUnity();
+  FreeCharaTable();
+  FreeStageTable();
+  FreeMissionTables();
   ReleaseAddressRules(GetGameState());
   ReleaseShots();
   g_TextInput.Release();

@@ -4,6 +4,9 @@
 //                                       backslashes ("Texture\Title\Title_01.dds")
 //   vorn-pack list PACK                 one line per entry: name and size in bytes
 //   vorn-pack extract PACK NAME OUTFILE the bytes of one entry (NAME exactly, case counts)
+//   vorn-pack verify DIR                every row of the game's preload tables: is its entry in
+//                                       its pack below DIR, and does the game's own loader
+//                                       take it; prints what is missing or broken
 //
 // Command-line paths are ordinary POSIX paths; entry names are shown and taken in UTF-8 and
 // stored in code page 936, as the game stores all text. Reading goes through the game's own
@@ -17,8 +20,18 @@
 #include <string>
 #include <vector>
 
+#include "engine/app.h"
+#include "engine/effect.h"
+#include "engine/graphics.h"
 #include "engine/pack.h"
+#include "game/settings/settings.h"
+#include "game/shell/preload.h"
+#include "game/shell/startup.h"
+#include "game/shell/unity.h"
+#include "platform/audio/audio.h"
 #include "platform/os/os.h"
+#include "platform/os/window.h"
+#include "services/sound.h"
 #include "tools/sampledata/pack_writer.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +42,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: vorn-pack create OUT.gdp DIR\n"
                "       vorn-pack list PACK\n"
-               "       vorn-pack extract PACK NAME OUTFILE\n");
+               "       vorn-pack extract PACK NAME OUTFILE\n"
+               "       vorn-pack verify DIR\n");
   return 2;
 }
 
@@ -83,6 +97,106 @@ int Extract(const std::string& path, const std::string& name, const std::string&
   return 0;
 }
 
+std::string g_LastBox;
+
+void KeepBox(const char* text, const char* caption) {
+  g_LastBox = plat::Cp936ToUtf8(caption) + ": " + plat::Cp936ToUtf8(text);
+}
+
+// Loads every row the way the start-up does, into a hidden window's device and a silent sound
+// table, but goes on after a failure so that one run lists everything that is wrong.
+int Verify(const std::string& dir) {
+  std::error_code ec;
+  fs::path data = fs::absolute(dir, ec);
+  if (ec) return Fail("bad folder " + dir);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  plat::SetMessageBoxHook(KeepBox);
+  plat::UseMemorySoundOutput(true);
+  // The window makes the program's folder the current one, so enter the data folder after.
+  static CApplication app;
+  if (!app.CreateMainWindow(nullptr, "vorn-pack verify", 64, 48, 101, plat::DefaultWindowProc) ||
+      !InitGraphics(&app, 0, 0, 0) || !InitSound(&app, false, 136) || !InitEffects())
+    return Fail("cannot start the graphics, sound or effects");
+  if (chdir(data.c_str()) != 0) return Fail("cannot enter " + dir);
+  CPackFile* packs = GetPackFiles();
+  int bad = 0;
+  for (int i = 0; i < kPackFileCount; ++i)
+    if (!packs[i].Open(kPackFileNames[i])) {
+      std::printf("missing pack %s\n", plat::Cp936ToUtf8(kPackFileNames[i]).c_str());
+      ++bad;
+    }
+  if (bad) return 1;
+
+  struct Table {
+    const PreloadRow* rows;
+    size_t count;
+  };
+  const Table tables[] = {{&kLoadingSheetRow, 1}, {kPreloadTable, kPreloadTableSize}, {kFixedLoadTable, kFixedLoadTableSize}};
+  size_t rows = 0;
+  for (const Table& t : tables)
+    for (size_t i = 0; i < t.count; ++i) {
+      const PreloadRow& row = t.rows[i];
+      if (row.name) ++rows;
+      std::string pack = plat::Cp936ToUtf8(kPackFileNames[row.pack]);
+      if (row.name && !packs[row.pack].FindEntry(row.name)) {
+        std::printf("missing %s in %s (slot %u)\n", plat::Cp936ToUtf8(row.name).c_str(), pack.c_str(), row.slot);
+        ++bad;
+        continue;
+      }
+      g_LastBox.clear();
+      if (!LoadPreloadRow(row, packs)) {
+        std::printf("cannot load %s from %s (slot %u)%s%s\n", row.name ? plat::Cp936ToUtf8(row.name).c_str() : "(step)",
+                    pack.c_str(), row.slot, g_LastBox.empty() ? "" : ": ", g_LastBox.c_str());
+        ++bad;
+      }
+    }
+
+  // The listed content: the three lists, every file they name, and each character's and
+  // stage's resources from its pack, with the run-time slots counted from the fixed ones.
+  GameState* gs = GetGameState();
+  gs->NextTextureSlot = kFirstFreeTextureSlot;
+  gs->NextMeshSlot = kFirstFreeMeshSlot;
+  gs->NextSkinMeshSlot = kFirstFreeSkinMeshSlot;
+  gs->NextEffectSlot = kFirstFreeEffectSlot;
+  gs->NextSoundSlot = kFirstFreeSoundSlot;
+  struct List {
+    const char* name;
+    bool (*load)();
+  };
+  const List lists[] = {{"Data\\CharaUnity.dat", LoadCharaUnity},
+                        {"Data\\StageUnity.dat", LoadStageUnity},
+                        {"Data\\MissionUnity.dat", LoadMissionUnity}};
+  for (const List& l : lists)
+    if (!l.load()) {
+      std::printf("cannot read %s or a file it names\n", l.name);
+      ++bad;
+    }
+  for (uint8_t i = 0; i < gs->CharaCount; ++i)
+    if (!LoadCharaResources(i)) {
+      std::printf("cannot load the resources of character %u\n", i);
+      ++bad;
+    }
+  for (uint8_t i = 0; i < gs->StageCount; ++i)
+    if (!LoadStageResources(i)) {
+      std::printf("cannot load the resources of stage %u\n", i);
+      ++bad;
+    }
+  std::printf("%u characters, %u stages, %u missions\n", gs->CharaCount, gs->StageCount, gs->MissionCount);
+  FreeCharaTable();
+  FreeStageTable();
+  FreeMissionTables();
+  ShutdownEffects();
+  ShutdownSound();
+  ShutdownGraphics();
+  plat::DestroyMainWindow();
+  if (bad) {
+    std::printf("%d problems; %zu preload rows checked\n", bad, rows);
+    return 1;
+  }
+  std::printf("all %zu preload rows and the listed content present and loadable\n", rows);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,5 +205,6 @@ int main(int argc, char** argv) {
   if (cmd == "create" && argc == 4) return Create(argv[2], argv[3]);
   if (cmd == "list" && argc == 3) return List(argv[2]);
   if (cmd == "extract" && argc == 5) return Extract(argv[2], argv[3], argv[4]);
+  if (cmd == "verify" && argc == 3) return Verify(argv[2]);
   return Usage();
 }

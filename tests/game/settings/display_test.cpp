@@ -13,6 +13,7 @@
 #include "settings_fixture.h"
 #include "support/gfx_test_device.h"
 #include "tools/sampledata/dds_writer.h"
+#include "tools/sampledata/effect_file.h"
 #include "tools/sampledata/pack_writer.h"
 
 namespace {
@@ -44,6 +45,11 @@ class Display : public ::testing::Test {
 };
 
 TEST_F(Display, StartUpAndAcceptedSettingsSetTheWindowSize) {
+  // A mode change rebuilds the shaders, which read the effect file from GameData.
+  std::string error;
+  ASSERT_TRUE(sampledata::WritePack("Data/GameData.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}},
+                                    &error)) << error;
+  ASSERT_TRUE(GetPackFiles()[kPackGameData].Open("Data\\GameData.gdp"));
   g_Settings.Resolution = 1;
   ASSERT_TRUE(ApplySettings(0));
   EXPECT_EQ(app_.GetWidth(), 800);

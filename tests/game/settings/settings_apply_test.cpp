@@ -146,6 +146,7 @@ TEST_F(AcceptSettings, WithTheSameModeTheEditCopyBecomesLiveAndIsSaved) {
   ASSERT_TRUE(ApplySettings(1));
   EXPECT_EQ(g_Settings.BgmVolume, -3000);
   EXPECT_EQ(g_Settings.Difficulty, 2);
+  EXPECT_EQ(g_Settings.Fps60, 0);
   const std::string file = ScratchFolder::Read("Data/GameConfig.dat");
   ASSERT_EQ(file.size(), kGameConfigBaseSize);
   EXPECT_EQ(uint8_t(file[30]) | uint8_t(file[31]) << 8, uint16_t(-3000));

@@ -1,0 +1,169 @@
+// The listed content of the data set: the roster of characters (each made by the sample
+// fighter builder with its own colours, proportions and weapons), the stages, the missions
+// with their texts, the three unity lists and the default settings file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/settings/settings.h"
+#include "game/shell/startup.h"
+#include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/gameconfig_writer.h"
+#include "tools/sampledata/mission_writer.h"
+#include "tools/sampledata/sample_fighter.h"
+#include "tools/sampledata/sample_stages.h"
+#include "tools/sampledata/stage_writer.h"
+#include "tools/sampledata/unity_writer.h"
+
+namespace sampledata {
+
+namespace {
+
+// The pack each character's and stage's resources are read from, as the game's unity
+// tables place them.
+int CharaPack(int id) {
+  switch (id) {
+    case 5: case 6: case 7: case 15: return kPackExData01;
+    case 11: case 12: case 13: case 16: return kPackExData02;
+    default: return kPackCharaData;
+  }
+}
+
+int StagePack(int id) {
+  switch (id) {
+    case 4: case 5: case 10: return kPackExData01;
+    case 7: case 8: return kPackExData02;
+    default: return kPackStageData;
+  }
+}
+
+std::string Printf(const char* format, int n) {
+  char out[128];
+  std::snprintf(out, sizeof out, format, n, n, n);
+  return out;
+}
+
+// One roster entry: the builder's options varied by the character's number, so that no two
+// look alike (hue of the body, contrasting weapon, size, build, number of weapon parts).
+SampleFighterOptions RosterEntry(int id) {
+  static const std::array<float, 3> kBody[kRosterSize] = {
+      {0.9f, 0.2f, 0.2f}, {0.2f, 0.4f, 0.9f}, {0.2f, 0.8f, 0.3f}, {0.9f, 0.8f, 0.2f}, {0.7f, 0.3f, 0.8f},
+      {0.2f, 0.8f, 0.8f}, {0.9f, 0.5f, 0.1f}, {0.5f, 0.5f, 0.5f}, {0.95f, 0.95f, 0.95f}, {0.3f, 0.2f, 0.1f},
+      {0.9f, 0.4f, 0.6f}, {0.1f, 0.3f, 0.2f}, {0.6f, 0.6f, 0.9f}, {0.4f, 0.1f, 0.3f}, {0.8f, 0.7f, 0.5f},
+      {0.1f, 0.1f, 0.4f}, {0.5f, 0.9f, 0.4f},
+  };
+  SampleFighterOptions o;
+  o.name = Printf("Chara%02d", id);
+  std::string folder = Printf("Chara\\Chara%02d\\", id);
+  o.bodyMeshFile = folder + "Body.x";
+  o.partPrefix = folder + "Weapon";
+  o.soundPrefix = folder + "Voice";
+  o.portraitIndex = uint8_t(id);
+  o.selectIndex = uint8_t(id);
+  o.bodyColour = kBody[id];
+  o.weaponColour = {1.0f - kBody[id][0], 1.0f - kBody[id][1], 1.0f - kBody[id][2]};
+  o.scale = 0.85f + 0.05f * float(id % 7);
+  o.build = 0.7f + 0.15f * float(id % 5);
+  o.weaponParts = uint8_t(1 + id % 3);
+  o.weightClass = uint8_t(id % 3);
+  o.guardKind = uint8_t(1 + id % 2);
+  o.maxLife = int16_t(500 + 25 * (id % 9));
+  return o;
+}
+
+// Mission i: its kind, stage, time and fighters; the texts say what it asks. Missions 0-29
+// hold ids as the game's first mission set wrote them (stages from 4 and characters from 5
+// are raised on reading), the others hold the ids as they are.
+MissionDesc Mission(int i) {
+  MissionDesc m;
+  m.Kind = uint8_t(i % 10);
+  m.BodyKind = m.Kind;
+  m.Title = Printf("Mission %d", i + 1);
+  int stage = i % (i < 30 ? 9 : kSampleStageCount);
+  m.Stage = uint8_t(stage);
+  m.Bgm = uint8_t(i % 16);
+  m.TimeLimit = 60.0f + 30.0f * float(i % 4);
+  m.OnFieldCount = uint8_t(2 + i % 3);
+  m.TargetCount = uint8_t(1 + i % 3);
+  m.PlacedRule = uint8_t(i % 5);
+  for (int g = 0; g < 5; ++g) m.Thresholds[g] = float(10 * (5 - g) + i % 7);
+  int charas = i < 30 ? 14 : kRosterSize;
+  for (int f = 0; f < m.OnFieldCount; ++f) {
+    MissionFighterDesc d;
+    d.CharaId = uint8_t((i * 3 + f * 5) % charas);
+    d.Team = uint8_t(f == 0 ? 0 : 1);
+    d.AiLevel = uint8_t(i % 5);
+    d.Position = {float(f % 2 ? 8 : -8), 0.0f, float(f / 2 ? 8 : -8)};
+    m.Fighters.push_back(d);
+  }
+  m.Texts[0] = Printf("Win within the time (mission %d)", i + 1);
+  m.Texts[1] = Printf("Character %d", m.Fighters[0].CharaId);
+  m.Texts[2] = Printf("%d seconds", int(m.TimeLimit));
+  m.Texts[3] = Printf("%d opponents", m.OnFieldCount - 1);
+  m.Texts[4] = "Rated by time";
+  return m;
+}
+
+}  // namespace
+
+bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<std::string, std::string>>* looseFiles,
+                      std::string* error) {
+  auto addOnce = [&](int pack, const std::string& name, const std::string& bytes) {
+    for (const PackSource& e : packs[pack])
+      if (e.name == name) return;
+    packs[pack].push_back({name, bytes});
+  };
+
+  CharaUnityDesc charas;
+  charas.SelectableCount = 14;
+  charas.StoryCount = 10;
+  for (int id = 0; id < kRosterSize; ++id) {
+    SampleFighter f = MakeSampleFighter(RosterEntry(id));
+    std::string definition = Printf("Data\\Chara\\Chara%02d.dat", id);
+    std::vector<std::pair<std::string, std::string>> files = SampleFighterFiles(f, definition);
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (files[i].second.empty()) {
+        if (error) *error = "could not make " + files[i].first;
+        return false;
+      }
+      if (i == 0)
+        looseFiles->push_back(files[i]);
+      else
+        addOnce(CharaPack(id), files[i].first, files[i].second);
+    }
+    charas.Paths.push_back(definition);
+  }
+
+  StageUnityDesc stages;
+  stages.SelectableCount = 9;
+  std::vector<SampleStage> list = SampleStages();
+  for (int id = 0; id < int(list.size()); ++id) {
+    std::string file = "Data\\Stage\\" + list[id].Name + ".dat";
+    looseFiles->push_back({file, WriteStageFile(list[id].Desc)});
+    AddSampleStageFiles(list[id], &packs[StagePack(id)]);
+    stages.Paths.push_back(file);
+  }
+
+  MissionUnityDesc missions;
+  for (int i = 0; i < kMissionCount; ++i) {
+    std::string name = Printf("Mission\\Mission%02d.txt", i);
+    addOnce(kPackMissionData, name, WriteMissionText(Mission(i)));
+    missions.Names.push_back(name);
+  }
+
+  looseFiles->push_back({"Data\\CharaUnity.dat", WriteCharaUnity(charas)});
+  looseFiles->push_back({"Data\\StageUnity.dat", WriteStageUnity(stages)});
+  looseFiles->push_back({"Data\\MissionUnity.dat", WriteMissionUnity(missions)});
+
+  // The settings file the game would make on its first start, so that the data folder is
+  // complete (the opening movie is on by default).
+  GameSettings saved = *GetSettings();
+  SetDefaultSettings();
+  GameState* state = new GameState();
+  looseFiles->push_back({"Data\\GameConfig.dat", WriteGameConfig(273, *GetSettings(), *state)});
+  delete state;
+  *GetSettings() = saved;
+  return true;
+}
+
+}  // namespace sampledata

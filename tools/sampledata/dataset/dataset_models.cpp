@@ -1,0 +1,38 @@
+// Meshes of the data set: coloured boxes of many proportions for the effects and shots, the
+// arena wall turned inwards, and rigged figures for the two skinned meshes.
+#include <string>
+
+#include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/xfile_writer.h"
+
+namespace sampledata {
+
+std::string MeshForEntry(const std::string& name) {
+  BoxOptions box;
+  uint32_t h = NameHash(name);
+  if (name == "Model\\Stage\\StageWall.x") {
+    box.inward = true;
+    box.materials.push_back(MakeXMaterial(0.3f, 0.6f, 1.0f, 0.5f));
+    return WriteXText(MakeBoxX(box));
+  }
+  box.half[0] = 0.3f + float(h % 8) * 0.1f;
+  box.half[1] = 0.3f + float((h >> 3) % 8) * 0.1f;
+  box.half[2] = 0.3f + float((h >> 6) % 8) * 0.25f;
+  float r = 0.4f + float((h >> 9) % 7) * 0.1f, g = 0.4f + float((h >> 12) % 7) * 0.1f,
+        b = 0.4f + float((h >> 15) % 7) * 0.1f;
+  box.materials.push_back(MakeXMaterial(r, g, b, 1.0f));
+  box.materials.push_back(MakeXMaterial(r * 0.6f, g * 0.6f, b * 0.6f, 1.0f));
+  return WriteXText(MakeBoxX(box));
+}
+
+std::string SkinMeshForEntry(const std::string& name) {
+  uint32_t h = NameHash(name);
+  std::vector<FigureAnimation> anims = {
+      {"wait", 1.2f, 8.0f},
+      {"move", 0.8f, 30.0f + float(h % 20)},
+      {"attack", 0.6f, 60.0f},
+  };
+  return WriteXText(MakeRiggedFigureX(HumanoidFigureBones(), anims, 0.2f + float(h % 3) * 0.05f));
+}
+
+}  // namespace sampledata
