@@ -119,7 +119,7 @@ void FighterTest::SetUpTestSuite() {
 }
 
 void FighterTest::TearDownTestSuite() {
-  UnloadCharaUnity();
+  FreeCharaTable();
   if (g_sample) {
     g_sample->Unload();
     delete g_sample;
