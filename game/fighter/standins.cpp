@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 
 #define WEAK __attribute__((weak))
@@ -28,9 +29,6 @@ WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
 WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
 WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
-// ---- shots ----
-WEAK uint8_t GetShotTypeOf(const CShot*) { return 255; }
-
 // ---- construction, animation and forms ----
 WEAK CChara::CChara() {
   std::memset(PlayerName, 0, sizeof(PlayerName));
@@ -50,6 +48,7 @@ WEAK CChara::CChara() {
   Stats = BattleStats{};
 }
 WEAK void CChara::Destroy() {
+  ForgetShotChara(this);
   delete[] Status.PartAnimInstances;
   delete[] Status.BonePointPositions;
   delete[] Status.TrailBase;
