@@ -392,6 +392,40 @@ TEST_F(ShotTest, CreatureStandsRisesWalksAndEnds) {
   EXPECT_EQ(in->userValue, 0u);
 }
 
+// Types 20 and 79 replace a carried effect that has played out; the old one must go.
+TEST_F(ShotTest, FinishedCarriedEffectsAreReplacedNotLeft) {
+  CChara* target = NewFighter(1, 1);
+  const CVector3 from(0, 0, 400), dir(0, 0, -1);
+  for (auto [type, fresh] : {std::pair{20, 113}, std::pair{79, 284}}) {
+    SCOPED_TRACE(type);
+    CShot* s = SpawnShot(&from, &dir, 0, uint8_t(type), nullptr, target, -1);
+    CEffectInstance* old = s->Effect[0];
+    ASSERT_NE(old, nullptr);
+    old->SetTime(old->GetLength() + 0.5f);
+    old->Update();
+    ASSERT_TRUE(old->IsFinished());
+    size_t live = LiveInstances().size();
+    Frame();
+    s->Update();
+    EXPECT_EQ(EffectSlot(s->Effect[0]), fresh);
+    EXPECT_EQ(LiveInstances().size(), live);
+    for (CEffectInstance* e : LiveInstances()) EXPECT_NE(e, old);
+    if (type == 79) {
+      // The marker points at its target and keeps its trail behind it.
+      CVector3 body;
+      target->GetBodyPoint(&body);
+      CVector3 to = (body - s->Position).Normalized();
+      EXPECT_LT(s->Velocity.AngleTo(&to), 0.01f);
+      CVector3 behind = s->Position - s->Velocity * 10.0f;
+      EXPECT_LT((*s->Effect[1]->GetPosition() - behind).Length(), 1e-3f);
+      s->ResetTimer();
+      s->Update();
+      EXPECT_TRUE(Shots().empty());
+    }
+    ClearShots();
+  }
+}
+
 TEST_F(ShotTest, TriggerArmsThenFiresAndReleasesHeldShots) {
   CChara* owner = NewFighter(0, 0);
   CChara* target = NewFighter(1, 1);
