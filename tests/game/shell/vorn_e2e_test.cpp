@@ -13,7 +13,9 @@
 #include <sstream>
 #include <string>
 
-#include "game/shell/minimal_game_data.h"
+#include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/effect_file.h"
+#include "tools/sampledata/pack_writer.h"
 #include "support/xvfb_session.h"
 
 namespace {
@@ -36,20 +38,60 @@ std::string TempFolder() {
   return mkdtemp(tmpl) ? tmpl : "/tmp";
 }
 
-// A temporary installation: the program copied next to its data (the program finds its
-// data next to itself, wherever it is started from).
+// The sample data set, written once for all tests; each test installs a copy of the program
+// next to links to it (and its own settings file), as a player's installation holds them.
+struct SampleData {
+  std::string folder;
+  std::string brokenGameData;  // GameData.gdp with a broken effect file
+};
+const SampleData& Sample() {
+  static SampleData data = [] {
+    SampleData d;
+    d.folder = TempFolder();
+    std::vector<sampledata::PackSource> packs[10];
+    std::vector<std::pair<std::string, std::string>> loose;
+    std::string error;
+    EXPECT_TRUE(sampledata::BuildDataSetPacks(packs, &error, &loose)) << error;
+    EXPECT_TRUE(sampledata::WriteDataSetFiles(d.folder, packs, loose, &error)) << error;
+    for (sampledata::PackSource& e : packs[0])
+      if (e.name == sampledata::kEffectFileName) e.bytes = "technique Version_20 { this is not an effect";
+    d.brokenGameData = d.folder + "/GameData-broken.gdp";
+    EXPECT_TRUE(sampledata::WritePack(d.brokenGameData, packs[0], &error)) << error;
+    sampledata::ReleaseLabelFonts();
+    return d;
+  }();
+  return data;
+}
+
 struct Installation {
   std::string folder;
   std::string exe;
 };
-Installation Install(const std::string* effectFile = nullptr, int skipPack = -1) {
+enum class Damage { kNone, kNoExData02, kBrokenEffectFile };
+Installation Install(Damage damage = Damage::kNone) {
+  namespace fs = std::filesystem;
+  const SampleData& data = Sample();
   Installation inst;
   inst.folder = TempFolder();
   inst.exe = inst.folder + "/Vorn";
   std::error_code ec;
-  std::filesystem::copy_file(VORN_EXE, inst.exe, ec);
+  fs::copy_file(VORN_EXE, inst.exe, ec);
   EXPECT_FALSE(ec) << ec.message();
-  EXPECT_TRUE(vorn_test::WriteMinimalGameData(inst.folder, effectFile, skipPack));
+  fs::create_directories(inst.folder + "/Data", ec);
+  for (const fs::directory_entry& e : fs::directory_iterator(data.folder + "/Data")) {
+    const std::string name = e.path().filename().string();
+    const std::string to = inst.folder + "/Data/" + name;
+    if (name == "ExData02.gdp" && damage == Damage::kNoExData02) continue;
+    if (name == "GameData.gdp" && damage == Damage::kBrokenEffectFile)
+      fs::create_symlink(data.brokenGameData, to, ec);
+    else if (name == "GameConfig.dat")
+      fs::copy_file(e.path(), to, ec);
+    else
+      fs::create_symlink(e.path(), to, ec);
+    EXPECT_FALSE(ec) << name << ": " << ec.message();
+  }
+  fs::create_directory_symlink(data.folder + "/Movie", inst.folder + "/Movie", ec);
+  EXPECT_FALSE(ec) << ec.message();
   return inst;
 }
 
@@ -101,45 +143,85 @@ bool RequestClose(const XvfbSession& x, const std::string& id) {
   return ok;
 }
 
-struct Rgb {
-  int r = -1, g = -1, b = -1;
+// The window's contents as the X server has them.
+struct Screenshot {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb.empty() ? 0 : rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
-
-// One pixel of the window's contents as the X server has them.
-Rgb WindowPixel(const XvfbSession& x, const std::string& id, int px, int py) {
-  Rgb out;
+Screenshot Capture(const XvfbSession& x, const std::string& id) {
+  Screenshot shot;
   Display* d = XOpenDisplay(x.display().c_str());
-  if (!d) return out;
-  XImage* img = XGetImage(d, Window(std::stoul(id)), px, py, 1, 1, AllPlanes, ZPixmap);
-  if (img) {
-    unsigned long v = XGetPixel(img, 0, 0);
-    out = {int((v >> 16) & 0xFF), int((v >> 8) & 0xFF), int(v & 0xFF)};
-    XDestroyImage(img);
+  if (!d) return shot;
+  XWindowAttributes attr{};
+  Window w = Window(std::stoul(id));
+  if (XGetWindowAttributes(d, w, &attr) && attr.map_state == IsViewable) {
+    XImage* img = XGetImage(d, w, 0, 0, unsigned(attr.width), unsigned(attr.height), AllPlanes, ZPixmap);
+    if (img) {
+      shot.width = attr.width;
+      shot.height = attr.height;
+      shot.rgb.resize(size_t(shot.width) * size_t(shot.height));
+      for (int y = 0; y < shot.height; ++y)
+        for (int x2 = 0; x2 < shot.width; ++x2) shot.rgb[size_t(y) * size_t(shot.width) + size_t(x2)] = uint32_t(XGetPixel(img, x2, y)) & 0xFFFFFF;
+      XDestroyImage(img);
+    }
   }
   XCloseDisplay(d);
-  return out;
+  return shot;
 }
 
-bool Near(Rgb p, uint32_t argb, int tolerance = 10) {
-  return abs(p.r - int((argb >> 16) & 0xFF)) <= tolerance && abs(p.g - int((argb >> 8) & 0xFF)) <= tolerance &&
-         abs(p.b - int(argb & 0xFF)) <= tolerance;
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+  for (int shift = 0; shift <= 16; shift += 8)
+    if (abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+  return true;
 }
 
-// At 640x480 the loading sheet covers the window, the prompt and the label sit at (10, 435).
-bool ShowsSheet(const XvfbSession& x, const std::string& id) {
-  return Near(WindowPixel(x, id, 320, 300), vorn_test::kSheetColor);
+// The sheet as the sample data draws it, and where its parts land in a 640x480 window: the
+// sheet stretched over the window, the label and the prompt at (10, 435) scaled by 0.625.
+const sampledata::Canvas& Sheet() {
+  static sampledata::Canvas c = [] {
+    sampledata::Canvas sheet = sampledata::DrawLoadingSheet(-1);
+    sampledata::ReleaseLabelFonts();
+    return sheet;
+  }();
+  return c;
 }
-bool ShowsPrompt(const XvfbSession& x, const std::string& id) {
-  Rgb p = WindowPixel(x, id, 50, 450);
-  return ShowsSheet(x, id) && p.r > 150 && p.g > 150 && p.b < 90;
-}
-bool ShowsVersionText(const XvfbSession& x, const std::string& id) {
-  for (int py = 100; py < 120; ++py)
-    for (int px = 225; px < 300; px += 1) {
-      Rgb p = WindowPixel(x, id, px, py);
-      if (p.r > 240 && p.g > 240 && p.b > 240) return true;
+struct Part {
+  int left, top, right, bottom;  // in the window
+  float texLeft, texTop, scaleX, scaleY;
+};
+const Part kSheetPart = {0, 0, 640, 480, 2, 0, 1018.0f / 640, 768.0f / 480};
+const Part kLabelPart = {10, 435, 175, 475, 0, 769, 1 / 0.625f, 1 / 0.625f};
+const Part kPromptPart = {10, 435, 250, 470, 0, 833, 1 / 0.625f, 1 / 0.625f};
+
+// Most points of a grid over the part show the sheet's texels there.
+bool Shows(const Screenshot& shot, const Part& p) {
+  if (shot.width != 640 || shot.height != 480) return false;
+  int match = 0, total = 0;
+  for (int gy = 1; gy < 6; ++gy)
+    for (int gx = 1; gx < 8; ++gx) {
+      int x = p.left + (p.right - p.left) * gx / 8, y = p.top + (p.bottom - p.top) * gy / 6;
+      uint32_t want = Sheet().At(uint32_t(p.texLeft + float(x - p.left) * p.scaleX),
+                                 uint32_t(p.texTop + float(y - p.top) * p.scaleY)) & 0xFFFFFF;
+      ++total;
+      if (Near(shot.At(x, y), want, 20)) ++match;
     }
+  return match * 10 >= total * 8;
+}
+
+// The version text: white letters where the sheet has none.
+bool ShowsVersionText(const Screenshot& shot) {
+  if (shot.width != 640) return false;
+  for (int y = 98; y < 122; ++y)
+    for (int x = 222; x < 300; ++x)
+      if (Near(shot.At(x, y), 0xFFFFFF, 20)) return true;
   return false;
+}
+
+bool ShowsSheet(const XvfbSession& x, const std::string& id) { return Shows(Capture(x, id), kSheetPart); }
+bool ShowsPrompt(const XvfbSession& x, const std::string& id) {
+  Screenshot s = Capture(x, id);
+  return Shows(s, kSheetPart) && Shows(s, kPromptPart) && ShowsVersionText(s);
 }
 
 // A key of the game's keyboard layout ('Z', the decide key), held long enough for the
@@ -229,18 +311,26 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
   std::vector<std::string> ids;
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
   const std::string id = ids[0];
-  // The loads end well within the first 1.2 s: the sheet with its version text is drawn,
-  // then the key prompt blinks until a key.
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 60000)) << ReadFile(inst.folder + "/stderr.txt");
-  EXPECT_TRUE(ShowsVersionText(x, id));
+  // While the data loads: the sheet, the version text and the loading label.
+  Screenshot loading;
+  ASSERT_TRUE(XvfbSession::WaitFor(
+      [&] {
+        loading = Capture(x, id);
+        return Shows(loading, kSheetPart) && Shows(loading, kLabelPart);
+      },
+      60000))
+      << ReadFile(inst.folder + "/stderr.txt");
+  EXPECT_TRUE(ShowsVersionText(loading));
+  // After the loads, the key prompt blinks until a key.
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadFile(inst.folder + "/stderr.txt");
   PressGameKey(x, id);
   // The screen fades out and the first scene starts: the loading sheet is gone.
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return !ShowsSheet(x, id) && WindowPixel(x, id, 320, 300).r >= 0; }, 30000))
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
       << ReadFile(inst.folder + "/stderr.txt");
   EXPECT_EQ(FindWindows(x).size(), 1u);
 
   ASSERT_TRUE(RequestClose(x, id));
-  int status = XvfbSession::WaitExit(vorn.pid, 20000);
+  int status = XvfbSession::WaitExit(vorn.pid, 30000);
   ASSERT_NE(status, XvfbSession::kTimedOut) << "closing the window did not end the program";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(inst.folder + "/stderr.txt");
@@ -251,33 +341,33 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
 // loading screen when a pack is missing, after the key prompt when the effect file is
 // broken (the loading screen ends first, so no thread draws while the program ends).
 TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
-  const std::string broken = "technique Version_20 { this is not an effect";
   struct Case {
     const char* name;
-    const std::string* effectFile;
-    int skipPack;
+    Damage damage;
     bool promptFirst;
   } cases[] = {
-      {"missing Data\\ExData02.gdp", nullptr, 9, false},
-      {"broken Shader\\VornEffects.fx", &broken, -1, true},
+      {"missing Data\\ExData02.gdp", Damage::kNoExData02, false},
+      {"broken Shader\\VornEffects.fx", Damage::kBrokenEffectFile, true},
   };
+  XvfbSession x;
+  ASSERT_TRUE(x.Start());
   for (const Case& c : cases) {
-    XvfbSession x;
-    ASSERT_TRUE(x.Start());
-    Installation inst = Install(c.effectFile, c.skipPack);
+    Installation inst = Install(c.damage);
+    const std::string settingsBefore = ReadFile(inst.folder + "/Data/GameConfig.dat");
     ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
     std::vector<std::string> ids;
     ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000)) << c.name;
     if (c.promptFirst) {
-      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 60000)) << c.name;
+      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name;
       PressGameKey(x, ids[0]);
     }
     ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name;
     if (!c.promptFirst) EXPECT_FALSE(ShowsSheet(x, ids[0])) << c.name << ": the loading screen was shown";
-    int status = XvfbSession::WaitExit(vorn.pid, 20000);
+    int status = XvfbSession::WaitExit(vorn.pid, 30000);
     ASSERT_NE(status, XvfbSession::kTimedOut) << c.name;
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadFile(inst.folder + "/stderr.txt");
+    EXPECT_EQ(ReadFile(inst.folder + "/Data/GameConfig.dat"), settingsBefore) << c.name;
     RemoveFolder(inst.folder);
   }
 }

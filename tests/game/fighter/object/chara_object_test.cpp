@@ -37,6 +37,44 @@ TEST_F(CharaObject, SampleFighterLoadsWithAnAnimationOfItsOwnLengthPerAction) {
         << "motion entry " << int(e);
 }
 
+TEST_F(CharaObject, SampleVariantsLoadThroughTheGamesReader) {
+  sampledata::SampleFighterOptions o;
+  o.name = "Light";
+  o.bodyMeshFile = "Chara\\Light\\Body.x";
+  o.partPrefix = "Chara\\Light\\Part";
+  o.soundPrefix = "Chara\\Light\\Voice";
+  o.sphereCount = 2;
+  o.weaponParts = 3;
+  o.weightClass = 2;
+  o.guardKind = 5;
+  o.voiceCount = 3;
+  o.scale = 1.5f;
+  CCharaData* def = LoadDefinition(o, "Data\\Chara\\Light.chr");
+  ASSERT_NE(def, nullptr);
+  EXPECT_STREQ(def->Name, "Light");
+  EXPECT_EQ(def->HitSphereCount, 2);
+  EXPECT_EQ(def->PartCount, 3);
+  EXPECT_EQ(def->AwakenedPart, 2);
+  EXPECT_EQ(def->WeightClass, 2);
+  EXPECT_EQ(def->GuardKind, 5);
+  EXPECT_EQ(def->SoundCount, 3);
+  EXPECT_FLOAT_EQ(def->Height, 3.0f);
+  EXPECT_GE(def->Parts[2].MeshSlot, 0);
+  EXPECT_EQ(def->StartPart, 0);
+  def->Unload();
+  delete def;
+
+  o.name = "Bare";
+  o.bodyMeshFile = "Chara\\Bare\\Body.x";
+  o.weaponParts = 0;
+  def = LoadDefinition(o, "Data\\Chara\\Bare.chr");
+  ASSERT_NE(def, nullptr);
+  EXPECT_EQ(def->PartCount, 0);
+  EXPECT_EQ(def->StartPart, 255);
+  def->Unload();
+  delete def;
+}
+
 TEST_F(CharaObject, ResetForBattleFillsTheStatusAndPicksCostumesWithinEachTable) {
   CChara* c = NewFighter(2, 1);
   const uint8_t counts[7] = {3, 5, 5, 2, 0, 3, 1};
