@@ -8,6 +8,7 @@
 #include "engine/renderstate.h"
 #include "engine/meshslots.h"
 #include "engine/sprite.h"
+#include "engine/texture.h"
 #include "engine/texture_slots.h"
 #include "platform/gfx/gfx.h"
 
@@ -63,6 +64,66 @@ void DrawEntry(DrawQueueEntry* e) {
       break;
     default: break;  // kinds 2 and 4-8 are kept free; nothing queues them
   }
+}
+
+bool IsBillboard(const DrawQueueEntry* e) { return e->kind == kQueueBillboardRect || e->kind == kQueueBillboard; }
+
+// A matrix that places without projecting (last column 0, 0, 0, 1), so that its corners can
+// be placed here.
+bool Affine(const CMatrix& m) { return m.m[0][3] == 0 && m.m[1][3] == 0 && m.m[2][3] == 0 && m.m[3][3] == 1; }
+
+// Billboards in a row of the sorted order with one texture and one blend mode: the same
+// quads DrawBillboard draws, with their corners placed in the world here, sent as one draw
+// (the order inside a draw is the order of its triangles). False when the row cannot go
+// as one, and each entry is then drawn on its own.
+bool DrawBillboardRun(DrawQueueEntry* const* run, uint32_t count) {
+  CTexture* t = GetTexture(run[0]->slot);
+  if (!t || !t->GetD3DTexture() || t->GetWidth() == 0 || t->GetHeight() == 0) return false;
+  for (uint32_t k = 0; k < count; ++k)
+    if (!Affine(run[k]->world)) return false;
+  struct Vertex {
+    float x, y, z;
+    uint32_t diffuse;
+    float u, v;
+  };
+  static_assert(sizeof(Vertex) == 24, "billboard vertices are 24 bytes");
+  static Vertex vertices[kDrawQueueSize * 4];
+  static uint16_t indices[kDrawQueueSize * 6];
+  const float w = float(t->GetWidth()), h = float(t->GetHeight());
+  const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  for (uint32_t k = 0; k < count; ++k) {
+    const DrawQueueEntry* e = run[k];
+    const CMatrix& m = e->world;
+    float uL = 0, uR = 1, vT = 0, vB = 1;
+    if (e->kind == kQueueBillboardRect) {
+      uL = float(e->sourceRect[0]) / w, uR = float(e->sourceRect[2]) / w;
+      vT = float(e->sourceRect[1]) / h, vB = float(e->sourceRect[3]) / h;
+    }
+    const float u[4] = {uL, uR, uR, uL}, v[4] = {vT, vT, vB, vB};
+    for (int c = 0; c < 4; ++c) {
+      float x = corners[c][0], y = corners[c][1];
+      vertices[k * 4 + c] = Vertex{x * m.m[0][0] + y * m.m[1][0] + m.m[3][0], x * m.m[0][1] + y * m.m[1][1] + m.m[3][1],
+                                   x * m.m[0][2] + y * m.m[1][2] + m.m[3][2], e->color, u[c], v[c]};
+    }
+    const uint16_t base = uint16_t(k * 4);
+    const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2), base, uint16_t(base + 2), uint16_t(base + 3)};
+    for (int i = 0; i < 6; ++i) indices[k * 6 + i] = quad[i];
+  }
+  plat::gfx::Matrix identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+  plat::gfx::SetTransform(plat::gfx::kTsWorld, identity);
+  uint32_t lighting = plat::gfx::GetRenderState(plat::gfx::kRsLighting);
+  if (lighting) plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+  plat::gfx::SetTexture(0, t->GetD3DTexture());
+  plat::gfx::SetFvf(0x142);
+  plat::gfx::DrawIndexedPrimitiveUP(plat::gfx::kPtTriangleList, 0, count * 4, count * 2, indices,
+                                    plat::gfx::kFmtIndex16, vertices, sizeof(Vertex));
+  if (lighting) plat::gfx::SetRenderState(plat::gfx::kRsLighting, lighting);
+  // The world the last billboard would have left.
+  plat::gfx::Matrix last;
+  std::memcpy(last.m, run[count - 1]->world.m, sizeof last.m);
+  plat::gfx::SetTransform(plat::gfx::kTsWorld, last);
+  return true;
 }
 
 }  // namespace
@@ -160,6 +221,16 @@ void FlushDrawQueue() {
     if (e->kind != kQueueCallback && e->blendMode != tracked) {
       SetBlendMode(e->blendMode);
       tracked = e->blendMode;
+    }
+    if (IsBillboard(e)) {
+      uint32_t end = i + 1;
+      while (end < n && IsBillboard(g_DrawQueueOrder[end]) && g_DrawQueueOrder[end]->slot == e->slot &&
+             g_DrawQueueOrder[end]->blendMode == e->blendMode)
+        ++end;
+      if (end - i > 1 && DrawBillboardRun(&g_DrawQueueOrder[i], end - i)) {
+        i = end - 1;
+        continue;
+      }
     }
     DrawEntry(e);
     if (e->kind == kQueueCallback) tracked = GetBlendMode();

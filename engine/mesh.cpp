@@ -96,12 +96,43 @@ bool CXMesh::LoadFromMemory(const void* data, size_t size, CPackFile* pack, cons
   }
   plat::AttributeSort(mesh.get());
   m_Mesh = std::move(mesh);
+  CreateDeviceBuffers();
   strncpy(m_Path, name, 259);
   m_Path[259] = 0;
   return true;
 }
 
+void CXMesh::CreateDeviceBuffers() {
+  const plat::MeshData& m = *m_Mesh;
+  uint32_t vbytes = (uint32_t)m.vertices.size();
+  // Loads refuse meshes beyond 65535 vertices, so 16-bit indices hold every mesh.
+  uint32_t ibytes = (uint32_t)(m.indices.size() * 2);
+  if (vbytes == 0 || ibytes == 0 || m.vertexCount > 65535) return;
+  m_VertexBuffer = gfx::CreateVertexBuffer(vbytes, gfx::kUsageWriteOnly, m.fvf, gfx::kPoolManaged);
+  m_IndexBuffer = gfx::CreateIndexBuffer(ibytes, gfx::kUsageWriteOnly, gfx::kFmtIndex16, gfx::kPoolManaged);
+  void* v = m_VertexBuffer ? gfx::LockVertexBuffer(m_VertexBuffer, 0, 0, 0) : nullptr;
+  void* i = m_IndexBuffer ? gfx::LockIndexBuffer(m_IndexBuffer, 0, 0, 0) : nullptr;
+  if (v) {
+    memcpy(v, m.vertices.data(), vbytes);
+    gfx::UnlockVertexBuffer(m_VertexBuffer);
+  }
+  if (i) {
+    uint16_t* out = static_cast<uint16_t*>(i);
+    for (size_t k = 0; k < m.indices.size(); ++k) out[k] = (uint16_t)m.indices[k];
+    gfx::UnlockIndexBuffer(m_IndexBuffer);
+  }
+  if (!v || !i) ReleaseDeviceBuffers();
+}
+
+void CXMesh::ReleaseDeviceBuffers() {
+  gfx::ReleaseVertexBuffer(m_VertexBuffer);
+  gfx::ReleaseIndexBuffer(m_IndexBuffer);
+  m_VertexBuffer = nullptr;
+  m_IndexBuffer = nullptr;
+}
+
 void CXMesh::Release() {
+  ReleaseDeviceBuffers();
   free(m_Materials);
   m_Materials = nullptr;
   if (m_LoadedTextures) {
@@ -192,7 +223,19 @@ void CXMesh::DrawWithShader(uint32_t n) {
 
 void CXMesh::DrawSubset(uint32_t i) {
   if (!m_Mesh || i >= m_MaterialCount) return;
-  plat::DrawMeshSubset(*m_Mesh, i);
+  if (!m_VertexBuffer) {
+    plat::DrawMeshSubset(*m_Mesh, i);
+    return;
+  }
+  for (const plat::AttributeRange& r : m_Mesh->attributeTable) {
+    if (r.attribId != i) continue;
+    if (r.faceCount == 0) return;
+    gfx::SetFvf(m_Mesh->fvf);
+    gfx::SetStreamSource(m_VertexBuffer, 0, m_Mesh->Stride());
+    gfx::SetIndices(m_IndexBuffer);
+    gfx::DrawIndexedPrimitive(gfx::kPtTriangleList, 0, r.vertexStart, r.vertexCount, r.faceStart * 3, r.faceCount);
+    return;
+  }
 }
 
 void CXMesh::SetSubsetTexture(uint32_t s, uint32_t t) {

@@ -16,6 +16,8 @@ class CPackFile;
 namespace plat {
 namespace gfx {
 struct Texture;
+struct VertexBuffer;
+struct IndexBuffer;
 }
 }  // namespace plat
 
@@ -65,8 +67,15 @@ class CXMesh {
 
  private:
   bool LoadFromMemory(const void* data, size_t size, CPackFile* pack, const char* name);
+  void CreateDeviceBuffers();
+  void ReleaseDeviceBuffers();
 
   std::unique_ptr<plat::MeshData> m_Mesh;
+  // The mesh's vertices and indices on the device, made at load (managed: they outlive a
+  // device reset), so that a draw does not copy them; null when the device refused them,
+  // and the subsets are then drawn from the mesh's own memory.
+  plat::gfx::VertexBuffer* m_VertexBuffer = nullptr;
+  plat::gfx::IndexBuffer* m_IndexBuffer = nullptr;
   char m_Path[260];
   plat::gfx::Texture** m_CurrentTextures;
   plat::gfx::Texture** m_LoadedTextures;

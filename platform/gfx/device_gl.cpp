@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/gfx/fixed_gl.h"
 #include "platform/gfx/gl_internal.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
@@ -18,161 +19,6 @@ namespace plat {
 namespace gfx {
 
 namespace {
-
-// The fixed-function emulation: Direct3D's vertex lighting (directional lights, material
-// sources), linear vertex fog, texture stage 0 and pre-transformed vertices. Alpha test is
-// left to GL's own per-fragment alpha test so that effect programs get it as well.
-const char* kFixedVs = R"(#version 330
-layout(location = 0) in vec4 a_pos;
-layout(location = 1) in vec3 a_normal;
-layout(location = 2) in vec4 a_diffuse;
-layout(location = 3) in vec4 a_specular;
-layout(location = 4) in vec4 a_tex0;
-uniform mat4 u_wvp;
-uniform mat4 u_world;
-uniform mat4 u_worldView;
-uniform int u_rhw;
-uniform vec4 u_vp;
-uniform float u_flipY;
-uniform int u_hasDiffuse;
-uniform int u_hasSpecular;
-uniform int u_lighting;
-uniform vec4 u_ambient;
-uniform int u_lightCount;
-uniform vec3 u_lightDir[8];
-uniform vec4 u_lightDiffuse[8];
-uniform vec4 u_lightSpecular[8];
-uniform vec4 u_lightAmbient[8];
-uniform vec4 u_matDiffuse;
-uniform vec4 u_matAmbient;
-uniform vec4 u_matSpecular;
-uniform vec4 u_matEmissive;
-uniform float u_matPower;
-uniform ivec4 u_matSource;
-uniform int u_specularEnable;
-uniform int u_normalize;
-uniform vec3 u_eye;
-uniform int u_fog;
-uniform vec2 u_fogRange;
-out vec4 v_diffuse;
-out vec4 v_specular;
-out vec2 v_tex;
-out float v_fog;
-
-vec4 source(int which, vec4 material) {
-  if (which == 1 && u_hasDiffuse != 0) return a_diffuse;
-  if (which == 2 && u_hasSpecular != 0) return a_specular;
-  return material;
-}
-
-void main() {
-  v_tex = a_tex0.xy;
-  v_fog = 1.0;
-  if (u_rhw != 0) {
-    // Screen pixels, y down, pixel centres on whole numbers; 1/w in the fourth component.
-    // The y nudge makes a shape's top edge, not its bottom edge, take the pixels whose
-    // centres lie exactly on it, as the original rasteriser does.
-    float w = a_pos.w != 0.0 ? 1.0 / a_pos.w : 1.0;
-    vec2 ndc = vec2(((a_pos.x + 0.5) - u_vp.x) / u_vp.z * 2.0 - 1.0,
-                    1.0 - ((a_pos.y + 0.5 - 1.0 / 64.0) - u_vp.y) / u_vp.w * 2.0);
-    gl_Position = vec4(ndc * w, a_pos.z * w, w);
-    v_diffuse = a_diffuse;
-    v_specular = a_specular;
-  } else {
-    vec4 p = vec4(a_pos.xyz, 1.0);
-    gl_Position = u_wvp * p;
-    // The original viewport puts clip-space -1 on the centre of the first pixel, half a
-    // pixel up and left of where GL puts it; the same rule as for screen vertices.
-    gl_Position.x += gl_Position.w / u_vp.z;
-    gl_Position.y -= gl_Position.w * (1.0 - 1.0 / 32.0) / u_vp.w;
-    if (u_lighting != 0) {
-      vec3 n = mat3(u_world) * a_normal;
-      if (u_normalize != 0 && dot(n, n) > 0.0) n = normalize(n);
-      vec3 wp = (u_world * p).xyz;
-      vec4 md = source(u_matSource.x, u_matDiffuse);
-      vec4 ms = source(u_matSource.y, u_matSpecular);
-      vec4 ma = source(u_matSource.z, u_matAmbient);
-      vec4 me = source(u_matSource.w, u_matEmissive);
-      vec3 amb = u_ambient.rgb;
-      vec3 dif = vec3(0.0);
-      vec3 spe = vec3(0.0);
-      vec3 toEye = normalize(u_eye - wp);
-      for (int i = 0; i < u_lightCount; ++i) {
-        vec3 l = -u_lightDir[i];
-        amb += u_lightAmbient[i].rgb;
-        float nl = dot(n, l);
-        if (nl > 0.0) {
-          dif += u_lightDiffuse[i].rgb * nl;
-          if (u_specularEnable != 0 && u_matPower > 0.0) {
-            float nh = max(dot(n, normalize(toEye + l)), 0.0);
-            spe += u_lightSpecular[i].rgb * pow(nh, u_matPower);
-          }
-        }
-      }
-      v_diffuse = vec4(clamp(me.rgb + ma.rgb * amb + md.rgb * dif, 0.0, 1.0), md.a);
-      v_specular = vec4(clamp(ms.rgb * spe, 0.0, 1.0), 0.0);
-    } else {
-      v_diffuse = a_diffuse;
-      v_specular = a_specular;
-    }
-    if (u_fog != 0) {
-      float z = (u_worldView * p).z;
-      float span = u_fogRange.y - u_fogRange.x;
-      v_fog = span != 0.0 ? clamp((u_fogRange.y - z) / span, 0.0, 1.0) : (z < u_fogRange.y ? 1.0 : 0.0);
-    }
-  }
-  gl_Position.y *= u_flipY;
-}
-)";
-
-const char* kFixedFs = R"(#version 330
-in vec4 v_diffuse;
-in vec4 v_specular;
-in vec2 v_tex;
-in float v_fog;
-uniform sampler2D u_tex;
-uniform int u_hasTex;
-uniform ivec3 u_colorOp;
-uniform ivec3 u_alphaOp;
-uniform vec4 u_tfactor;
-uniform int u_specularEnable;
-uniform int u_fog;
-uniform vec4 u_fogColor;
-out vec4 o_color;
-
-vec4 arg(int a, vec4 t) {
-  if (a == 2) return t;
-  if (a == 3) return u_tfactor;
-  if (a == 4) return v_specular;
-  return v_diffuse;
-}
-
-vec4 combine(ivec3 op, vec4 t) {
-  vec4 a1 = arg(op.y, t);
-  vec4 a2 = arg(op.z, t);
-  if (op.x == 2) return a1;
-  if (op.x == 3) return a2;
-  if (op.x == 4) return a1 * a2;
-  if (op.x == 5) return min(a1 * a2 * 2.0, 1.0);
-  if (op.x == 7) return min(a1 + a2, 1.0);
-  return v_diffuse;
-}
-
-void main() {
-  vec4 t = u_hasTex != 0 ? texture(u_tex, v_tex) : vec4(1.0);
-  vec4 c = vec4(combine(u_colorOp, t).rgb, combine(u_alphaOp, t).a);
-  if (u_specularEnable != 0) c.rgb = min(c.rgb + v_specular.rgb, 1.0);
-  if (u_fog != 0) c.rgb = mix(u_fogColor.rgb, c.rgb, v_fog);
-  o_color = c;
-}
-)";
-
-struct Uniforms {
-  GLint wvp, world, worldView, rhw, vp, flipY, hasDiffuse, hasSpecular, lighting, ambient,
-      lightCount, lightDir, lightDiffuse, lightSpecular, lightAmbient, matDiffuse, matAmbient,
-      matSpecular, matEmissive, matPower, matSource, specularEnable, normalize, eye, fog,
-      fogRange, tex, hasTex, colorOp, alphaOp, tfactor, fogColor;
-};
 
 struct Device {
   bool objectUp = false;
@@ -202,8 +48,6 @@ struct Device {
   IndexBuffer* indices = nullptr;
   uint32_t program = 0;
 
-  GLuint fixed = 0;
-  Uniforms u{};
   GLuint vao = 0, streamVbo = 0, streamIbo = 0;
   // Where the next user-memory vertices and indices go in the two streaming buffers.
   uint32_t vboOffset = 0, iboOffset = 0;
@@ -213,9 +57,8 @@ struct Device {
   uintptr_t attrBase = ~uintptr_t(0);
   GLuint boundTex[2] = {~0u, ~0u};
   GLuint usedProgram = ~0u;
-  int lastRhw = -1, lastHasDiffuse = -1, lastHasSpecular = -1, lastHasTex = -1;
   GLuint samplers[2] = {0, 0};
-  bool uniformsDirty = true;
+  bool blendOn = false;  // what GL has, which differs from the state for pass-through factors
 
   // simulated loss
   bool lost = false;
@@ -240,23 +83,6 @@ Matrix Identity() {
   Matrix m{};
   for (int i = 0; i < 4; ++i) m.m[i][i] = 1;
   return m;
-}
-
-Matrix Mul(const Matrix& a, const Matrix& b) {
-  Matrix r{};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] +
-                  a.m[i][3] * b.m[3][j];
-  return r;
-}
-
-// The eye in world space: the translation of the inverse of a rigid view matrix.
-Vec3 EyeFromView(const Matrix& v) {
-  float tx = v.m[3][0], ty = v.m[3][1], tz = v.m[3][2];
-  return {-(tx * v.m[0][0] + ty * v.m[0][1] + tz * v.m[0][2]),
-          -(tx * v.m[1][0] + ty * v.m[1][1] + tz * v.m[1][2]),
-          -(tx * v.m[2][0] + ty * v.m[2][1] + tz * v.m[2][2])};
 }
 
 GLenum GlBlend(uint32_t b) {
@@ -319,12 +145,6 @@ void ColorOf(uint32_t argb, float out[4]) {
   out[3] = ((argb >> 24) & 0xFF) / 255.0f;
 }
 
-float FloatOf(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
 bool Flipped() { return g.target != nullptr; }
 
 uint32_t TargetWidth() { return g.target ? g.target->width : g.bbWidth; }
@@ -354,6 +174,24 @@ void ApplyStencil() {
   glStencilMask(rs[kRsStencilWriteMask]);
 }
 
+// Blending with the factors one and zero writes the source as it is (add or subtract), so
+// GL blending goes off for it: the game leaves blending on for opaque geometry, and a
+// software rasteriser then reads back every pixel it writes.
+void ApplyBlend() {
+  const uint32_t* rs = g.rs;
+  uint32_t op = rs[kRsBlendOp];
+  bool passThrough = rs[kRsSrcBlend] == kBlendOne && rs[kRsDestBlend] == kBlendZero &&
+                     (op == kOpAdd || op == kOpSubtract);
+  bool on = rs[kRsAlphaBlendEnable] && !passThrough;
+  if (on != g.blendOn) {
+    on ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    g.blendOn = on;
+  }
+  if (!on) return;
+  glBlendFunc(GlBlend(rs[kRsSrcBlend]), GlBlend(rs[kRsDestBlend]));
+  glBlendEquation(GlBlendOp(op));
+}
+
 void ApplyGlState(uint32_t state) {
   const uint32_t* rs = g.rs;
   switch (state) {
@@ -369,10 +207,10 @@ void ApplyGlState(uint32_t state) {
     case kRsAlphaFunc:
       glAlphaFunc(GlCmp(rs[kRsAlphaFunc]), (rs[kRsAlphaRef] & 0xFF) / 255.0f);
       break;
-    case kRsAlphaBlendEnable: rs[state] ? glEnable(GL_BLEND) : glDisable(GL_BLEND); break;
+    case kRsAlphaBlendEnable:
     case kRsSrcBlend:
-    case kRsDestBlend: glBlendFunc(GlBlend(rs[kRsSrcBlend]), GlBlend(rs[kRsDestBlend])); break;
-    case kRsBlendOp: glBlendEquation(GlBlendOp(rs[state])); break;
+    case kRsDestBlend:
+    case kRsBlendOp: ApplyBlend(); break;
     case kRsCullMode: ApplyCull(); break;
     case kRsStencilEnable:
       rs[state] ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST);
@@ -450,7 +288,7 @@ void DefaultStates() {
   g.indices = nullptr;
   g.program = 0;
   g.vp = {0, 0, g.bbWidth, g.bbHeight, 0.0f, 1.0f};
-  g.uniformsDirty = true;
+  TouchAllFixedGroups();
 }
 
 void ApplySampler(uint32_t s) {
@@ -477,7 +315,7 @@ void ApplyViewport() {
   GLint y = Flipped() ? GLint(g.vp.y) : GLint(TargetHeight()) - GLint(g.vp.y + g.vp.height);
   glViewport(GLint(g.vp.x), y, GLsizei(g.vp.width), GLsizei(g.vp.height));
   glDepthRange(g.vp.minZ, g.vp.maxZ);
-  g.uniformsDirty = true;
+  TouchFixedGroup(kFixedViewport);
 }
 
 // Sends the whole recorded state to GL: after creation, a reset and a target change.
@@ -486,139 +324,13 @@ void ApplyAllGl() {
                                      kRsAlphaRef, kRsAlphaBlendEnable, kRsSrcBlend, kRsBlendOp,
                                      kRsCullMode, kRsStencilEnable, kRsStencilFunc,
                                      kRsColorWriteEnable, kRsDitherEnable};
+  glDisable(GL_BLEND);
+  g.blendOn = false;
   for (uint32_t s : kStates) ApplyGlState(s);
   ApplySampler(0);
   ApplySampler(1);
   ApplyViewport();
   ForgetBindings();
-}
-
-GLuint Compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    fprintf(stderr, "gfx: fixed-function shader: %s\n", log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-bool BuildFixedProgram() {
-  GLuint vs = Compile(GL_VERTEX_SHADER, kFixedVs);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, kFixedFs);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return false;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, vs);
-  glAttachShader(p, fs);
-  glLinkProgram(p);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    fprintf(stderr, "gfx: fixed-function program: %s\n", log);
-    glDeleteProgram(p);
-    return false;
-  }
-  g.fixed = p;
-  Uniforms& u = g.u;
-#define U(name) u.name = glGetUniformLocation(p, "u_" #name)
-  U(wvp); U(world); U(worldView); U(rhw); U(vp); U(flipY); U(hasDiffuse); U(hasSpecular);
-  U(lighting); U(ambient); U(lightCount); U(lightDir); U(lightDiffuse); U(lightSpecular);
-  U(lightAmbient); U(matDiffuse); U(matAmbient); U(matSpecular); U(matEmissive); U(matPower);
-  U(matSource); U(specularEnable); U(normalize); U(eye); U(fog); U(fogRange); U(tex);
-  U(hasTex); U(colorOp); U(alphaOp); U(tfactor); U(fogColor);
-#undef U
-  return true;
-}
-
-void UploadFixedUniforms(bool rhw) {
-  const Uniforms& u = g.u;
-  auto set = [](GLint loc, int* last, int value) {
-    if (*last == value) return;
-    glUniform1i(loc, value);
-    *last = value;
-  };
-  set(u.rhw, &g.lastRhw, rhw ? 1 : 0);
-  set(u.hasDiffuse, &g.lastHasDiffuse, (g.fvf & kFvfDiffuse) ? 1 : 0);
-  set(u.hasSpecular, &g.lastHasSpecular, (g.fvf & kFvfSpecular) ? 1 : 0);
-  set(u.hasTex, &g.lastHasTex, g.textures[0] ? 1 : 0);
-  if (!g.uniformsDirty) return;
-  g.uniformsDirty = false;
-  Matrix wv = Mul(g.world, g.view);
-  Matrix wvp = Mul(wv, g.proj);
-  glUniformMatrix4fv(u.wvp, 1, GL_FALSE, &wvp.m[0][0]);
-  glUniformMatrix4fv(u.world, 1, GL_FALSE, &g.world.m[0][0]);
-  glUniformMatrix4fv(u.worldView, 1, GL_FALSE, &wv.m[0][0]);
-  glUniform4f(u.vp, float(g.vp.x), float(g.vp.y), float(g.vp.width), float(g.vp.height));
-  glUniform1f(u.flipY, Flipped() ? -1.0f : 1.0f);
-  const uint32_t* rs = g.rs;
-  glUniform1i(u.lighting, rs[kRsLighting] ? 1 : 0);
-  float c[4];
-  ColorOf(rs[kRsAmbient], c);
-  glUniform4fv(u.ambient, 1, c);
-  int n = 0;
-  float dir[kMaxLights][3], dif[kMaxLights][4], spe[kMaxLights][4], amb[kMaxLights][4];
-  for (uint32_t i = 0; i < kMaxLights; ++i) {
-    if (!g.lightOn[i]) continue;
-    const Light& l = g.lights[i];
-    float len = std::sqrt(l.direction.x * l.direction.x + l.direction.y * l.direction.y +
-                          l.direction.z * l.direction.z);
-    if (len == 0) len = 1;
-    dir[n][0] = l.direction.x / len;
-    dir[n][1] = l.direction.y / len;
-    dir[n][2] = l.direction.z / len;
-    std::memcpy(dif[n], &l.diffuse, 16);
-    std::memcpy(spe[n], &l.specular, 16);
-    std::memcpy(amb[n], &l.ambient, 16);
-    ++n;
-  }
-  glUniform1i(u.lightCount, n);
-  if (n) {
-    glUniform3fv(u.lightDir, n, &dir[0][0]);
-    glUniform4fv(u.lightDiffuse, n, &dif[0][0]);
-    glUniform4fv(u.lightSpecular, n, &spe[0][0]);
-    glUniform4fv(u.lightAmbient, n, &amb[0][0]);
-  }
-  glUniform4fv(u.matDiffuse, 1, &g.material.diffuse.r);
-  glUniform4fv(u.matAmbient, 1, &g.material.ambient.r);
-  glUniform4fv(u.matSpecular, 1, &g.material.specular.r);
-  glUniform4fv(u.matEmissive, 1, &g.material.emissive.r);
-  glUniform1f(u.matPower, g.material.power);
-  if (rs[kRsColorVertex])
-    glUniform4i(u.matSource, GLint(rs[kRsDiffuseMaterialSource]), GLint(rs[kRsSpecularMaterialSource]),
-                GLint(rs[kRsAmbientMaterialSource]), GLint(rs[kRsEmissiveMaterialSource]));
-  else
-    glUniform4i(u.matSource, 0, 0, 0, 0);
-  glUniform1i(u.specularEnable, rs[kRsSpecularEnable] ? 1 : 0);
-  glUniform1i(u.normalize, rs[kRsNormalizeNormals] ? 1 : 0);
-  Vec3 eye = EyeFromView(g.view);
-  glUniform3f(u.eye, eye.x, eye.y, eye.z);
-  bool fog = rs[kRsFogEnable] &&
-             (rs[kRsFogVertexMode] == kFogLinear || rs[kRsFogTableMode] == kFogLinear);
-  glUniform1i(u.fog, fog ? 1 : 0);
-  glUniform2f(u.fogRange, FloatOf(rs[kRsFogStart]), FloatOf(rs[kRsFogEnd]));
-  ColorOf(rs[kRsFogColor], c);
-  glUniform4fv(u.fogColor, 1, c);
-  glUniform1i(u.tex, 0);
-  glUniform3i(u.colorOp, GLint(g.tss[0][kTssColorOp]), GLint(g.tss[0][kTssColorArg1]),
-              GLint(g.tss[0][kTssColorArg2]));
-  glUniform3i(u.alphaOp, GLint(g.tss[0][kTssAlphaOp]), GLint(g.tss[0][kTssAlphaArg1]),
-              GLint(g.tss[0][kTssAlphaArg2]));
-  ColorOf(rs[kRsTextureFactor], c);
-  glUniform4fv(u.tfactor, 1, c);
 }
 
 // Points the attribute locations at the components of `fvf` laid out from `base` (an
@@ -728,8 +440,7 @@ void ForgetBindings() {
   g.attrBase = ~uintptr_t(0);
   g.boundTex[0] = g.boundTex[1] = ~0u;
   g.usedProgram = ~0u;
-  g.lastRhw = g.lastHasDiffuse = g.lastHasSpecular = g.lastHasTex = -1;
-  g.uniformsDirty = true;
+  TouchAllFixedGroups();
 }
 
 // Copies `bytes` into a streaming buffer at a multiple of `align` and returns that offset.
@@ -772,7 +483,6 @@ bool BindAttributes(GLuint buffer, uint32_t fvf, uint32_t stride, uintptr_t base
 
 // Binds the program and textures of the next draw.
 void PrepareDraw() {
-  bool rhw = (g.fvf & kFvfPositionMask) == kFvfXyzRhw;
   for (uint32_t s = 0; s < 2; ++s) {
     GLuint name = g.textures[s] ? g.textures[s]->gl : 0;
     if (g.boundTex[s] == name) continue;
@@ -781,12 +491,17 @@ void PrepareDraw() {
     g.boundTex[s] = name;
   }
   glActiveTexture(GL_TEXTURE0);
-  GLuint program = g.program ? g.program : g.fixed;
+  FixedInputs in;
+  if (!g.program) {
+    in = {g.rs, g.tss[0], &g.world, &g.view, &g.proj, g.lights, g.lightOn, &g.material,
+          g.textures[0] != nullptr, g.fvf, g.vp, Flipped()};
+  }
+  GLuint program = g.program ? g.program : SelectFixedProgram(in);
   if (g.usedProgram != program) {
     glUseProgram(program);
     g.usedProgram = program;
   }
-  if (!g.program) UploadFixedUniforms(rhw);
+  if (!g.program) UploadFixedUniforms(in);
 }
 
 void AfterDraw(const char* where) {
@@ -835,6 +550,7 @@ void SimulateDeviceLoss(uint32_t lostChecks) {
   g.lostChecks = lostChecks;
 }
 uint64_t GetStateCallCount() { return g_calls.load(); }
+void SetFixedFunctionSpecialisation(bool on) { SetFixedSpecialisation(on); }
 uint32_t TakeGlError() {
   if (Ready()) CheckGl("a call");
   return g_glError.exchange(0);
@@ -955,7 +671,7 @@ bool CreateDevice(DeviceType type, uint32_t vp, const PresentParams& params) {
   g.pp = params;
   g.type = type;
   g.vertexProcessing = vp;
-  if (!SizeFromParams(params) || !BuildFixedProgram()) {
+  if (!SizeFromParams(params) || !CreateFixedPrograms()) {
     {
       std::lock_guard<std::mutex> lock(g_ownerMutex);
       g_owner.store(std::thread::id());
@@ -996,13 +712,13 @@ void ReleaseDevice() {
   if (!g.deviceUp) return;
   if (Ready()) {
     DestroyAllResources();
-    glDeleteProgram(g.fixed);
+    DestroyFixedPrograms();
     glDeleteBuffers(1, &g.streamVbo);
     glDeleteBuffers(1, &g.streamIbo);
     glDeleteVertexArrays(1, &g.vao);
     glDeleteSamplers(2, g.samplers);
   }
-  g.fixed = g.vao = g.streamVbo = g.streamIbo = 0;
+  g.vao = g.streamVbo = g.streamIbo = 0;
   g.samplers[0] = g.samplers[1] = 0;
   SDL_GL_MakeCurrent(g.window, nullptr);
   SDL_GL_DeleteContext(g.ctx);
@@ -1160,8 +876,17 @@ Viewport GetViewport() { return g.vp; }
 
 void SetRenderState(uint32_t state, uint32_t value) {
   if (state >= kRsCount) return;
-  g.rs[state] = value;
-  g.uniformsDirty = true;
+  if (g.rs[state] != value) {
+    g.rs[state] = value;
+    switch (state) {
+      case kRsAmbient: TouchFixedGroup(kFixedLights); break;
+      case kRsFogStart:
+      case kRsFogEnd:
+      case kRsFogColor: TouchFixedGroup(kFixedFog); break;
+      case kRsTextureFactor: TouchFixedGroup(kFixedFactor); break;
+      default: break;  // the others choose the program, read at every draw
+    }
+  }
   if (Ready()) {
     ApplyGlState(state);
     CountCall();
@@ -1173,7 +898,6 @@ uint32_t GetRenderState(uint32_t state) { return state < kRsCount ? g.rs[state] 
 void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
   if (stage >= 2 || state >= 8) return;
   g.tss[stage][state] = value;
-  g.uniformsDirty = true;
   CountCall();
 }
 
@@ -1192,14 +916,21 @@ uint32_t GetSamplerState(uint32_t sampler, uint32_t state) {
   return sampler < 2 && state < 8 ? g.samp[sampler][state] : 0;
 }
 
+// Transforms are set again and again with the same values (every billboard sets its world,
+// every frame its view); the uniforms are only sent again after a real change.
+static void SetMatrixIfChanged(Matrix* slot, const Matrix& m) {
+  if (std::memcmp(slot, &m, sizeof m) == 0) return;
+  *slot = m;
+  TouchFixedGroup(kFixedTransforms);
+}
+
 void SetTransform(uint32_t type, const Matrix& m) {
   switch (type) {
-    case kTsWorld: g.world = m; break;
-    case kTsView: g.view = m; break;
-    case kTsProjection: g.proj = m; break;
+    case kTsWorld: SetMatrixIfChanged(&g.world, m); break;
+    case kTsView: SetMatrixIfChanged(&g.view, m); break;
+    case kTsProjection: SetMatrixIfChanged(&g.proj, m); break;
     default: return;
   }
-  g.uniformsDirty = true;
   CountCall();
 }
 
@@ -1215,15 +946,15 @@ Matrix GetTransform(uint32_t type) {
 bool SetLight(uint32_t index, const Light& light) {
   if (index >= kMaxLights) return false;
   g.lights[index] = light;
-  g.uniformsDirty = true;
+  TouchFixedGroup(kFixedLights);
   CountCall();
   return true;
 }
 
 bool LightEnable(uint32_t index, bool enable) {
   if (index >= kMaxLights) return false;
+  if (g.lightOn[index] != enable) TouchFixedGroup(kFixedLights);
   g.lightOn[index] = enable;
-  g.uniformsDirty = true;
   CountCall();
   return true;
 }
@@ -1231,8 +962,8 @@ bool LightEnable(uint32_t index, bool enable) {
 bool GetLightEnable(uint32_t index) { return index < kMaxLights && g.lightOn[index]; }
 
 void SetMaterial(const Material& m) {
+  if (std::memcmp(&g.material, &m, sizeof m) != 0) TouchFixedGroup(kFixedMaterial);
   g.material = m;
-  g.uniformsDirty = true;
   CountCall();
 }
 
@@ -1267,7 +998,6 @@ void SetProgram(uint32_t program) {
   g.program = program;
   // The caller may have bound its program and set its uniforms itself.
   g.usedProgram = ~0u;
-  g.uniformsDirty = true;
 }
 uint32_t GetProgram() { return g.program; }
 float GetClipYSign() { return Flipped() ? -1.0f : 1.0f; }
@@ -1366,8 +1096,12 @@ bool DrawIndexedPrimitive(uint32_t type, int32_t baseVertex, uint32_t minIndex,
   uint64_t vertices = g.stream->data.size() > g.streamOffset
                           ? (g.stream->data.size() - g.streamOffset) / g.streamStride
                           : 0;
-  int64_t top = int64_t(MaxIndex(g.indices->data.data() + size_t(startIndex) * isize, n, isize)) + baseVertex;
-  if (top < 0 || uint64_t(top) >= vertices) return false;
+  // Index data comes from files: no draw may reach past its vertices. The buffer's largest
+  // index settles it for most draws; the others look at their own range.
+  if (baseVertex < 0 || int64_t(g.indices->maxIndex) + baseVertex >= int64_t(vertices)) {
+    int64_t top = int64_t(MaxIndex(g.indices->data.data() + size_t(startIndex) * isize, n, isize)) + baseVertex;
+    if (top < 0 || uint64_t(top) >= vertices) return false;
+  }
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices->gl);
   if (!BindAttributes(g.stream->gl, g.fvf, g.streamStride, g.streamOffset)) return false;
   PrepareDraw();

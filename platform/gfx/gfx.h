@@ -228,6 +228,9 @@ void SimulateDeviceLoss(uint32_t lostChecks);
 // Counts every render state, blend and draw call that reaches GL; tests watch it for
 // redundant work.
 uint64_t GetStateCallCount();
+// Fixed-function draws go through programs specialised per state (the default), or with
+// false through the one general program, so that tests can compare the two.
+void SetFixedFunctionSpecialisation(bool on);
 // The first GL error since the last call (0 for none). Debug builds check after every draw
 // and also print the error once to standard error.
 uint32_t TakeGlError();

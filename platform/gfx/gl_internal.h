@@ -37,6 +37,9 @@ struct IndexBuffer {
   GLuint gl = 0;
   std::vector<uint8_t> data;
   uint32_t format = kFmtIndex16, usage = 0, pool = 0;
+  // The largest index in the whole buffer, found at each unlock, so that draws whose
+  // vertices reach past it need not look at their indices.
+  uint32_t maxIndex = 0;
   uint32_t lockOffset = 0, lockSize = 0;
   bool locked = false;
 };

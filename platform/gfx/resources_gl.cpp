@@ -506,7 +506,23 @@ void* LockIndexBuffer(IndexBuffer* ib, uint32_t offset, uint32_t size, uint32_t)
   return g_indexBuffers.count(ib) ? LockBuffer(ib, offset, size) : nullptr;
 }
 bool UnlockIndexBuffer(IndexBuffer* ib) {
-  return g_indexBuffers.count(ib) && UnlockBuffer(ib, GL_ELEMENT_ARRAY_BUFFER);
+  if (!g_indexBuffers.count(ib) || !ib->locked) return false;
+  uint32_t top = 0;
+  if (ib->format == kFmtIndex32) {
+    for (size_t i = 0; i + 4 <= ib->data.size(); i += 4) {
+      uint32_t v;
+      std::memcpy(&v, &ib->data[i], 4);
+      top = std::max(top, v);
+    }
+  } else {
+    for (size_t i = 0; i + 2 <= ib->data.size(); i += 2) {
+      uint16_t v;
+      std::memcpy(&v, &ib->data[i], 2);
+      top = std::max<uint32_t>(top, v);
+    }
+  }
+  ib->maxIndex = top;
+  return UnlockBuffer(ib, GL_ELEMENT_ARRAY_BUFFER);
 }
 uint32_t IndexBufferSize(const IndexBuffer* ib) { return ib ? uint32_t(ib->data.size()) : 0; }
 

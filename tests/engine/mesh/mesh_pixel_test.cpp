@@ -148,6 +148,30 @@ TEST_F(MeshPixelTest, LitTexturedThreeMaterialBoxAndItsDrawVariants) {
   EXPECT_EQ(Rgb(xs[2], ys[2]), 0u);
 }
 
+// A static mesh draws from buffers made once on the device; they outlive a device reset.
+TEST_F(MeshPixelTest, StaticMeshDrawsTheSameAfterADeviceReset) {
+  std::vector<uint32_t> px;
+  Solid(0xFF00FFFF, &px);
+  dir_.Write("cyan.png", sampledata::EncodePng(8, 8, px.data()));
+  sampledata::BoxOptions o;
+  o.materials = {sampledata::MakeXMaterial(1, 1, 1, 1, "cyan.png")};
+  dir_.Write("box.x", sampledata::WriteXText(sampledata::MakeBoxX(o)));
+  ResizeXMeshTable(0);
+  ASSERT_TRUE(LoadXMeshFromFile("box.x", 0));
+  CMatrix world = FromX(xm::Translation(0, 0, 5));
+  uint32_t seen[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) SetUp();  // resets the device, then sets the transforms again
+    gfx::SetRenderState(gfx::kRsLighting, 0);
+    ClearTo(0xFF000000u);
+    DrawXMesh(&world, 0);
+    seen[pass] = Rgb(Sx(0), Sy(0));
+  }
+  ExpectRgb(seen[0], 0x00FFFF, "before the reset");
+  EXPECT_EQ(seen[1], seen[0]);
+  ReleaseAllXMeshes();
+}
+
 TEST_F(MeshPixelTest, ShadedDrawPicksTheTechniqueRemapsTexturesAndMultipliesTheColour) {
   std::vector<uint32_t> px;
   Solid(0xFFFFFFFF, &px);

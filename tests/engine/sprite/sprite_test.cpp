@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
+#include "engine/drawqueue.h"
 #include "engine/math.h"
 #include "engine/sprite.h"
 #include "engine/textcache.h"
@@ -13,6 +15,8 @@
 #include "engine/texture_slots.h"
 #include "platform/os/os.h"
 #include "support/image_gl_fixture.h"
+// After the fixture, whose helpers call the device's own SetRenderState.
+#include "engine/renderstate.h"
 #include "tools/sampledata/png_writer.h"
 
 namespace gfx = plat::gfx;
@@ -172,6 +176,63 @@ TEST_F(SpriteTest, UserPrimitivesAndBillboardsGoThrough) {
   DrawBillboard(&world, nullptr, 0xFFFFFFFFu, 2);
   EXPECT_EQ(Rgb(kWidth / 2, kHeight / 2), kSolid);
   DrawBillboard(&world, nullptr, 0xFFFFFFFFu, 3000);  // out of range: nothing, no crash
+}
+
+// Queued billboards of one texture and blend mode go out as one draw; what it draws is what
+// drawing them one by one in the same order draws.
+TEST_F(SpriteTest, QueuedBillboardsOfOneTextureDrawAsTheyDoOneByOne) {
+  std::vector<uint32_t> grad(16 * 16);
+  for (int i = 0; i < 256; ++i) grad[i] = 0xFF000000u | uint32_t(i % 16 * 16) << 16 | uint32_t(i / 16 * 16) << 8 | 0x80;
+  ASSERT_TRUE(sampledata::WriteBytesToFile("grad.png", sampledata::EncodePng(16, 16, grad.data())));
+  ResizeTextureTable(8);
+  ASSERT_TRUE(LoadTextureFromFile("grad.png", 3));
+  ASSERT_TRUE(LoadTextureFromFile("solid.png", 4));
+  FreeCameras();  // no camera: the view is the identity, and world is clip space here
+  g_ViewInfo.nearPlane = 0;
+  SetBlendMode(kBlendAlpha);
+  struct Board { float x, y, z, scale, turn; uint32_t color; uint16_t slot; bool rect; };
+  const Board boards[] = {
+      {-0.3f, 0.1f, 0.9f, 0.5f, 0, 0xC0FFFFFF, 3, false}, {0.1f, 0.0f, 0.7f, 0.45f, 30, 0x80FF8040, 3, true},
+      {0.3f, -0.2f, 0.6f, 0.4f, 75, 0xA040FF80, 3, false}, {0.0f, 0.3f, 0.5f, 0.3f, 0, 0xFFFFFFFF, 4, false},
+      {-0.2f, -0.3f, 0.4f, 0.35f, 10, 0x90FFFFFF, 3, true}, {0.2f, 0.2f, 0.3f, 0.25f, 50, 0x70FFFF00, 3, false},
+  };
+  std::vector<CMatrix> worlds;
+  for (const Board& b : boards) {
+    CMatrix scale, turn, world;
+    scale.SetScalingUniform(b.scale);
+    turn.SetRotationZ(b.turn);
+    world = scale * turn;
+    world.m[3][0] = b.x, world.m[3][1] = b.y, world.m[3][2] = b.z;
+    worlds.push_back(world);
+  }
+  const RECT part{2, 3, 13, 11};
+  std::vector<uint8_t> frames[2];
+  for (int oneByOne = 0; oneByOne < 2; ++oneByOne) {
+    ClearTo(0xFF000000u | kBackground);
+    EnableAlphaBlend();
+    for (size_t i = 0; i < worlds.size(); ++i) {
+      const Board& b = boards[i];
+      if (oneByOne) DrawBillboard(&worlds[i], b.rect ? &part : nullptr, b.color, b.slot);  // already far to near
+      else QueueBillboard(&worlds[i], 0, b.rect ? &part : nullptr, b.color, kBlendAlpha, b.slot);
+    }
+    if (!oneByOne) FlushDrawQueue();
+    frames[oneByOne] = Read(0, 0, kWidth, kHeight);
+  }
+  size_t drawn = 0, differ = 0;
+  for (size_t i = 0; i < frames[0].size(); i += 4) {
+    uint32_t back = uint32_t(frames[1][i]) << 16 | uint32_t(frames[1][i + 1]) << 8 | frames[1][i + 2];
+    drawn += back != kBackground;
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(int(frames[0][i + k]) - int(frames[1][i + k])) > 1) {
+        ++differ;
+        break;
+      }
+  }
+  EXPECT_GT(drawn, size_t(kWidth * kHeight / 8));
+  // The corners are placed on the CPU instead of by the device: an edge pixel may go the
+  // other way, nothing more.
+  EXPECT_LE(differ, drawn / 200) << differ << " of " << drawn << " pixels differ";
+  ResizeTextureTable(0);
 }
 
 TEST_F(SpriteTest, TextCacheIsRemadeAndEmptiedAroundAReset) {

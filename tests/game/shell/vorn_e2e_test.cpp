@@ -16,6 +16,18 @@
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/effect_file.h"
 #include "tools/sampledata/pack_writer.h"
+#include "engine/app.h"
+#include "engine/effect.h"
+#include "engine/graphics.h"
+#include "engine/texture_slots.h"
+#include "game/fighter/chara_data.h"
+#include "game/settings/settings.h"
+#include "game/shell/frameloop.h"
+#include "game/shell/preload.h"
+#include "game/shell/startup.h"
+#include "game/shell/unity.h"
+#include "game/versus/text_input.h"
+#include "services/sound.h"
 #include "support/xvfb_session.h"
 
 namespace {
@@ -408,6 +420,62 @@ TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(ReadFile(log).find("display"), std::string::npos) << ReadFile(log);
+}
+
+}  // namespace
+
+namespace {
+
+// In this process, on the same sample data: a battle's character and stage take run-time
+// slots, and the reset between battles gives them back.
+TEST(VornData, ResetBattleResourcesAfterACharaAndAStage) {
+  const std::string data = Sample().folder;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  ASSERT_TRUE(g_App.CreateMainWindow(nullptr, "reset test", 640, 480, 101, MainWndProc));
+  ASSERT_EQ(chdir(data.c_str()), 0);  // the window made the program's folder current
+  ASSERT_TRUE(InitGraphics(&g_App, 0, 0, 0));
+  ASSERT_TRUE(InitSound(&g_App, false, 136));
+  // Ends what runs even when an assertion returns early: the mixer's thread must not outlive it.
+  struct Shutdown {
+    ~Shutdown() {
+      ShutdownGame();
+      ShutdownEffects();
+      ShutdownSound();
+      ShutdownGraphics();
+      plat::DestroyMainWindow();
+    }
+  } shutdown;
+  ASSERT_TRUE(InitEffects());
+  ASSERT_TRUE(OpenPackFiles());
+  ASSERT_TRUE(LoadCharaUnity());
+  ASSERT_TRUE(LoadStageUnity());
+  ASSERT_TRUE(g_TextInput.Init(kTextInputCapacity));
+  GameState* gs = GetGameState();
+  ResetBattleResources();
+
+  // The stage's objects and effects use the fixed slots.
+  ASSERT_TRUE(PreloadResources());
+  ASSERT_TRUE(LoadSecondPreloadTable());
+  ASSERT_TRUE(LoadCharaResources(0));
+  ASSERT_TRUE(LoadStageResources(0));
+  EXPECT_GT(gs->NextTextureSlot, 141);
+  const uint16_t textureAfter = gs->NextTextureSlot, meshAfter = gs->NextMeshSlot;
+  EXPECT_GT(gs->NextMeshSlot + gs->NextSkinMeshSlot, 124 + 2);
+  EXPECT_EQ(GetCharaData(0)->ResourcesLoaded, 1);
+
+  EXPECT_EQ(ResetBattleResources(), 2);
+  EXPECT_EQ(gs->NextTextureSlot, 141);
+  EXPECT_EQ(gs->NextMeshSlot, 124);
+  EXPECT_EQ(gs->NextSkinMeshSlot, 2);
+  EXPECT_EQ(gs->NextEffectSlot, 369);
+  EXPECT_EQ(gs->NextSoundSlot, 136);
+  EXPECT_EQ(GetCharaData(0)->ResourcesLoaded, 0);
+  // The next battle takes the same slots again, from texture 141 on.
+  ASSERT_TRUE(LoadCharaResources(0));
+  ASSERT_TRUE(LoadStageResources(0));
+  EXPECT_EQ(gs->NextTextureSlot, textureAfter);
+  EXPECT_EQ(gs->NextMeshSlot, meshAfter);
+  EXPECT_NE(GetTexture(141), nullptr);
 }
 
 }  // namespace

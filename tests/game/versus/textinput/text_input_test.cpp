@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/shell/scene.h"
 #include "game/versus/text_input.h"
 #include "platform/os/window.h"
+#include "support/core_scratch.h"
 
 namespace {
 
@@ -151,7 +153,11 @@ TEST_F(TextInputTest, OutsideTheNetworkSceneTypingChangesNothing) {
   EXPECT_STREQ(g_TextInput.GetText(), "");
 }
 
-TEST_F(TextInputTest, EnterOnTheEntryScreenStoresAtMost16BytesOfName) {
+TEST_F(TextInputTest, EnterOnTheEntryScreenStoresAtMost16BytesOfNameAndSaves) {
+  vorn_test::ScratchFolder scratch;
+  ASSERT_TRUE(scratch.ok());
+  SetDefaultSettings();
+  std::filesystem::create_directories("Data");
   struct Case {
     const char* typed;  // UTF-8
     const char* name;   // code page 936
@@ -166,13 +172,19 @@ TEST_F(TextInputTest, EnterOnTheEntryScreenStoresAtMost16BytesOfName) {
     EXPECT_STREQ(GetGameState()->PlayerName, c.name);
     EXPECT_EQ(GetGameState()->PlayerName[16], 0);
     EXPECT_STREQ(g_TextInput.GetText(), "");
+    // Saved: the name's 17 bytes follow the version and the 84-byte settings block.
+    const std::string file = vorn_test::ScratchFolder::Read("Data/GameConfig.dat");
+    ASSERT_GE(file.size(), 2u + 84u + 17u) << c.typed;
+    EXPECT_EQ(std::string(file.data() + 86), std::string(c.name)) << c.typed;
+    std::filesystem::remove("Data/GameConfig.dat");
     TearDown();
   }
-  // An empty box leaves the name as it was.
+  // An empty box leaves the name as it was and saves nothing.
   SetUp();
   strcpy(GetGameState()->PlayerName, "keep");
   Run({Key(plat::VK_RETURN)});
   EXPECT_STREQ(GetGameState()->PlayerName, "keep");
+  EXPECT_FALSE(std::filesystem::exists("Data/GameConfig.dat"));
 }
 
 }  // namespace
