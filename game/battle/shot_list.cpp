@@ -10,7 +10,8 @@
 // a local shot.
 constexpr uint16_t kSerialWrap = 32767;
 
-CShot* SpawnShot(const CVector3* position, const CVector3* direction, float power, uint8_t id,
+// Weak, so that a fighter test can record the spawns its moves ask for over it.
+__attribute__((weak)) CShot* SpawnShot(const CVector3* position, const CVector3* direction, float power, uint8_t id,
                  CChara* owner, CChara* target, int16_t serial) {
   // The id may come from a peer's message: refuse it before anything is made.
   if (id >= kShotTypeCount || !g_ShotListHead || !g_ShotListTail) return nullptr;

@@ -1,13 +1,11 @@
 // Weak stand-ins for what sibling modules of the game implement. Each does the least that
 // keeps a battle running (nothing, a refusal, or a move that ends at once); a few keep the
-// plain effect their callers depend on (construction clears the fighter, damage lowers life,
-// a form change swaps the definition, an animation change records the animation). A real
+// plain effect their callers depend on (damage lowers life, a knock-out sets the state). A real
 // definition replaces the weak one at link time; landing it deletes the stand-in here.
 #include "game/fighter/standins.h"
 
 #include <cstring>
 
-#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 
 #define WEAK __attribute__((weak))
@@ -28,67 +26,6 @@ WEAK int BroadcastCommandRemoteUnit(const RemoteUnit*, const CVector3*, CChara*,
 WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
 WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
 WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
-
-// ---- construction, animation and forms ----
-WEAK CChara::CChara() {
-  std::memset(PlayerName, 0, sizeof(PlayerName));
-  Status = CharaStatus{};
-  Status.Opacity = 1.0f;
-  Status.HeldSound = -1;
-  Status.HeldSoundChannel = 255;
-  Status.VoiceSound = -1;
-  Status.VoiceChannel = 255;
-  Animation = 0;
-  AnimTime = AnimPrevTime = SubAnimTime = SubAnimPrevTime = 0.0f;
-  AnimInstance = -1;
-  Target = NearOpponent = nullptr;
-  HitSpherePositions = PrevHitSpherePositions = nullptr;
-  CharaBit = 0;
-  Team = 0;
-  Stats = BattleStats{};
-}
-WEAK void CChara::Destroy() {
-  ForgetShotChara(this);
-  delete[] Status.PartAnimInstances;
-  delete[] Status.BonePointPositions;
-  delete[] Status.TrailBase;
-  delete[] Status.TrailTip;
-  delete[] Status.RemoteUnits;
-  delete[] HitSpherePositions;
-  delete[] PrevHitSpherePositions;
-  Status.PartAnimInstances = nullptr;
-  Status.BonePointPositions = Status.TrailBase = Status.TrailTip = nullptr;
-  Status.RemoteUnits = nullptr;
-  HitSpherePositions = PrevHitSpherePositions = nullptr;
-}
-WEAK void CChara::CreateAnimInstances() {}
-WEAK int CChara::ChangeAnimation(uint8_t animation, int, int force) {
-  if (animation == Animation && !force) return 0;
-  Animation = animation;
-  AnimTime = AnimPrevTime = SubAnimTime = SubAnimPrevTime = 0.0f;
-  return 1;
-}
-WEAK void CChara::ChangeWeaponAnimation(uint8_t animation, int echo) {
-  if (animation != Status.PartAnimation) {
-    Status.PartAnimation = animation;
-    Status.PartAnimTime = Status.PartAnimPrevTime = 0.0f;
-  }
-  if (echo) BroadcastChangeWeaponAnimation(Status.HeldPart, animation, GetCharaIndex());
-}
-WEAK void CChara::UpdateAnimation() {}
-WEAK void CChara::AdvanceAnimation(float) {}
-WEAK void CChara::UpdateBoneFrames() {}
-WEAK uint8_t CChara::ChangeWeapon(uint8_t index) {
-  Status.HeldPart = index;
-  return index;
-}
-WEAK void CChara::ChangeCharaData(const CCharaData* def, int, int) {
-  if (!def) return;
-  int16_t keep = MaxLife;
-  static_cast<CCharaData&>(*this) = *def;
-  MaxLife = keep;
-}
-WEAK void CChara::MoveAndClampToStage(CChara**, uint8_t, CStage*) {}
 
 // ---- damage and hit reactions ----
 WEAK int CChara::StartHitReaction(int16_t, float, const CVector3*, uint8_t, CChara*, int) { return 0; }
@@ -115,16 +52,7 @@ WEAK bool CChara::FadeInDarkening() { return true; }
 WEAK bool CChara::FadeOutDarkening() { return true; }
 
 // ---- action-state machine ----
-WEAK int CChara::RunAction(CameraRig*, CChara**, uint8_t) { return 0; }
-WEAK int CChara::UpdateStep() { return 1; }
-WEAK int CChara::UpdateBanishMove(CameraRig*) { return 1; }
-WEAK void CChara::CancelAction() {}
-WEAK void CChara::KnockOut() {
-  Status.ActionState = 16;
-  Status.Eliminated = 1;
-}
 WEAK int CChara::RespawnAtRandomPoint(CStage*) { return 0; }
-WEAK int CChara::StartMatchEndPose(uint8_t) { return 0; }
 
 // ---- human control ----
 WEAK void CChara::QueueFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
@@ -138,26 +66,10 @@ WEAK CPlayerChara::CPlayerChara() : PadIndex(0) {}
 WEAK void CPlayerChara::ControlFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
 
 // ---- action starts ----
-WEAK int CChara::StartShotVolley(int) { return 0; }
-WEAK int CChara::StartStep(float) { return 0; }
-WEAK int CChara::StartBoostDash(const CameraRig*, float) { return 0; }
-WEAK int CChara::StartBanishMove(float) { return 0; }
-WEAK int CChara::StartAttack(uint8_t, int) { return 0; }
 WEAK bool CChara::RaiseMagicWall() { return false; }
 WEAK bool CChara::CommandRemoteUnit(const CVector3*, const CVector3*, CChara*, uint8_t, uint8_t, int) {
   return false;
 }
-WEAK void CChara::ChargeMagic() {}
-WEAK void CChara::UpdateGuard(float) {}
-
-// ---- action-state updates ----
-WEAK int CChara::UpdateShotVolley() { return 1; }
-WEAK void CChara::UpdateMovingShot() {}
-WEAK int CChara::UpdateBoostDash(const CameraRig*) { return 1; }
-WEAK void CChara::WarpBesideTarget(CChara*) {}
-WEAK int CChara::UpdateAwakening() { return 1; }
-WEAK int CChara::UpdateAttack() { return 1; }
-WEAK void CChara::EndBindReaction() {}
 
 // ---- remote units and summons ----
 WEAK void CChara::UpdateWeaponAppearance(float) {}
@@ -166,26 +78,15 @@ WEAK bool CChara::SpawnSummon(const CCharaData*, const CVector3*, uint8_t, int) 
 WEAK void CChara::UpdateSummons() {}
 WEAK void CChara::ReleaseSummons(int, int) {}
 
-// ---- drawing and HUD ----
-WEAK void CChara::Draw(const CVector3*, int, uint8_t) {}
-WEAK void CChara::DrawCulled(const CVector3*, uint8_t) {}
-WEAK void CChara::DrawWeaponTrail() {}
-WEAK void CChara::DrawWeaponTrailRibbon() {}
-WEAK void CChara::DrawHeldPart(CSkinMesh*, float, int) {}
-WEAK void CChara::DrawSkinnedWithUnits(const CMatrix*, CSkinMesh*, int) {}
-WEAK void CChara::DrawShadow(CStage*) {}
-WEAK void CChara::DrawStageBoundary(CStage*) {}
+// ---- HUD ----
 WEAK void CChara::DrawHud(CStage*, const CVector3*, const plat::gfx::Rect*, CChara**, uint8_t, float, int) {}
 WEAK void CChara::DrawStatusPanel(const plat::gfx::Rect*, uint8_t, CChara*) {}
 WEAK void CChara::DrawFloatingInfo() {}
 WEAK void CChara::DrawChatBalloon() {}
-WEAK void DrawCharaCallback(CChara*) {}
-WEAK void DrawWeaponTrailCallback(CChara*) {}
 WEAK void DrawAllFloatingInfo(CChara**, uint8_t) {}
 WEAK void DrawIconRow(const plat::gfx::Rect*, uint8_t, const uint8_t*, const uint8_t*) {}
 
 // ---- locomotion and cameras ----
-WEAK int CChara::UpdateMovement(const CameraRig*, float, int, int) { return 0; }
 WEAK void CChara::UpdateChaseCamera(CameraRig*, CStage*) {}
 WEAK void CChara::SnapChaseCamera(CameraRig*, CStage*) {}
 WEAK void CChara::SetEventCameraOrbit(float, float, float, const CVector3*, int, CChara*) {}
@@ -195,12 +96,9 @@ WEAK void CChara::UpdateRoundEndCamera() {}
 // ---- placement, aiming and turning ----
 WEAK void CChara::SelectNearOpponent(CChara**, uint8_t) {}
 WEAK bool CChara::StartGuard(const CameraRig*, int, float) { return false; }
-WEAK bool CChara::StartChargedShot() { return false; }
 WEAK bool CChara::BounceOffWall(const CVector3*) { return false; }
 WEAK bool CChara::PlaceAtRandomPoint(CStage*) { return false; }
 WEAK bool CChara::PlaceAtRandomPointNearCentre(CStage*) { return false; }
-WEAK void CChara::UpdateAim() {}
-WEAK bool CChara::SteerChargedShot() { return false; }
 WEAK bool CChara::TurnPitchToward(const CVector3*, float) { return true; }
 WEAK void CChara::FaceTarget() {}
 WEAK void CChara::UpdateKnockbackSlide() {}

@@ -151,6 +151,43 @@ void main() {
 }
 >>>
 
+// A fighter seen from very close: lit but without its texture.
+technique NonTexture_Version_20
+pass
+vertex <<<
+out vec4 v_Colour;
+void main() {
+  vec4 clip;
+  vec3 n;
+  Skin(clip, n);
+  gl_Position = VornClip(clip);
+  v_Colour = Lit(n);
+  v_FogFactor = 1.0;
+}
+>>>
+fragment <<<
+in vec4 v_Colour;
+void main() { o_Colour = v_Colour; }
+>>>
+
+technique NonTexture_Version_11
+pass
+vertex <<<
+out vec4 v_Colour;
+void main() {
+  vec4 clip;
+  vec3 n;
+  Skin(clip, n);
+  gl_Position = VornClip(clip);
+  v_Colour = Lit(n);
+  v_FogFactor = 1.0;
+}
+>>>
+fragment <<<
+in vec4 v_Colour;
+void main() { o_Colour = v_Colour; }
+>>>
+
 // A stage's second model. g_FogStart is where the fog begins and g_FogEnd how long it
 // runs (end - start) in clip-space w; the colour goes to the device's fog colour.
 technique Stage

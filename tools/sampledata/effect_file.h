@@ -11,7 +11,8 @@ namespace sampledata {
 extern const char* const kEffectFileName;
 
 // The effect file's text. Techniques: "Version_20" and "Version_11" (skinned, lit),
-// "VersionGray_20" and "VersionGray_11" (the same in grey), "Stage" (a lit mesh with the
+// "VersionGray_20" and "VersionGray_11" (the same in grey), "NonTexture_Version_20" and
+// "NonTexture_Version_11" (the same without the texture), "Stage" (a lit mesh with the
 // shader fog) and "StageBox" (the arena wall, fading out with its distance to the fighter).
 std::string EffectFileText();
 

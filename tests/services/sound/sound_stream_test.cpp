@@ -67,8 +67,8 @@ TEST_F(SoundStream, LowRateOggPlayedOnceIsSilentAfterItsData) {
   // 2.5 s: the end falls in the first half while the second still holds 1..2 s; the tone's
   // frequency puts its peak on the whole second there.
   auto pcm = sampledata::ToneSamples(uint32_t(2.5 * kLow), 2, kLow, 440.25, 12000.0);
-  Write("Sound\Bgm\low.ogg", sampledata::WriteOgg(pcm, 2, kLow, 0.1f));
-  ASSERT_TRUE(LoadStreamSound("Sound\Bgm\low.ogg", 4, 1));
+  Write("Sound\\Bgm\\low.ogg", sampledata::WriteOgg(pcm, 2, kLow, 0.1f));
+  ASSERT_TRUE(LoadStreamSound("Sound\\Bgm\\low.ogg", 4, 1));
   ASSERT_TRUE(PlayStreamSound(4, 0, -1));
   auto out = Mix(4 * kRate);
   EXPECT_FALSE(Silent(out, 0, size_t(2.4 * kRate) * 2));

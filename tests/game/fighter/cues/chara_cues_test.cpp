@@ -319,8 +319,14 @@ TEST_F(CharaCues, PartAnimationsEndByCharacterKind) {
     p.Skinned = 1;
     p.MeshSlot = c->BodyMesh;
   }
+  PartDef* ownParts = c->Parts;
+  uint8_t ownPartCount = c->PartCount;
   c->Parts = parts.data();
   c->PartCount = 3;
+  // The per-part instance array is sized by the part count; these parts have no instance.
+  int32_t instances[3] = {-1, -1, -1};
+  int32_t* ownInstances = c->Status.PartAnimInstances;
+  c->Status.PartAnimInstances = instances;
   CSkinMesh* mesh = c->GetMesh();
   ASSERT_NE(mesh, nullptr);
   struct Row {
@@ -353,6 +359,9 @@ TEST_F(CharaCues, PartAnimationsEndByCharacterKind) {
   parts[0].Skinned = 0;
   c->Status.HeldPart = 0;
   EXPECT_FALSE(c->EndPartAnimation());
+  c->Status.PartAnimInstances = ownInstances;
+  c->Parts = ownParts;
+  c->PartCount = ownPartCount;
 }
 
 TEST_F(CharaCues, SlideFrictionExemptions) {

@@ -1,0 +1,262 @@
+// fighter-sandbox: the sample fighter alone in a small box arena with a floor made in memory.
+// It plays through a few of its motions and a three-hit combo with its weapon trail, casts
+// its shadow on the floor and brings up the arena wall it stands near, then ends. Three
+// frames are saved as "fighter-sandbox-1.png" to "-3.png" in the folder it was started from
+// (the second and third in the middle of combo hits). Its files are written to a temporary
+// folder that is removed again.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/app.h"
+#include "engine/camera.h"
+#include "engine/graphics.h"
+#include "engine/meshslots.h"
+#include "engine/pack.h"
+#include "engine/renderstate.h"
+#include "engine/shaders.h"
+#include "engine/texture_slots.h"
+#include "game/battle/shot.h"
+#include "game/battle/stage.h"
+#include "game/fighter/chara.h"
+#include "platform/audio/audio.h"
+#include "platform/gfx/effect.h"
+#include "platform/gfx/gfx.h"
+#include "platform/os/os.h"
+#include "platform/os/window.h"
+#include "services/sound.h"
+#include "tools/sampledata/dds_writer.h"
+#include "tools/sampledata/effect_file.h"
+#include "tools/sampledata/pack_writer.h"
+#include "tools/sampledata/sample_fighter.h"
+#include "tools/sampledata/xfile_writer.h"
+
+
+namespace {
+
+namespace gfx = plat::gfx;
+
+constexpr int kWidth = 640, kHeight = 480;
+// The sandbox steps its own clock by one 60 Hz frame per pass, so the frames it saves show
+// the same moments however busy the machine is.
+constexpr uint32_t kFrameMs = 17;
+uint32_t g_Clock = 1000;
+uint32_t SandboxClock() { return g_Clock; }
+constexpr uint16_t kShadowTexture = 20, kTrailTexture = 26, kWallMesh = 0, kFloorMesh = 1;
+const CVector3 kArena(40, 6, 40);
+
+void Save(const std::string& gamePath, const std::string& bytes) {
+  std::string p = gamePath;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::filesystem::path fp(p);
+  if (fp.has_parent_path()) std::filesystem::create_directories(fp.parent_path());
+  std::ofstream(fp, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// A soft dark disc for the shadow, an orange streak for the trail.
+bool MakeTextures() {
+  std::vector<uint32_t> shadow(64 * 64), trail(16 * 16);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) {
+      float dx = (x - 31.5f) / 32.0f, dy = (y - 31.5f) / 32.0f;
+      float a = 1.0f - std::sqrt(dx * dx + dy * dy);
+      shadow[y * 64 + x] = uint32_t(a > 0 ? a * 200.0f : 0.0f) << 24;
+    }
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) trail[y * 16 + x] = 0xFFFF9020u;
+  Save("Tex\\Shadow.dds", sampledata::EncodeDds(64, 64, sampledata::DdsFormat::kA8R8G8B8, shadow.data()));
+  Save("Tex\\Trail.dds", sampledata::EncodeDds(16, 16, sampledata::DdsFormat::kA8R8G8B8, trail.data()));
+  return LoadTextureFromFile("Tex\\Shadow.dds", kShadowTexture) && LoadTextureFromFile("Tex\\Trail.dds", kTrailTexture);
+}
+
+bool MakeMeshes() {
+  sampledata::BoxOptions wall;
+  wall.inward = true;
+  // Sides +x, -x, +y, -y, +z, -z: the top and bottom stay clear, the floor is the stage's.
+  const plat::XMaterial side = sampledata::MakeXMaterial(0.3f, 0.8f, 1.0f);
+  const plat::XMaterial clear = sampledata::MakeXMaterial(0, 0, 0, 0);
+  wall.materials = {side, side, clear, clear, side, side};
+  Save("Mesh\\Wall.x", sampledata::WriteXText(sampledata::MakeBoxX(wall)));
+  sampledata::BoxOptions floor;
+  floor.half[0] = kArena.x, floor.half[1] = 0.05f, floor.half[2] = kArena.z;
+  floor.materials = {sampledata::MakeXMaterial(0.45f, 0.42f, 0.38f)};
+  Save("Mesh\\Floor.x", sampledata::WriteXText(sampledata::MakeBoxX(floor)));
+  return LoadXMeshFromFile("Mesh\\Wall.x", kWallMesh) && LoadXMeshFromFile("Mesh\\Floor.x", kFloorMesh);
+}
+
+bool LoadEffectFile() {
+  if (!sampledata::WritePack("Shaders.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, nullptr))
+    return false;
+  CPackFile pack;
+  if (!pack.Open("Shaders.gdp") || !LoadShaderFromPack(&pack, sampledata::kEffectFileName, 0)) return false;
+  SelectSkinShader(0);
+  SetSkinningMethod(4);
+  return true;
+}
+
+// The floor as the collision code sees it: two triangles facing up at the arena's bottom.
+void MakeFloor(CStage* stage) {
+  const float x = kArena.x, y = -kArena.y, z = kArena.z;
+  MeshPositions* v = stage->GetCollisionVertices();
+  v->positions = new CVector3[4]{{-x, y, -z}, {-x, y, z}, {x, y, z}, {x, y, -z}};
+  v->count = 4;
+  v->stride = 12;
+  MeshIndices* t = stage->GetCollisionTriangles();
+  t->indices = new uint16_t[6]{0, 1, 2, 0, 2, 3};
+  t->count = 2;
+  stage->CollisionFlag = 1;
+  stage->HalfExtents = kArena;
+}
+
+void FreeFloor(CStage* stage) {
+  delete[] stage->GetCollisionVertices()->positions;
+  delete[] stage->GetCollisionTriangles()->indices;
+  *stage->GetCollisionVertices() = MeshPositions{};
+  *stage->GetCollisionTriangles() = MeshIndices{};
+}
+
+// What each 3D scene gives the effect file: the view, the projection and the light.
+void SetSceneShaderGlobals(const CVector3& lightDir) {
+  gfx::Effect* fx = GetShader(0);
+  if (!fx) return;
+  gfx::Matrix v = gfx::GetTransform(gfx::kTsView), p = gfx::GetTransform(gfx::kTsProjection);
+  CMatrix view, proj;
+  std::memcpy(&view.m[0][0], &v.m[0][0], 64);
+  std::memcpy(&proj.m[0][0], &p.m[0][0], 64);
+  CMatrix vp = view * proj;
+  gfx::Matrix out;
+  std::memcpy(&out.m[0][0], &vp.m[0][0], 64);
+  gfx::SetMatrix(fx, "g_ViewProj", out);
+  gfx::SetFloatArray(fx, "g_LightDir", &lightDir.x, 3);
+  const float white[4] = {1, 1, 1, 1}, ambient[4] = {0.35f, 0.35f, 0.35f, 1};
+  gfx::SetVector(fx, "g_LightDiffuse", white);
+  gfx::SetVector(fx, "g_MaterialAmbient", ambient);
+}
+
+struct Phase {
+  uint8_t entry;  // motion entry
+  bool attack;    // a combo hit, with the weapon trail
+};
+const Phase kPhases[] = {{0, false}, {51, true}, {52, true}, {53, true}, {12, false}, {0, false}};
+constexpr int kPhaseFrames = 30;
+// (phase, frame within it) of the three saved frames.
+const int kShots[3][2] = {{0, 20}, {1, 18}, {3, 18}};
+
+int Run(const std::string& outDir) {
+  plat::SetMessageBoxHook([](const char* text, const char*) { std::fprintf(stderr, "%s\n", text); });
+  if (!g_App.CreateMainWindow(nullptr, "fighter-sandbox", kWidth, kHeight, 101, plat::DefaultWindowProc)) return 1;
+  if (!InitGraphics(&g_App, 0, 0, 0)) return 1;
+  plat::UseMemorySoundOutput(false);
+  InitSound(nullptr, false, 136);
+  if (!LoadEffectFile() || !MakeTextures() || !MakeMeshes() || !InitShots()) {
+    std::fprintf(stderr, "fighter-sandbox: the set-up failed\n");
+    return 1;
+  }
+
+  sampledata::SampleFighter sample = sampledata::MakeSampleFighter(sampledata::SampleFighterOptions());
+  for (auto& [path, bytes] : sampledata::SampleFighterFiles(sample, "Data\\Chara\\Sample.chr")) Save(path, bytes);
+  CCharaData def;
+  uint16_t skinSlot = 2, meshSlot = 124, soundSlot = 136;
+  if (!def.LoadFromFile("Data\\Chara\\Sample.chr", 0) || !def.LoadResources(nullptr, &skinSlot, &meshSlot, &soundSlot, 0)) {
+    std::fprintf(stderr, "fighter-sandbox: the sample fighter did not load\n");
+    return 1;
+  }
+  def.TrailTexture = kTrailTexture;
+
+  CStage stage;
+  MakeFloor(&stage);
+  auto* fighter = new CChara;
+  static_cast<CCharaData&>(*fighter) = def;
+  fighter->ResetForBattle(1u << 1, 0, 0);
+  fighter->SetOnField(1);
+  fighter->CreateAnimInstances();
+  CVector3 start(31, -kArena.y, 0);
+  fighter->SetPosition(&start);
+
+  const CVector3 eye(26.0f, -3.2f, 3.5f), at(31.5f, -5.0f, 0.0f), up(0, 1, 0);
+  const CVector3 lightDir(0.3f, -0.8f, -0.5f);
+  SetDirectionalLight(1000.0f, &lightDir, 0xFFFFFFFF, 0, 0xFF595959, 0);
+  plat::SetClockOverride(SandboxClock);
+  g_App.StartFrameTimer(0);
+
+  int saved = 0;
+  const int phases = int(sizeof kPhases / sizeof kPhases[0]);
+  for (int phase = 0; phase < phases; ++phase) {
+    const Phase& p = kPhases[phase];
+    CharaStatus* s = fighter->GetStatus();
+    s->ActionState = p.attack ? 6 : 0;
+    s->AttackTrail = p.attack ? 1 : 0;
+    fighter->ChangeAnimation(fighter->Motion[p.entry], 0, 1);
+    if (p.attack)  // an attack start refills the trail with the weapon where it is
+      for (int i = 0; i < fighter->TrailLength; ++i) {
+        s->TrailBase[i] = s->TrailBasePoint;
+        s->TrailTip[i] = s->TrailTipPoint;
+      }
+    for (int f = 0; f < kPhaseFrames; ++f) {
+      plat::SleepMs(kFrameMs);  // about real speed for whoever watches the window
+      g_Clock += kFrameMs;
+      g_App.WaitNextFrame();
+      // A slow turn on the spot, so every motion is seen from several sides.
+      s->Rotation.y = std::fmod(s->Rotation.y + 40.0f * GetFrameSeconds(), 360.0f);
+      s->FrameMotion = CVector3(0, -0.2f, 0);  // gravity keeps it on the floor
+      fighter->UpdateAnimation();
+      CChara* all[1] = {fighter};
+      fighter->MoveAndClampToStage(all, 1, &stage);
+
+      if (!BeginFrame()) continue;
+      SetCameraLookAt(0, 1, &eye, &at, &up, 0);
+      SetPerspective(60, -1, 0.1f, 1000.0f, 0);
+      SetViewport(0, 0, 0, 0);
+      SetSceneShaderGlobals(lightDir);
+      CMatrix floorAt;
+      floorAt.SetTranslationf(0, -kArena.y - 0.05f, 0);
+      SetBlendMode(kBlendOpaque);
+      DrawXMesh(&floorAt, kFloorMesh);
+      SetBlendMode(kBlendAlpha);
+      fighter->Draw(&eye, 1, 0);
+      if (fighter->IsTrailActive()) fighter->DrawWeaponTrailRibbon();
+      SetBlendMode(kBlendAlpha);
+      fighter->DrawShadow(&stage);
+      fighter->DrawStageBoundary(&stage);
+      SetBlendMode(kBlendOpaque);
+      for (const auto& shot : kShots)
+        if (shot[0] == phase && shot[1] == f) {
+          std::string path = outDir + "/fighter-sandbox-" + std::to_string(++saved) + ".png";
+          if (!gfx::SaveScreenshotPng(path.c_str())) std::fprintf(stderr, "fighter-sandbox: %s not saved\n", path.c_str());
+        }
+      EndFrame();
+    }
+  }
+
+  fighter->Destroy();
+  delete fighter;
+  FreeFloor(&stage);
+  def.Unload();
+  ReleaseShots();
+  ShutdownSound();
+  ShutdownGraphics();
+  plat::DestroyMainWindow();
+  plat::SetClockOverride(nullptr);
+  return saved == 3 ? 0 : 1;
+}
+
+}  // namespace
+
+int main() {
+  const std::string outDir = std::filesystem::current_path().string();
+  char tmpl[] = "/tmp/fighter-sandbox-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::filesystem::current_path(tmpl);
+  int result = Run(outDir);
+  std::filesystem::current_path(outDir);
+  std::error_code ec;
+  std::filesystem::remove_all(tmpl, ec);
+  return result;
+}
