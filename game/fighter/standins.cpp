@@ -27,22 +27,6 @@ WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
 WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
 WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
-// ---- damage and hit reactions ----
-WEAK int CChara::StartHitReaction(int16_t, float, const CVector3*, uint8_t, CChara*, int) { return 0; }
-WEAK void CChara::ApplyDamage(int16_t damage, uint8_t, CChara*) {
-  Status.Life -= int16_t(float(damage) * Status.DamageTakenRate);
-}
-WEAK int CChara::UpdateHitReaction(CameraRig*) { return 1; }
-WEAK bool CChara::CanBeHitBy(uint8_t, int) const { return true; }
-WEAK uint8_t CChara::GetHitDirection(const CVector3*, uint8_t hitType) const { return hitType; }
-WEAK int CChara::StartBurst() { return 0; }
-
-// ---- melee contact and guard ----
-WEAK int CChara::ResolveContact(CChara*) { return 0; }
-WEAK int CChara::TestMeleeHit(CChara*) { return 0; }
-WEAK int CChara::TestGuard(const CVector3*, const CVector3*, float, uint8_t, int16_t, CChara*, uint8_t,
-                           int16_t, CVector3*) { return 0; }
-
 // ---- special-move framework ----
 WEAK int CChara::StartSpecialMove(uint8_t, int, int, int) { return 0; }
 WEAK int CChara::StartSuperMove(uint8_t) { return 0; }
@@ -50,9 +34,6 @@ WEAK int CChara::UpdateSpecialMove(CChara**, uint8_t) { return 1; }
 WEAK void CChara::SetEventCamera(const CVector3*, float, float, float, int) {}
 WEAK bool CChara::FadeInDarkening() { return true; }
 WEAK bool CChara::FadeOutDarkening() { return true; }
-
-// ---- action-state machine ----
-WEAK int CChara::RespawnAtRandomPoint(CStage*) { return 0; }
 
 // ---- human control ----
 WEAK void CChara::QueueFromPad(const PlayerInput*, CameraRig*, CChara**, uint8_t) {}
@@ -93,24 +74,7 @@ WEAK void CChara::SetEventCameraOrbit(float, float, float, const CVector3*, int,
 WEAK void CChara::PlaceCameraAround(CameraRig*, float, float, float, const CVector3*, int, CChara*) {}
 WEAK void CChara::UpdateRoundEndCamera() {}
 
-// ---- placement, aiming and turning ----
-WEAK void CChara::SelectNearOpponent(CChara**, uint8_t) {}
-WEAK bool CChara::StartGuard(const CameraRig*, int, float) { return false; }
-WEAK bool CChara::BounceOffWall(const CVector3*) { return false; }
-WEAK bool CChara::PlaceAtRandomPoint(CStage*) { return false; }
-WEAK bool CChara::PlaceAtRandomPointNearCentre(CStage*) { return false; }
-WEAK bool CChara::TurnPitchToward(const CVector3*, float) { return true; }
-WEAK void CChara::FaceTarget() {}
-WEAK void CChara::UpdateKnockbackSlide() {}
-WEAK bool CChara::UpdateGetUp() { return true; }
-WEAK bool CChara::UpdateRespawnDrop() { return true; }
-
-// ---- collision and the computer player ----
-WEAK void CChara::SweepAgainstStage(CStage*) {}
-WEAK bool CChara::ResolveStageContact(CStage*) { return false; }
-WEAK bool CChara::TestStageMove(const CVector3*, CStage*) { return false; }
-WEAK void CChara::CollideWithChara(CChara*) {}
-WEAK bool CChara::PushOutOfGuard(CChara*) { return false; }
+// ---- the computer player ----
 WEAK bool CChara::AiTriggerRemoteShots(CChara**, uint8_t) { return false; }
 
 // ---- special moves: each ends at once until the moves land ----

@@ -7,13 +7,6 @@
 #include "game/shell/standins_startup.h"
 
 
-static int TitleUpdate(TaskNode*) { return 0; }
-static void TitleDraw(TaskNode*) {}
-void InitTitleScene() { AddTask(5, TitleUpdate, nullptr, TitleDraw); }
-int IsExitDialogOpen() { return 0; }
-void CloseExitDialog() {}
-void DrawExitDialog() {}
-
 int GateNetClientFrame(int tick) { return tick; }
 uint8_t GetNetSceneState(uint8_t) { return 0; }
 int SendChatLine() { return 0; }

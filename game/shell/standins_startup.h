@@ -8,11 +8,9 @@
 #include "engine/graphics.h"
 
 
-// Title scene and exit dialog (title branch).
-void InitTitleScene();
-int IsExitDialogOpen();
-void CloseExitDialog();
-void DrawExitDialog();
+// Title scene and exit dialog.
+#include "game/shell/exit_dialog.h"
+#include "game/shell/title.h"
 
 // Network scene (network branch).
 int GateNetClientFrame(int tick);

@@ -10,7 +10,7 @@ const LabelledRect kConsoleSheetRects[] = {
     {648, 512, 824, 520, nullptr, 0xFF6080C0},
     {648, 521, 824, 544, nullptr, 0xFF203060},
     {648, 544, 824, 552, nullptr, 0xFF6080C0},
-    {824, 512, 992, 536, "cursor >>", 0xFFFFD040},
+    {824, 512, 992, 536, nullptr, 0x00000000},  // a bare frame: the label under it stays readable
     {854, 992, 1014, 1016, "Quit the game?", 0xFF203060},
     {832, 704, 992, 728, "Yes, quit", 0xFF203060},
     {832, 728, 992, 752, "No, go on", 0xFF203060},

@@ -87,6 +87,10 @@ const LabelledRect kLoadingStripRects[] = {
 // The select sheet (texture 2); the options page title lies in its lower part.
 const LabelledRect kSelectSheetRects[] = {
     {28, 769, 372, 858, "Options", 0xFF204080},
+    // The key page's titles: player 1's, player 2's, and the page's own.
+    {700, 769, 772, 811, "1P", 0xFF204080},
+    {776, 769, 848, 811, "2P", 0xFF204080},
+    {852, 769, 1020, 811, "Keys", 0xFF204080},
 };
 
 std::string Dds(const Canvas& c, bool dxt1) {

@@ -1,0 +1,407 @@
+// Damage, hit reactions, who can be hit by what, and from which side a hit comes.
+#include <functional>
+
+#include "combat_support.h"
+#include "game/fighter/chara_util.h"
+
+namespace {
+
+using combattest::CombatTest;
+using fightertest::ScriptedRandom;
+
+TEST_F(CombatTest, ApplyDamageScalesTruncatesAndSaturates) {
+  struct Row {
+    const char* name;
+    int16_t damage;
+    std::function<void(CChara* victim, CChara* attacker)> setup;
+    bool withAttacker;
+    uint8_t hitType;
+    float lost;
+  } rows[] = {
+      {"knocked down, light hit: 7 x 1.5 = 10, x 0.33 = 3", 7,
+       [](CChara* v, CChara*) {
+         v->Status.DamageTakenRate = 1.5f;
+         v->Status.ActionState = 12;
+         v->Status.ReactionKind = 10;
+       },
+       false, 4, 3},
+      {"knocked down, hit of type 10 is not reduced", 7,
+       [](CChara* v, CChara*) {
+         v->Status.ActionState = 12;
+         v->Status.ReactionKind = 11;
+       },
+       false, 10, 7},
+      {"bound victim takes half", 9,
+       [](CChara* v, CChara*) {
+         v->Status.ActionState = 11;
+         v->Status.ReactionKind = 12;
+       },
+       false, 0, 4},
+      {"team mates at power-up 2: 10 -> 5 -> 6", 10,
+       [](CChara* v, CChara* a) {
+         a->Team = v->Team;
+         a->Status.PowerUpLevel = 2;
+       },
+       true, 0, 6},
+      {"power-up 1: 10 x 1.1 = 11", 10, [](CChara*, CChara* a) { a->Status.PowerUpLevel = 1; }, true, 0, 11},
+      {"power-up 3 and above: x 1.5", 10, [](CChara*, CChara* a) { a->Status.PowerUpLevel = 7; }, true, 0, 15},
+      {"damage-taken level 255 takes nothing", 100,
+       [](CChara* v, CChara*) { v->SetBattleHandicap(0, 255, 1, 1); }, false, 0, 0},
+  };
+  uint8_t index = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CChara* v = At(index++, 0, CVector3());
+    CChara* a = At(index++, 1, CVector3(0, 0, -2));
+    r.setup(v, a);
+    float before = v->Status.Life;
+    v->ApplyDamage(r.damage, r.hitType, r.withAttacker ? a : nullptr);
+    EXPECT_FLOAT_EQ(before - v->Status.Life, r.lost);
+    EXPECT_EQ(v->Stats.DamageTaken, uint32_t(r.lost));
+  }
+
+  // A huge damage times a rate saturates at the largest amount instead of wrapping into a heal.
+  CChara* v = At(20, 0, CVector3());
+  v->Status.DamageTakenRate = 4.0f;
+  v->ApplyDamage(30000, 0, nullptr);
+  EXPECT_EQ(v->Status.Life, 0.0f);
+  EXPECT_EQ(v->Stats.DamageTaken, 32767u);
+  EXPECT_EQ(v->Status.ActionState, 16);
+}
+
+TEST_F(CombatTest, ApplyDamageGivesAwakeningToBothSides) {
+  CChara* v = At(1, 0, CVector3());
+  CChara* a = At(2, 1, CVector3(0, 0, -2));
+  v->Status.DamageTakenRate = 1.5f;
+  v->Status.AwakeningGainRate = 2.0f;
+  a->Status.AwakeningGainRate = 0.5f;
+  v->ApplyDamage(20, 0, a);  // amount 30
+  EXPECT_FLOAT_EQ(v->Status.AwakeningGauge, 30 * 1.5f * 0.2f * 2.0f);
+  EXPECT_FLOAT_EQ(a->Status.AwakeningGauge, 30 * 1.5f * 0.1f * 0.5f);
+  // The victim's gain is capped at 100; an awakened victim gains nothing.
+  v->ApplyDamage(300, 0, a);
+  EXPECT_FLOAT_EQ(v->Status.AwakeningGauge, 100.0f);
+  CChara* w = At(3, 0, CVector3(5, 0, 0));
+  w->Status.Awakened = 1;
+  w->ApplyDamage(20, 0, nullptr);
+  EXPECT_EQ(w->Status.AwakeningGauge, 0.0f);
+}
+
+TEST_F(CombatTest, DefeatConvertsTheReactionAndCreditsTheAttacker) {
+  struct Row {
+    uint8_t kind, newKind, entry;
+  } rows[] = {{4, 11, 35}, {6, 11, 35}, {9, 11, 35}, {0, 10, 34}, {5, 10, 34}, {7, 10, 34}, {8, 10, 34}};
+  uint8_t index = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.kind));
+    CChara* v = At(index++, 0, CVector3());
+    CChara* a = At(index++, 1, CVector3(0, 0, -2));
+    v->Status.Life = 5;
+    v->Status.ReactionKind = r.kind;
+    v->Status.SlotGauge[1] = 50;
+    v->Status.Magic = 70;
+    v->ApplyDamage(10, 0, a);
+    EXPECT_EQ(v->Status.ActionState, 16);
+    EXPECT_EQ(v->Status.ReactionKind, r.newKind);
+    EXPECT_EQ(v->Animation, v->Motion[r.entry]);
+    EXPECT_EQ(v->Status.Magic, 0.0f);
+    EXPECT_EQ(v->Status.SlotGauge[1], 0.0f);
+    EXPECT_FLOAT_EQ(v->Status.StateTimer, 2.0f);
+    EXPECT_EQ(a->Stats.KnockOuts, 1u);
+  }
+  // Kinds 10 and above keep their reaction and animation.
+  CChara* v = At(20, 0, CVector3());
+  v->Status.Life = 5;
+  v->Status.ActionState = 12;
+  v->Status.ReactionKind = 10;
+  v->Animation = v->Motion[37];
+  v->ApplyDamage(100, 0, nullptr);
+  EXPECT_EQ(v->Status.ActionState, 16);
+  EXPECT_EQ(v->Status.ReactionKind, 10);
+  EXPECT_EQ(v->Animation, v->Motion[37]);
+
+  // No limit and a grabbed fighter reach 0 life without being defeated; a staggered attacker
+  // gets no knock-out.
+  CChara* nolimit = At(21, 0, CVector3());
+  nolimit->Status.Life = 5;
+  nolimit->Status.NoLimit = 1;
+  CChara* grabbed = At(22, 0, CVector3());
+  grabbed->Status.Life = 5;
+  grabbed->Status.ActionState = 15;
+  CChara* staggered = At(23, 1, CVector3());
+  staggered->Status.ActionState = 11;
+  nolimit->ApplyDamage(50, 0, staggered);
+  grabbed->ApplyDamage(50, 0, staggered);
+  EXPECT_EQ(nolimit->Status.Life, 0.0f);
+  EXPECT_EQ(nolimit->Status.ActionState, 0);
+  EXPECT_EQ(grabbed->Status.Life, 0.0f);
+  EXPECT_EQ(grabbed->Status.ActionState, 15);
+  EXPECT_EQ(staggered->Stats.KnockOuts, 0u);
+}
+
+TEST_F(CombatTest, CanBeHitByMatrix) {
+  // Rows: how the victim stands; columns: hit types 0, 4, 5, 7, 8, 11, 12, 14, 15, each without
+  // and with the interrupt flag ("y" hit, "n" not; one letter per type when both agree).
+  const uint8_t types[] = {0, 4, 5, 7, 8, 11, 12, 14, 15};
+  struct Row {
+    const char* name;
+    std::function<void(CChara*)> setup;
+    const char* plain;      // per type
+    const char* interrupt;  // per type
+  } rows[] = {
+      {"neutral", [](CChara*) {}, "yyyyyyyyy", "yyyyyyyyy"},
+      {"pose animation", [](CChara* c) { c->Animation = c->Motion[63]; }, "nnyyyyyyy", "nnyyyyyyy"},
+      {"boost dash", [](CChara* c) { c->Status.ActionState = 3; }, "nnyyyyyyy", "nnyyyyyyy"},
+      {"special move winding up", [](CChara* c) { c->Status.ActionState = 13; }, "nnyyyyyyy", "nnyyyyyyy"},
+      {"special move hitting", [](CChara* c) { c->Status.ActionState = 13; c->Status.MoveHitPhase = 1; },
+       "yyyyyyyyy", "yyyyyyyyy"},
+      {"light reaction", [](CChara* c) { c->Status.ActionState = 11; c->Status.ReactionKind = 2; },
+       "yyyyyyyyy", "yyyyyyyyy"},
+      {"heavy reaction", [](CChara* c) { c->Status.ActionState = 11; c->Status.ReactionKind = 6; },
+       "nnyyyyyyy", "yyyyyyyyy"},
+      {"blown away", [](CChara* c) { c->Status.ActionState = 11; c->Status.ReactionKind = 9; },
+       "nnnnyyyyy", "nnnnyyyyy"},
+      {"down", [](CChara* c) { c->Status.ActionState = 12; c->Status.ReactionKind = 10; },
+       "nnnnnnyyy", "nnnnnnyyy"},
+      {"bound", [](CChara* c) { c->Status.ActionState = 11; c->Status.ReactionKind = 12; },
+       "nnnnnnnny", "nnnnnnnny"},
+      {"petrified", [](CChara* c) { c->Status.ActionState = 11; c->Status.ReactionKind = 14; },
+       "nnnnnnnny", "nnnnnnnny"},
+      {"frozen", [](CChara* c) { c->Status.ActionState = 11; c->Status.ReactionKind = 13; },
+       "yyyyyyyyy", "yyyyyyyyy"},
+  };
+  uint8_t index = 1;
+  for (const Row& r : rows) {
+    CChara* c = At(index++, 0, CVector3());
+    r.setup(c);
+    for (int k = 0; k < 9; ++k) {
+      SCOPED_TRACE(std::string(r.name) + " type " + std::to_string(types[k]));
+      EXPECT_EQ(c->CanBeHitBy(types[k], 0), r.plain[k] == 'y');
+      EXPECT_EQ(c->CanBeHitBy(types[k], 1), r.interrupt[k] == 'y');
+    }
+  }
+}
+
+TEST_F(CombatTest, HitDirectionFromTheVictimsSide) {
+  CChara* c = At(1, 0, CVector3());
+  struct Row {
+    const char* name;
+    float yaw;
+    CVector3 direction;  // the way the hit travels
+    uint8_t type, expected;
+  } rows[] = {
+      {"front, level", 0, {0, 0, 1}, 0, 0},
+      {"front, from the right side travelling left", 0, {-1, 0, 0.5f}, 3, 0},
+      {"front, travelling right", 0, {1, 0, 0.5f}, 0, 1},
+      {"front, travelling down", 0, {0, -1, 0.5f}, 0, 2},
+      {"front, travelling up", 0, {0, 1, 0.5f}, 0, 3},
+      {"behind", 0, {0, 0, -1}, 1, 4},
+      {"side on, counts as behind", 0, {1, 0, 0}, 2, 4},
+      {"heavy from the front", 0, {0, 0, 1}, 5, 5},
+      {"heavy from behind", 0, {0, 0, -1}, 5, 6},
+      {"blown from behind", 0, {0, 0, -1}, 8, 9},
+      {"type 12 unchanged", 0, {0, 0, -1}, 12, 12},
+      {"type 15 unchanged", 0, {0, 0, 1}, 15, 15},
+      {"turned 90: travelling -x hits the front", 90, {1, 0, 0}, 0, 0},
+      {"turned 90: travelling +x comes from behind", 90, {-1, 0, 0}, 0, 4},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    c->Status.Rotation.y = r.yaw;
+    CVector3 d = r.direction.Normalized();
+    EXPECT_EQ(c->GetHitDirection(&d, r.type), r.expected);
+  }
+}
+
+TEST_F(CombatTest, FourthHeavyHitKnocksDown) {
+  CChara* v = At(1, 0, CVector3());
+  CChara* a = At(2, 1, CVector3(0, 0, -2));
+  a->Status.ComboCount = 3;
+  CVector3 d(0, 0, 1);
+  for (int hit = 1; hit <= 3; ++hit) {
+    ASSERT_EQ(v->StartHitReaction(1, 10, &d, 5, nullptr, 1), 1);
+    EXPECT_EQ(v->Status.ReactionKind, 5);
+    EXPECT_EQ(v->Animation, v->Motion[25]);
+  }
+  // Knock 100 + the attacker's combo 3, + 25, capped at 120, then + the combo 3.
+  EXPECT_EQ(v->StartHitReaction(1, 100, &d, 5, a, 1), 1);
+  EXPECT_EQ(v->Status.ReactionKind, 10);
+  EXPECT_EQ(v->Status.ActionState, 12);
+  EXPECT_EQ(v->Animation, v->Motion[34]);
+  EXPECT_FLOAT_EQ(v->Status.StateTimer, 123.0f);
+  EXPECT_FLOAT_EQ(v->Status.KnockSpeed, 103.0f);
+  EXPECT_EQ(a->Status.ComboCount, 4);
+
+  // Below the cap: knock 10 -> 35.
+  CChara* w = At(3, 0, CVector3(5, 0, 0));
+  w->Status.HeavyHits = 3;
+  EXPECT_EQ(w->StartHitReaction(1, 10, &d, 6, nullptr, 1), 1);
+  EXPECT_EQ(w->Status.ReactionKind, 11);
+  EXPECT_FLOAT_EQ(w->Status.StateTimer, 35.0f);
+
+  // The count runs out 0.5 s after the last hit once the fighter has recovered.
+  CChara* x = At(4, 0, CVector3(-5, 0, 0));
+  for (int hit = 0; hit < 3; ++hit) x->StartHitReaction(1, 10, &d, 5, nullptr, 1);
+  x->Status.ActionState = 0;
+  RunTimers(x, 31);
+  x->StartHitReaction(1, 10, &d, 5, nullptr, 1);
+  EXPECT_EQ(x->Status.ReactionKind, 5);
+}
+
+TEST_F(CombatTest, HitReactionEdges) {
+  CVector3 d(0, 0, 1);
+  // No direction: nothing.
+  CChara* v = At(1, 0, CVector3());
+  EXPECT_EQ(v->StartHitReaction(10, 5, nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(v->Status.Life, float(v->MaxLife));
+
+  // A light hit on a special move still winding up deals damage but leaves the move running.
+  CChara* m = At(2, 0, CVector3());
+  m->Status.ActionState = 13;
+  m->Status.MoveId = 5;
+  EXPECT_EQ(m->StartHitReaction(10, 5, &d, 0, nullptr, 0), 1);
+  EXPECT_EQ(m->Status.ActionState, 13);
+  EXPECT_EQ(m->Status.Life, float(m->MaxLife - 10));
+  // A heavy one takes it.
+  EXPECT_EQ(m->StartHitReaction(10, 5, &d, 5, nullptr, 0), 1);
+  EXPECT_EQ(m->Status.ActionState, 11);
+
+  // A grab links both ways and deals nothing; a second grab is refused.
+  CChara* g = At(3, 1, CVector3(0, 0, -2));
+  CChara* h = At(4, 1, CVector3(0, 0, 2));
+  CChara* t = At(5, 0, CVector3());
+  EXPECT_EQ(t->StartHitReaction(50, 0, &d, 15, g, 0), 0);
+  EXPECT_EQ(t->Status.GrabPartner, g);
+  EXPECT_EQ(g->Status.GrabPartner, t);
+  EXPECT_EQ(t->Status.ActionState, 15);
+  EXPECT_EQ(t->Target, g);
+  EXPECT_EQ(t->Status.Life, float(t->MaxLife));
+  EXPECT_EQ(t->StartHitReaction(50, 0, &d, 15, h, 0), 0);
+  EXPECT_EQ(t->Status.GrabPartner, g);
+  EXPECT_EQ(h->Status.GrabPartner, nullptr);
+  EXPECT_EQ(t->Status.Life, float(t->MaxLife));
+
+  // Hit-stop for both only against an attacker in the attack state; a stagger gives no combo.
+  CChara* a = At(6, 1, CVector3(0, 0, -2));
+  CChara* b = At(7, 0, CVector3());
+  a->Status.ActionState = 6;
+  EXPECT_EQ(b->StartHitReaction(5, 5, &d, 0, a, 0), 1);
+  EXPECT_FLOAT_EQ(a->Status.HitStop, 0.05f);
+  EXPECT_FLOAT_EQ(b->Status.HitStop, 0.05f);
+  EXPECT_EQ(a->Stats.Hits, 1u);
+  a->Status.ActionState = 0;
+  b->StartHitReaction(5, 5, &d, 7, a, 0);
+  EXPECT_EQ(b->Status.HitStop, 0.0f);
+  EXPECT_EQ(a->Status.ComboCount, 1);
+}
+
+TEST_F(CombatTest, HitReactionRunsToItsEnd) {
+  auto finish = [](CChara* c) { c->AnimTime = c->GetAnimationLength(); };
+  // A light hit slides along its momentum and ends with its animation.
+  CChara* light = At(1, 0, CVector3());
+  light->Status.ActionState = 11;
+  light->Status.ReactionKind = 2;
+  light->Animation = light->Motion[22];
+  light->Status.Momentum = CVector3(0, 0, 1);
+  light->Status.KnockSpeed = 10;
+  light->AnimTime = 0;
+  EXPECT_EQ(light->UpdateHitReaction(nullptr), 0);
+  EXPECT_NEAR(light->Status.FrameMotion.z, 10 * 0.017f, 1e-5f);
+  EXPECT_NEAR(light->Status.KnockSpeed, 10 - 10 * 0.017f, 1e-5f);
+  finish(light);
+  EXPECT_EQ(light->UpdateHitReaction(nullptr), 1);
+
+  // A heavy hit turns into its recovery, which ends with a short invincibility.
+  CChara* heavy = At(2, 0, CVector3());
+  heavy->Status.ActionState = 11;
+  heavy->Status.ReactionKind = 5;
+  heavy->Animation = heavy->Motion[25];
+  finish(heavy);
+  EXPECT_EQ(heavy->UpdateHitReaction(nullptr), 0);
+  EXPECT_EQ(heavy->Animation, heavy->Motion[28]);
+  finish(heavy);
+  EXPECT_EQ(heavy->UpdateHitReaction(nullptr), 1);
+  EXPECT_FLOAT_EQ(heavy->Status.InvincibleTime, 0.25f);
+
+  // A stagger still sliding fast keeps its hit animation.
+  CChara* stagger = At(3, 0, CVector3());
+  stagger->Status.ActionState = 11;
+  stagger->Status.ReactionKind = 7;
+  stagger->Status.KnockSpeed = 20;
+  stagger->Animation = stagger->Motion[27];
+  finish(stagger);
+  EXPECT_EQ(stagger->UpdateHitReaction(nullptr), 0);
+  EXPECT_EQ(stagger->Animation, stagger->Motion[27]);
+
+  // Down: gets up when the time runs out, then ends with 0.7 s of invincibility.
+  CChara* down = At(4, 0, CVector3());
+  down->Status.ActionState = 12;
+  down->Status.ReactionKind = 11;
+  down->Status.StateTimer = 0.01f;
+  down->Status.Momentum = CVector3(0, 0, 1);
+  down->Animation = down->Motion[35];
+  EXPECT_EQ(down->UpdateHitReaction(nullptr), 0);
+  EXPECT_EQ(down->Animation, down->Motion[39]);
+  finish(down);
+  EXPECT_EQ(down->UpdateHitReaction(nullptr), 1);
+  EXPECT_FLOAT_EQ(down->Status.InvincibleTime, 0.7f);
+
+  // A bind counts its time down and ends through the end of the bind.
+  CChara* bound = At(5, 0, CVector3());
+  bound->Status.ActionState = 11;
+  bound->Status.ReactionKind = 12;
+  bound->Status.StateTimer = 0.01f;
+  EXPECT_EQ(bound->UpdateHitReaction(nullptr), 1);
+  EXPECT_EQ(bound->Status.ReactionKind, 4);
+  EXPECT_FLOAT_EQ(bound->Status.InvincibleTime, 0.7f);
+}
+
+TEST_F(CombatTest, BurstBreaksOutOfAReaction) {
+  CChara* c = At(1, 0, CVector3());
+  CVector3 d(0, 0, 1);
+  c->StartHitReaction(1, 5, &d, 5, nullptr, 0);
+  c->Status.Magic = 14;
+  c->Status.AwakeningGauge = 50;
+  EXPECT_EQ(c->StartBurst(), 0);
+  c->Status.Magic = 20;
+  c->Status.DisabledActions = kDisableBurst;
+  EXPECT_EQ(c->StartBurst(), 0);
+  c->Status.DisabledActions = 0;
+  EXPECT_EQ(c->StartBurst(), 1);
+  EXPECT_EQ(c->Status.ActionState, 10);
+  EXPECT_FLOAT_EQ(c->Status.Magic, 5);
+  EXPECT_FLOAT_EQ(c->Status.AwakeningGauge, 20);
+  EXPECT_EQ(c->Animation, c->Motion[19]);
+  // Not while down.
+  CChara* down = At(2, 0, CVector3());
+  down->Status.ActionState = 12;
+  down->Status.Magic = 100;
+  down->Status.AwakeningGauge = 100;
+  EXPECT_EQ(down->StartBurst(), 0);
+}
+
+TEST_F(CombatTest, DefeatedFighterStaysDown) {
+  // Whatever reaction it was in when it went down, the end of that reaction must not send a
+  // defeated fighter back to neutral.
+  CChara* v = At(1, 0, CVector3());
+  v->KnockOut();
+  CChara* w = At(2, 0, CVector3());
+  w->Status.ActionState = 11;
+  w->Status.ReactionKind = 15;
+  w->Status.StateTimer = 0.01f;
+  w->Status.Life = 1;
+  w->ApplyDamage(10, 0, nullptr);
+  ASSERT_EQ(w->Status.ActionState, 16);
+  for (int i = 0; i < 200; ++i) {
+    Frame();
+    for (CChara* c : {v, w}) {
+      c->UpdateAnimation();
+      c->RunAction(nullptr, &c, 1);
+    }
+  }
+  EXPECT_EQ(v->Status.ActionState, 16);
+  EXPECT_EQ(w->Status.ActionState, 16);
+  EXPECT_EQ(w->Status.Life, 0.0f);
+}
+
+}  // namespace
