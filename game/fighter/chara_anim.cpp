@@ -9,6 +9,7 @@
 #include "engine/meshslots.h"
 #include "engine/skinmesh.h"
 #include "game/battle/stage.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/standins.h"
@@ -114,6 +115,8 @@ CChara::CChara() {
 
 // The caller deletes the object afterwards (fighters are made with new by the scenes).
 void CChara::Destroy() {
+  // Shots keep raw pointers to the fighters that fired them or that they chase.
+  ForgetShotChara(this);
   CharaStatus& s = Status;
   if (s.HeldSound != -1 && s.HeldSoundChannel != 255) {
     StopSoundVoice(uint16_t(s.HeldSound), s.HeldSoundChannel, true);

@@ -27,9 +27,6 @@ WEAK int BroadcastChangeWeaponAnimation(uint8_t, uint8_t, uint8_t) { return 0; }
 WEAK int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
 WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
-// ---- shots ----
-WEAK uint8_t GetShotTypeOf(const CShot*) { return 255; }
-
 // ---- special-move framework ----
 WEAK int CChara::StartSpecialMove(uint8_t, int, int, int) { return 0; }
 WEAK int CChara::StartSuperMove(uint8_t) { return 0; }

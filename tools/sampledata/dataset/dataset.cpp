@@ -46,7 +46,7 @@ void AddRows(PackSet* set, const PreloadRow* rows, size_t count, std::vector<std
         if (StartsWith(name, "Effect\\")) loaded[1].push_back(name);
         break;
       case kPreloadSkinMesh:
-        set->Add(row.pack, name, [&] { return SkinMeshForEntry(name); });
+        set->Add(row.pack, name, [&] { return SkinMeshForEntry(name, row.slot == 1 ? 5 : 3); });
         break;
       case kPreloadSound:
       case kPreloadStreamSound:
@@ -54,7 +54,9 @@ void AddRows(PackSet* set, const PreloadRow* rows, size_t count, std::vector<std
         if (StartsWith(name, "Effect\\")) loaded[2].push_back(name);
         break;
       case kPreloadEffect:
-        set->Add(row.pack, name, [&] { return EffectForEntry(name, loaded[0], loaded[1], loaded[2]); });
+        set->Add(row.pack, name, [&] {
+          return EffectForEntry(name, loaded[0], loaded[1], loaded[2], IsBlastEffectSlot(row.slot) ? 3.0f : 0.0f);
+        });
         break;
       default:
         break;

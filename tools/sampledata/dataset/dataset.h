@@ -35,13 +35,17 @@ Canvas DrawSelectSheet();
 // ---- the parts, one file each ----
 std::string PictureForEntry(const std::string& entryName);   // a .dds for any texture row
 std::string MeshForEntry(const std::string& entryName);      // a .x for any mesh row
-std::string SkinMeshForEntry(const std::string& entryName);  // a rigged figure
+// A rigged figure with `sets` animation sets (the walking creature of skinned slot 1 plays five).
+std::string SkinMeshForEntry(const std::string& entryName, int sets = 3);
 std::string SoundForEntry(const std::string& entryName);     // .wav or .ogg by extension
 // Names are what the effect may resolve: the entry names of the pictures, meshes and sounds
 // loaded before it, each beginning with "Effect\".
+// `minLength`: the effect plays at least this long (blasts take their size and end from it).
 std::string EffectForEntry(const std::string& entryName, const std::vector<std::string>& textures,
                            const std::vector<std::string>& meshes,
-                           const std::vector<std::string>& sounds);
+                           const std::vector<std::string>& sounds, float minLength = 0.0f);
+// The effect slots whose effect drives a blast shot: they play for more than 2.4 s.
+bool IsBlastEffectSlot(uint16_t slot);
 // The 16 built-in battle tracks and the loading pictures with their packs.
 extern const char* const kBattleBgmEntries[16];
 std::string LoadingPictureEntry(int picture);

@@ -27,10 +27,12 @@ EffectKeyframe Key(float t, float scale, uint8_t alpha, uint32_t rgb) {
 }  // namespace
 
 std::string EffectForEntry(const std::string& name, const std::vector<std::string>& textures,
-                           const std::vector<std::string>& meshes, const std::vector<std::string>& sounds) {
+                           const std::vector<std::string>& meshes, const std::vector<std::string>& sounds,
+                           float minLength) {
   uint32_t h = NameHash(name);
   uint32_t rgb = 0x808080u | (h & 0x7F7F7F);
   float length = 0.5f + float(h % 6) * 0.1f;
+  if (length < minLength) length = minLength;
   EfcSource src;
 
   if (!textures.empty()) {
@@ -67,6 +69,12 @@ std::string EffectForEntry(const std::string& name, const std::vector<std::strin
   if (!sounds.empty() && (h >> 17) % 2 == 0)
     src.cues.push_back(MakeEfcCue(Local(sounds[(h >> 19) % sounds.size()]).c_str(), 0));
   return WriteEfc(src);
+}
+
+bool IsBlastEffectSlot(uint16_t slot) {
+  for (uint16_t b : {11, 12, 13, 152, 204, 263, 278, 280, 291, 293, 307, 334, 358, 359})
+    if (b == slot) return true;
+  return false;
 }
 
 }  // namespace sampledata

@@ -25,13 +25,16 @@ std::string MeshForEntry(const std::string& name) {
   return WriteXText(MakeBoxX(box));
 }
 
-std::string SkinMeshForEntry(const std::string& name) {
+std::string SkinMeshForEntry(const std::string& name, int sets) {
   uint32_t h = NameHash(name);
   std::vector<FigureAnimation> anims = {
       {"wait", 1.2f, 8.0f},
       {"move", 0.8f, 30.0f + float(h % 20)},
       {"attack", 0.6f, 60.0f},
+      {"rise", 1.5f, 45.0f},
+      {"stomp", 0.9f, 20.0f},
   };
+  anims.resize(size_t(sets < 1 ? 1 : sets > 5 ? 5 : sets));
   return WriteXText(MakeRiggedFigureX(HumanoidFigureBones(), anims, 0.2f + float(h % 3) * 0.05f));
 }
 
