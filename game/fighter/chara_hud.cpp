@@ -11,17 +11,13 @@
 #include "engine/sprite.h"
 #include "engine/textcache.h"
 #include "engine/texture_slots.h"
+#include "game/battle/shot.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/hud_layout.h"
 #include "platform/gfx/gfx.h"
 
-// Of the shot list (declared here until its header carries them; same signatures).
-float GetShotRange(uint8_t id);
-void DrawThreatArrows(const CameraRig* rig, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                      CChara* chara, CChara** charas, uint8_t count, uint16_t clockMs);
-void DrawShotRadarMarks(CChara* chara, float centreX, float centreY, float scale);
 // The speech balloon of the network scene.
 void DrawChatBubble(float x, float y, float z, float scale, uint8_t alpha, const char* name,
                     const char* text, uint8_t charaIndex);

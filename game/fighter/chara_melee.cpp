@@ -5,15 +5,13 @@
 #include <cmath>
 
 #include "engine/geometry.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/standins.h"
 
 using namespace chara_action;
-
-// The shot type table: the types a guard can send back.
-bool IsReflectableShotType(uint8_t id);
 
 namespace {
 
