@@ -2,6 +2,7 @@
 #include <cstring>
 #include <limits>
 
+#include "game/fighter/chara_util.h"
 #include "game/fighter/support/fighter_fixture.h"
 
 namespace {
@@ -251,17 +252,19 @@ TEST_F(CharaNetPair, AClientFighterFollowsTheHostsRecordsWithinTheirQuantisation
   host[0]->NearOpponent = host[1];
   NetCharaStatus sent{};
   int sends = 0;
+  bool spheresMoved = false;
   for (int f = 0; f < 60; ++f) {
     CChara* h = host[0];
     Frame();
     h->Status.Position = CVector3(0.5f * f, 0.1f * f, -0.25f * f);
     h->Status.Rotation = CVector3(f < 30 ? -f * 0.7f : 0.0f, 12.3f * f, 0.0f);
     if (f == 10) h->Status.Magic = 20.0f;
-    if (f == 20) h->Status.ActionState = 6, h->Status.AttackTrail = 1, h->Animation = h->Motion[51];
-    if (f == 40) h->Status.ActionState = 0, h->Status.AttackTrail = 0, h->Animation = h->Motion[0];
+    if (f == 20) h->Status.ActionState = 6, h->Status.AttackTrail = 1, h->ChangeAnimation(h->Motion[51], 1, 0);
+    if (f == 40) h->Status.ActionState = 0, h->Status.AttackTrail = 0, h->ChangeAnimation(h->Motion[0], 1, 0);
     if (f % 15 == 5) h->Status.Life -= 33.3f;
-    h->AnimTime += 0.017f;
+    h->AdvanceAnimation(1.0f);
     h->UpdateTimers();
+    h->UpdateBoneFrames();
 
     NetCharaState state;
     std::string wire;
@@ -294,7 +297,22 @@ TEST_F(CharaNetPair, AClientFighterFollowsTheHostsRecordsWithinTheirQuantisation
     EXPECT_EQ(c->AnimTime, h->AnimTime);
     EXPECT_EQ(c->Target, client[1]);
     EXPECT_EQ(c->NearOpponent, client[1]);
+    // The spheres follow the posed bones: only the angles' tenth of a degree (pitch and yaw,
+    // swung about the fighter's position) may part them.
+    ASSERT_EQ(c->HitSphereCount, h->HitSphereCount);
+    for (uint8_t i = 0; i < h->HitSphereCount; ++i) {
+      const CVector3 hs = h->HitSpherePositions[i], cs = c->HitSpherePositions[i];
+      const CVector3 arm = hs - h->Status.Position;
+      const float reach = std::sqrt(arm.x * arm.x + arm.y * arm.y + arm.z * arm.z);
+      const float tolerance = reach * 2.0f * 0.1f * 3.14159265f / 180.0f + 1e-3f;
+      const CVector3 gap = cs - hs;
+      EXPECT_LE(std::sqrt(gap.x * gap.x + gap.y * gap.y + gap.z * gap.z), tolerance) << "sphere " << int(i);
+    }
+    const CVector3 centre = GetCharaCentre(h), first = h->HitSpherePositions[0];
+    spheresMoved = spheresMoved || first.x != centre.x || first.y != centre.y || first.z != centre.z;
   }
+  // The spheres stood on bones, not at the fallback centre.
+  EXPECT_TRUE(spheresMoved);
   // The first record, four life changes (one with the attack's start) and the attack's end
   // made the sends; the regenerating MP alone did not.
   EXPECT_EQ(sends, 1 + 4 + 1);
