@@ -358,9 +358,13 @@ void CChara::CancelAction() {
     if (partner->Status.GrabPartner == this) partner->Status.GrabPartner = nullptr;
     if (partner->Status.ActionState == 15) partner->Status.ActionState = 0;
   }
-  // The held shots are the shot list's to end; this fighter lets go of them.
+  // A move's held shots end with it: their timers run out at the shot list's next pass, and
+  // this fighter lets go of them.
   if (s.ActionState == 13)
-    for (CShot*& shot : s.HeldShots) shot = nullptr;
+    for (CShot*& shot : s.HeldShots) {
+      if (shot) shot->ResetTimer();
+      shot = nullptr;
+    }
 
   for (uint8_t i = 0; i < RemoteUnitCount && s.RemoteUnits; ++i) {
     RemoteUnit& u = s.RemoteUnits[i];

@@ -5,14 +5,8 @@
 #include <cstdint>
 
 #include "engine/math.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
-
-class CShot;
-
-// The shot list's spawner: a shot of `type` from `position`, flying along `direction` or, with
-// none, as its type aims (at `target` when there is one). Serial -1 takes the next serial.
-CShot* SpawnShot(const CVector3* position, const CVector3* direction, float power, uint8_t type,
-                 CChara* owner, CChara* target, int16_t serial);
 
 namespace chara_action {
 

@@ -536,4 +536,29 @@ TEST_F(ActionTest, CancelAndKnockOutUndoTheRunningAction) {
   EXPECT_EQ(c->Animation, c->Motion[0]);
 }
 
+TEST_F(ActionTest, CancelEndsTheHeldShotsOfAMove) {
+  CChara* c = Fighter(1);
+  // The recorder stands in for the spawner here, so the held shots are put in place directly.
+  CShot held[2];
+  held[0].GetTypeEntry()->Lifetime = 3.0f;
+  held[1].GetTypeEntry()->Lifetime = 0.5f;
+  c->Status.ActionState = 13;
+  c->Status.HeldShots[0] = &held[0];
+  c->Status.HeldShots[5] = &held[1];  // a gap before it: every slot is looked at
+  c->CancelAction();
+  EXPECT_EQ(held[0].GetTypeEntry()->Lifetime, 0.0f);
+  EXPECT_EQ(held[1].GetTypeEntry()->Lifetime, 0.0f);
+  for (CShot* shot : c->Status.HeldShots) EXPECT_EQ(shot, nullptr);
+
+  // Outside a move the slots belong to the control code and stay as they are.
+  CShot other;
+  other.GetTypeEntry()->Lifetime = 2.0f;
+  c->Status.ActionState = 0;
+  c->Status.HeldShots[0] = &other;
+  c->CancelAction();
+  EXPECT_EQ(c->Status.HeldShots[0], &other);
+  EXPECT_EQ(other.GetTypeEntry()->Lifetime, 2.0f);
+  c->Status.HeldShots[0] = nullptr;
+}
+
 }  // namespace
