@@ -220,10 +220,10 @@ TEST_F(UnityTest, MissionEntriesFromThePack) {
 }
 
 std::string Wav() {
-  sampledata::WavSpec spec;
-  spec.channels = 1;
-  spec.rate = 22050;
-  return sampledata::WriteWav(spec, sampledata::Pcm16Bytes(sampledata::ToneSamples(2205, 1, 22050, 440, 0.3)));
+  sampledata::WavSpec format;
+  format.channels = 1;
+  format.rate = 22050;
+  return sampledata::WriteWav(format, sampledata::Pcm16Bytes(sampledata::ToneSamples(2205, 1, 22050, 440, 0.3)));
 }
 
 // Characters 0, 1, 11 and 14 with their resources, each in its own pack: 0 and 1 share a

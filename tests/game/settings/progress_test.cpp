@@ -131,10 +131,10 @@ class BattleMusic : public ::testing::Test {
     return sampledata::WriteOgg(sampledata::ToneSamples(rate / 10, 1, rate, 440, 8000), 1, rate, 0.1f);
   }
   static std::string Wav(uint32_t rate) {
-    sampledata::WavSpec spec;
-    spec.channels = 1;
-    spec.rate = rate;
-    return sampledata::WriteWav(spec, std::string(rate / 5, '\0'));
+    sampledata::WavSpec format;
+    format.channels = 1;
+    format.rate = rate;
+    return sampledata::WriteWav(format, std::string(rate / 5, '\0'));
   }
   // Every track in SoundData at 44.1 kHz; track 3 also in ExData02 at 22.05 kHz; user
   // files 1 and 2 at 11.025 kHz.

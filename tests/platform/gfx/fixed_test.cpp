@@ -85,7 +85,7 @@ constexpr uint32_t kAll = kFvfNormal | kFvfDiffuse | kFvfSpecular | kFvfTex1;
 // Each row changes one or two choices from the first; together they cover every choice a
 // specialised program compiles in.
 const StateCase kCases[] = {
-    // name, screen, parts, tex, colour op/args, alpha op/args, lit, lights, norm, spec, fog, cv, sources, power
+    // name, screen, parts, tex, colour op/args, alpha op/args, lit, lights, norm, specular, fog, cv, sources, power
     {"lit textured", false, kAll, true, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate, kTaTexture, kTaDiffuse,
      true, 1, true, true, false, true, kMcsMaterial, kMcsColor2, kMcsMaterial, kMcsMaterial, 8},
     {"three lights, not normalised", false, kAll, true, kTopModulate, kTaTexture, kTaDiffuse, kTopModulate,

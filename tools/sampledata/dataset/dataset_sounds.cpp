@@ -128,10 +128,10 @@ std::string SoundForEntry(const std::string& name) {
   }
   std::vector<int16_t> pcm = s.Samples();
   if (ogg) return WriteOgg(pcm, 1, kRate, 0.0f);
-  WavSpec spec;
-  spec.channels = 1;
-  spec.rate = kRate;
-  return WriteWav(spec, Pcm16Bytes(pcm));
+  WavSpec format;
+  format.channels = 1;
+  format.rate = kRate;
+  return WriteWav(format, Pcm16Bytes(pcm));
 }
 
 }  // namespace sampledata
