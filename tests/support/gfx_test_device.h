@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -13,6 +14,19 @@
 #include "platform/os/window.h"
 
 namespace gfxtest {
+
+// A left-handed perspective for the 64x48 test window, depth 0..1 from `n` to `f`;
+// `halfFovY` in radians.
+inline plat::gfx::Matrix TestPerspective(float halfFovY, float n = 1, float f = 100) {
+  plat::gfx::Matrix proj{};
+  float cot = 1.0f / std::tan(halfFovY);
+  proj.m[0][0] = cot * 48.0f / 64.0f;
+  proj.m[1][1] = cot;
+  proj.m[2][2] = f / (f - n);
+  proj.m[2][3] = 1;
+  proj.m[3][2] = -n * f / (f - n);
+  return proj;
+}
 
 struct Rgba {
   uint8_t r, g, b, a;

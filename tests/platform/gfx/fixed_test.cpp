@@ -159,14 +159,7 @@ void ApplyCase(const StateCase& c) {
 }
 
 TEST_F(Fixed, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
-  Matrix proj{};
-  float n = 1, f = 100, cot = 1.0f / std::tan(0.6f);
-  proj.m[0][0] = cot * 48.0f / 64.0f;
-  proj.m[1][1] = cot;
-  proj.m[2][2] = f / (f - n);
-  proj.m[2][3] = 1;
-  proj.m[3][2] = -n * f / (f - n);
-  SetTransform(kTsProjection, proj);
+  SetTransform(kTsProjection, gfxtest::TestPerspective(0.6f));
   Matrix view{};
   for (int i = 0; i < 4; ++i) view.m[i][i] = 1;
   view.m[3][0] = 0.2f;  // an eye off the axis, for the specular highlight

@@ -198,14 +198,7 @@ TEST_F(Pixels, CullModeCcwRemovesCounterClockwiseFaces) {
 
 // A lit quad fogged linearly by its view depth.
 TEST_F(Pixels, LinearVertexFogOnALitQuad) {
-  Matrix proj{};
-  float n = 1, f = 100, cot = 1.0f / std::tan(0.5f);
-  proj.m[0][0] = cot * 48.0f / 64.0f;
-  proj.m[1][1] = cot;
-  proj.m[2][2] = f / (f - n);
-  proj.m[2][3] = 1;
-  proj.m[3][2] = -n * f / (f - n);
-  SetTransform(kTsProjection, proj);
+  SetTransform(kTsProjection, gfxtest::TestPerspective(0.5f));
   SetRenderState(kRsCullMode, kCullNone);
   SetRenderState(kRsLighting, 1);
   SetRenderState(kRsAmbient, 0);
@@ -362,14 +355,7 @@ class Lighting : public gfxtest::DeviceTest {};
 // Each term of the vertex lighting on its own, on a small quad facing the viewer and the
 // light (lighting is per vertex, so a large quad would spread the highlight).
 TEST_F(Lighting, EachTermOfTheLightingModel) {
-  Matrix proj{};
-  float n = 1, f = 100, cot = 1.0f / std::tan(0.5f);
-  proj.m[0][0] = cot * 48.0f / 64.0f;
-  proj.m[1][1] = cot;
-  proj.m[2][2] = f / (f - n);
-  proj.m[2][3] = 1;
-  proj.m[3][2] = -n * f / (f - n);
-  SetTransform(kTsProjection, proj);
+  SetTransform(kTsProjection, gfxtest::TestPerspective(0.5f));
   SetRenderState(kRsCullMode, kCullNone);
   SetRenderState(kRsLighting, 1);
   struct Case {
