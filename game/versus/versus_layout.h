@@ -242,8 +242,30 @@ enum SlotElement : uint8_t {
 struct Point {
   float x, y;
 };
+// Slot positions by element, slots 0 (top left), 1 (top right), 2 (bottom left), 3 (bottom
+// right). The two sides are not mirror images of each other: each piece has its own place.
+inline constexpr Point kSlotPositions[kSlotElementCount][4] = {
+    {{36, 143}, {624, 143}, {36, 436}, {624, 436}},    // face
+    {{32, 95}, {516, 95}, {32, 528}, {516, 528}},      // frame
+    {{418, 106}, {548, 106}, {418, 670}, {548, 670}},  // player badge / empty plate
+    {{422, 175}, {547, 175}, {422, 634}, {547, 634}},  // type label
+    {{403, 215}, {531, 215}, {403, 588}, {531, 588}},  // type brackets
+    {{47, 102}, {965, 102}, {47, 694}, {965, 694}},    // name plate
+    {{35, 144}, {678, 144}, {35, 662}, {678, 662}},    // name bar
+    {{46, 359}, {666, 359}, {46, 435}, {666, 435}},    // lower bar
+    {{40, 147}, {776, 147}, {40, 666}, {776, 666}},    // weight label
+    {{50, 365}, {678, 365}, {50, 440}, {678, 440}},    // handicap label
+    {{33, 139}, {527, 139}, {33, 532}, {527, 532}},    // corner piece
+    {{19, 83}, {517, 83}, {19, 422}, {517, 422}},      // cursor frame
+    {{376, 88}, {520, 88}, {376, 656}, {520, 656}},    // panel row 0
+    {{23, 134}, {615, 134}, {24, 427}, {615, 427}},    // panel row 1
+    {{391, 161}, {521, 161}, {391, 527}, {521, 527}},  // panel row 2
+    {{36, 352}, {664, 352}, {36, 428}, {664, 428}},    // panel row 3
+};
 // Position of an element of slot 0..3 in the 1024 x 768 frame.
-Point SlotPosition(SlotElement element, int slot);
+constexpr Point SlotPosition(SlotElement element, int slot) {
+  return element < kSlotElementCount && slot >= 0 && slot < 4 ? kSlotPositions[element][slot] : Point{0, 0};
+}
 // The flips of a mirrored piece: odd slots horizontally, slots 2 and 3 vertically; the name bar
 // only horizontally.
 struct Flip {
