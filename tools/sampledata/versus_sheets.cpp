@@ -105,7 +105,7 @@ Canvas Select0506(bool odd) {
     Put(&c, vl::kStockModeOptions[1], "On", kValue);
     static const char* const kPlaced[4] = {"0", "10", "15", "20"};
     for (int i = 0; i < 4; ++i) Put(&c, vl::kPlacedItemOptions[i], kPlaced[i], kValue);
-    Put(&c, vl::kRulesArrow, ">", 0xFFE0A020);
+    Put(&c, vl::kRulesArrow, "<", 0xFFE0A020);
   } else {
     static const char* const kDigits[5] = {"1", "2", "3", "4", "5"};
     for (int i = 0; i < 5; ++i) Put(&c, vl::kRulesDigitRects[i], kDigits[i], kValue);
@@ -159,7 +159,7 @@ Canvas StageSam(bool second) {
   for (int id = 0; id < vl::kStagePictureCount; ++id) {
     if ((id >= vl::kStagesOnFirstSheet) != second) continue;
     std::snprintf(words, sizeof words, "Stage %d", id);
-    Put(&c, vl::kStagePictureRects[id], words, Tint(id, 0xFF306030));
+    Put(&c, vl::kStagePictureRects[id], words, Tint(id, second ? 0xFF603030 : 0xFF306030));
   }
   if (!second) {
     Put(&c, vl::kRandomStagePicture, "Random stage", 0xFF505050);
@@ -233,7 +233,9 @@ void DrawVersusSelect01Pieces(Canvas* c) {
     for (int x = (y / 2) % 96; x < vl::kBackdrop.right; x += 96) FillRect(c, x, y, x + 24, y + 1, 0xFF1C2840);
   DrawLabel(c, 40, 300, 980, 460, "VERSUS", 0xFF283858);
   Put(c, vl::kCentreButtonRect, "READY", 0xFFE08020);
-  Put(c, vl::kCornerPiece, nullptr, 0xFF304868);
+  // The corner piece lies over the face: a clear inside, a light mark at its unmirrored top left.
+  FillRect(c, vl::kCornerPiece.left, vl::kCornerPiece.top, vl::kCornerPiece.right, vl::kCornerPiece.bottom, 0x00000000);
+  OpenFrame(c, vl::kCornerPiece, 4, nullptr, 0xFF6088B0);
   FillRect(c, vl::kCornerPiece.left, vl::kCornerPiece.top, vl::kCornerPiece.left + 60, vl::kCornerPiece.top + 20,
            0xFFE0E0E0);
   Put(c, vl::kRulesTitle0, "Rules", 0xFF204080);
