@@ -13,7 +13,9 @@
 #include "engine/app.h"
 #include "engine/graphics.h"
 #include "engine/renderstate.h"
+#include "engine/meshslots.h"
 #include "engine/texture_slots.h"
+#include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "game/settings/settings.h"
 #include "game/versus/versus_draw.h"
@@ -72,7 +74,7 @@ class VersusDraw : public ::testing::Test {
   static void SetUpTestSuite() {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ASSERT_TRUE(app_.CreateMainWindow(nullptr, "versus draw test", kW, kH, 101, plat::DefaultWindowProc));
-    ASSERT_TRUE(InitGraphics(&app_, 32, 0, 0));
+    ASSERT_TRUE(InitGraphics(&app_, 32, 1, 0));
     vorn_test::ScratchFolder scratch;
     const struct {
       uint16_t slot;
@@ -87,11 +89,15 @@ class VersusDraw : public ::testing::Test {
           file, sampledata::PictureForEntry(std::string("Texture\\Battle\\") + s.name + ".dds")));
       ASSERT_TRUE(LoadTextureFromFile(file.c_str(), s.slot)) << s.name;
     }
+    // The arena's box, which the battle view draws when the boundary is always shown.
+    ASSERT_TRUE(vorn_test::ScratchFolder::Write("StageWall.x", sampledata::MeshForEntry("Model\\Stage\\StageWall.x")));
+    ASSERT_TRUE(LoadXMeshFromFile("StageWall.x", 0));
     sampledata::ReleaseLabelFonts();
     std::filesystem::create_directories(VERSUS_SHOT_DIR);
   }
   static void TearDownTestSuite() {
     ReleaseAllTextures();
+    ReleaseAllXMeshes();
     ShutdownGraphics();
     plat::DestroyMainWindow();
   }
@@ -400,6 +406,59 @@ TEST_F(VersusDraw, MenuPanelPhasesConfirmationAndTheFadeAlone) {
   DrawVersusMenu();
   Save("menu_outcome_fade.png");
   EXPECT_EQ(Count(0, 0, 640, 480, 0xFF404040, 6), 640 * 480);
+}
+
+TEST_F(VersusDraw, SplitBattleViewEachHalfFromItsOwnRigWithItsOwnHud) {
+  CStage stage;
+  stage.HalfExtents = CVector3(1000, 300, 1000);
+  CChara p1, p2;
+  CChara* fighters[2] = {&p1, &p2};
+  const float life[2] = {590, 250};
+  for (int i = 0; i < 2; ++i) {
+    CChara& c = *fighters[i];
+    c.MaxLife = 600;
+    c.Status.Life = life[i];
+    c.Status.Opacity = 1;
+    c.Height = 10;
+    c.Team = uint8_t(i);
+    c.Status.Position = CVector3(float(i) * 40 - 20, 0, 0);
+    g_VersusCharas[i] = &c;
+  }
+  // Player 2 in slot 0 and player 1 in slot 1: player 1 still takes the upper half.
+  Slot(0, kSlotPlayer2, 1, 1, 5);
+  Slot(1, kSlotPlayer1, 0, 0, 5);
+  p1.Team = 1;
+  p2.Team = 0;
+  g_VersusSetup.HumanCount = 2;
+  g_VersusState = kVersusBattle;
+  g_VersusSubState = 0;
+  g_VersusStage = &stage;
+  g_VersusTimeLeft = 60;
+  GetSettings()->BoundaryDisplay = 0;
+  // Rig 0 (player 1) stands inside the arena facing a wall; rig 1 far outside, facing away.
+  g_VersusCameras[0] = CameraRig{};
+  g_VersusCameras[0].Eye = CVector3(0, 100, 0);
+  g_VersusCameras[0].LookAt = CVector3(0, 100, 10);
+  g_VersusCameras[0].Direction = CVector3(0, 0, 1);
+  g_VersusCameras[0].Up = CVector3(0, 1, 0);
+  g_VersusCameras[1] = g_VersusCameras[0];
+  g_VersusCameras[1].Eye = CVector3(0, 100, 8000);
+  g_VersusCameras[1].LookAt = CVector3(0, 100, 8010);
+  Clear(0xFF000000);
+  DrawVersusScene(nullptr);
+  Save("battle_split.png");
+  auto lit = [](int l, int t, int r, int b) { return (r - l) * (b - t) - Count(l, t, r, b, 0xFF000000, 12); };
+  EXPECT_GT(lit(150, 20, 370, 90), 10000) << "the wall seen from rig 0";
+  EXPECT_LT(lit(150, 260, 370, 330), 100) << "nothing in front of rig 1";
+  // Each half has its viewer's HUD: player 1 (slot 1, life 250) above, player 2 (590) below.
+  EXPECT_GT(Count(128, 240 - 34, 320, 240 - 33, 0xFFFFE020), 50);
+  EXPECT_EQ(Count(128, 240 - 34, 320, 240 - 33, 0xFF20C0FF), 0);
+  EXPECT_GT(Count(128, 480 - 34, 320, 480 - 33, 0xFF20C0FF), 100);
+  // The viewport and perspective are the whole window again afterwards.
+  EXPECT_EQ(GetViewInfo()->height, 480u);
+  EXPECT_NEAR(GetViewInfo()->aspect, 640.0f / 480, 1e-4);
+  for (CChara*& c : g_VersusCharas) c = nullptr;
+  g_VersusStage = nullptr;
 }
 
 }  // namespace
