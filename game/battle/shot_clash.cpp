@@ -160,7 +160,7 @@ bool CShot::TestHitShot(CShot* other, CVector3* contact) {
 }
 
 bool CShot::HitShotByModel(CShot* other, bool host) {
-  if (!other || other->Type.Id == 32 || !TracePoints || TraceCount < kModelAttachPoints) return false;
+  if (!other || other->Type.Id == 32 || !TracePoints) return false;
   CSkinMesh* mesh = GetSkinMesh(1);
   if (!mesh || !mesh->GetAttachPoints() || mesh->GetAttachPointCount() < kModelAttachPoints) return false;
   const SkinAttachPoint* attach = mesh->GetAttachPoints();

@@ -261,8 +261,7 @@ bool CShot::HitCharaByModel(CChara* chara) {
   if (!chara) return false;
   const uint8_t idx = IndexOf(chara);
   CSkinMesh* mesh = GetSkinMesh(1);
-  if (!mesh || !mesh->GetAttachPoints() || mesh->GetAttachPointCount() < kModelAttachPoints || !TracePoints ||
-      TraceCount < kModelAttachPoints)
+  if (!mesh || !mesh->GetAttachPoints() || mesh->GetAttachPointCount() < kModelAttachPoints || !TracePoints)
     return false;
   if (RehitTimer[idx] > 0.0f || !HasHitSpheres(chara) || !chara->PrevHitSpherePositions) return false;
   const SkinAttachPoint* attach = mesh->GetAttachPoints();
