@@ -99,6 +99,28 @@ TEST_F(ContactTest, GuardEndsADestroyOnHitShotAndLetsABeamGoOn) {
   }
 }
 
+TEST_F(ContactTest, ACatchingGuardHoldsItsPartnersBeam) {
+  CChara* owner = Standing(1, 0, CVector3(0, 0, -60));
+  CChara* victim = Standing(2, 1, CVector3(0, 0, 0));
+  ASSERT_TRUE(victim->StartGuard(nullptr, 0, 0));
+  victim->Animation = victim->Motion[15];
+  victim->Status.Guard.Kind = 7;
+  victim->Status.GrabPartner = owner;
+  const CVector3 chest = Body(victim);
+  CShot* beam = Fire(4, chest - CVector3(0, 0, 6), CVector3(0, 0, 1), owner, nullptr);
+  ASSERT_NE(beam, nullptr);
+  beam->Step = CVector3(0, 0, 8);
+  EXPECT_TRUE(beam->HitChara(victim));
+  EXPECT_EQ(victim->Status.HeldShots[0], beam);
+  EXPECT_EQ(beam->Target, victim);
+  // While the re-hit timer runs a guarded contact neither shows nor costs anything more.
+  const float life = victim->Status.Life;
+  EXPECT_TRUE(beam->HitChara(victim));
+  EXPECT_EQ(victim->Status.Life, life);
+  beam->Destroy();
+  EXPECT_EQ(victim->Status.HeldShots[0], nullptr);
+}
+
 TEST_F(ContactTest, RowsThatTouchNothing) {
   CChara* owner = Standing(1, 0, CVector3(0, 0, -60));
   CChara* victim = Standing(2, 1, CVector3(0, 0, 0));
