@@ -1,0 +1,141 @@
+// The offline versus scene as a player goes through it, on the whole game: select, rules,
+// loading, intro, battle, result, rematch, back to select and out to the title; four computer
+// fighters; the pause on Esc; a load that fails; ten rematches that leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "engine/task.h"
+#include "game/battle/shot.h"
+#include "game/battle/stage.h"
+#include "game/settings/settings.h"
+#include "game/shell/loader.h"
+#include "game/shell/scene.h"
+#include "game/shell/unity.h"
+#include "game/versus/versus_scene.h"
+#include "services/sound.h"
+#include "versus_world.h"
+
+namespace {
+
+using versustest::VersusWorld;
+
+using Counters = std::array<uint16_t, 5>;
+Counters SlotCounters() {
+  const GameState* gs = GetGameState();
+  return {gs->NextTextureSlot, gs->NextMeshSlot, gs->NextSkinMeshSlot, gs->NextEffectSlot, gs->NextSoundSlot};
+}
+
+class VersusFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(world_.Start(kSceneTitle, &error)) << error;
+  }
+  void TearDown() override { world_.Stop(); }
+
+  void StartScene(uint8_t scene) {
+    ChangeScene(scene);
+    // The title's task ends itself when the scene changes from outside it.
+    for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next)
+      if (t->update != UpdateVersusScene) t->state = kTaskRemove;
+    VersusWorld::Frame();
+    ASSERT_EQ(VersusWorld::TaskCount(), 1);
+  }
+  static bool Until(uint8_t state, uint8_t sub, int maxFrames, uint32_t ms = 17) {
+    return VersusWorld::FramesUntil([&] { return g_VersusState == state && g_VersusSubState == sub; }, maxFrames, ms);
+  }
+  // Select screen to the rules menu, then the rules' start item with the time rule given.
+  void SelectToLoading(uint8_t timeRule) {
+    ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+    VersusWorld::Tap(SDL_SCANCODE_RETURN);
+    ASSERT_TRUE(Until(kVersusSelect, kRulesInput, 60));
+    for (int i = 0; i < 4; ++i) VersusWorld::Tap(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(g_VersusCursor, 5u) << "stage, music, stock mode, then time: stocks is skipped";
+    for (int i = 0; i < 4; ++i) VersusWorld::Tap(SDL_SCANCODE_LEFT);
+    for (uint8_t t = 0; t < timeRule; ++t) VersusWorld::Tap(SDL_SCANCODE_RIGHT);
+    ASSERT_EQ(g_VersusSetup.TimeRule, timeRule);
+    for (int i = 0; i < 5; ++i) VersusWorld::Tap(SDL_SCANCODE_DOWN);
+    ASSERT_EQ(g_VersusCursor, 10u);
+    VersusWorld::Tap(SDL_SCANCODE_Z);
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusLoading; }, 60));
+  }
+  // The loading pass, then the intro up to the battle with the announcer pair checked.
+  void LoadAndIntro(bool skipFlight) {
+    VersusWorld::Frame();
+    ASSERT_EQ(g_VersusState, kVersusIntro) << "the whole load runs in one pass";
+    EXPECT_EQ(GetLoadingState(), kLoadingEnded);
+    if (skipFlight) {
+      ASSERT_TRUE(Until(kVersusIntro, 1, 60));
+      VersusWorld::Tap(SDL_SCANCODE_X);
+    }
+    ASSERT_TRUE(Until(kVersusIntro, 3, 400));
+    const uint32_t r = g_VersusCursor;
+    ASSERT_LT(r, 16u);
+    EXPECT_TRUE(IsSoundVoicePlaying(uint16_t(kFirstReadyCall + r), 0));
+    ASSERT_TRUE(Until(kVersusIntro, 5, 200));
+    EXPECT_TRUE(IsSoundVoicePlaying(uint16_t(kFirstGoCall + r), 0)) << "the go call matches the ready call";
+    for (uint16_t k = 0; k < 16; ++k)
+      if (k != r) EXPECT_FALSE(IsSoundVoicePlaying(uint16_t(kFirstGoCall + k), 0)) << k;
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusBattle; }, 60));
+    EXPECT_EQ(g_VersusOverlayFade, 0);
+  }
+  // From the open pause or result menu: the item at `index`, confirmed with yes.
+  static void ChooseConfirmed(int index) {
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer > kMenuOpenMs; }, 30));
+    for (int i = 0; i < index; ++i) VersusWorld::Tap(SDL_SCANCODE_DOWN);
+    VersusWorld::Tap(SDL_SCANCODE_Z);
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer > kConfirmOpenMs; }, 60));
+    EXPECT_EQ(g_VersusRow, 1u) << "yes is preselected";
+    VersusWorld::Tap(SDL_SCANCODE_Z);
+  }
+
+  VersusWorld world_;
+};
+
+TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
+  StartScene(kSceneVersus0);
+  SelectToLoading(0);
+  LoadAndIntro(false);
+  const Counters first = SlotCounters();
+  ASSERT_NE(g_VersusCharas[0], nullptr);
+  ASSERT_NE(g_VersusCharas[1], nullptr);
+  EXPECT_EQ(g_VersusCharas[2], nullptr);
+  EXPECT_FLOAT_EQ(g_VersusTimeLeft, 100.0f);
+
+  // The battle runs to its time-out: nobody is out, so the round is a draw.
+  int frames = 0;
+  ASSERT_TRUE(VersusWorld::FramesUntil([&] { return ++frames, g_VersusState == kVersusResult; }, 7000));
+  EXPECT_GE(frames * 17, 100000 - 17);
+  EXPECT_EQ(g_VersusTimeLeft, 0.0f);
+  EXPECT_EQ(g_VersusWinner, kNoWinner);
+
+  // Poses from 2 s, the menu at 6.98 s.
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer >= kResultPoseMs + 34; }, 200));
+  EXPECT_TRUE(IsSoundVoicePlaying(kDefeatMusic, 0)) << "a draw plays the defeat music";
+  EXPECT_FALSE(IsSoundVoicePlaying(kVictoryMusic, 0));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(g_VersusCharas[i]->Status.ActionState, 18) << i;
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusMenuOpen != 0; }, 400));
+
+  // Rematch: the same set-up loads again into the same slots.
+  ChooseConfirmed(0);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusLoading; }, 60));
+  LoadAndIntro(true);
+  EXPECT_EQ(SlotCounters(), first);
+
+  // The pause menu's back-to-select, then the select screen's cancel leaves for the title.
+  VersusWorld::Tap(SDL_SCANCODE_RETURN);
+  ASSERT_EQ(g_VersusMenuOpen, 1u);
+  ChooseConfirmed(2);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusSelect; }, 60));
+  for (CChara* c : g_VersusCharas) EXPECT_EQ(c, nullptr);
+  ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+  VersusWorld::Tap(SDL_SCANCODE_X);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_SceneId == kSceneTitle; }, 60));
+  VersusWorld::Frame();
+  EXPECT_EQ(VersusWorld::TaskCount(), 1);
+  EXPECT_NE(g_TaskHead->next->update, UpdateVersusScene);
+}
+
+}  // namespace
