@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 
 #include "engine/task.h"
 #include "game/battle/shot.h"
 #include "game/battle/stage.h"
+#include "game/fighter/chara_data.h"
 #include "game/settings/settings.h"
 #include "game/shell/loader.h"
 #include "game/shell/scene.h"
@@ -27,19 +31,23 @@ Counters SlotCounters() {
   return {gs->NextTextureSlot, gs->NextMeshSlot, gs->NextSkinMeshSlot, gs->NextEffectSlot, gs->NextSoundSlot};
 }
 
+// One game for the whole suite: its start-up is the slow part.
 class VersusFlowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     std::string error;
-    ASSERT_TRUE(world_.Start(kSceneTitle, &error)) << error;
+    started_ = world_.Start(kSceneTitle, &error);
+    if (!started_) ADD_FAILURE() << error;
   }
-  void TearDown() override { world_.Stop(); }
+  static void TearDownTestSuite() { world_.Stop(); }
+  void SetUp() override { ASSERT_TRUE(started_); }
 
-  void StartScene(uint8_t scene) {
+  // Whatever scene a test left ends (its destroy runs), then `scene` starts.
+  static void StartScene(uint8_t scene) {
+    for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next) t->state = kTaskRemove;
+    VersusWorld::Frame();
+    ASSERT_EQ(VersusWorld::TaskCount(), 0);
     ChangeScene(scene);
-    // The title's task ends itself when the scene changes from outside it.
-    for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next)
-      if (t->update != UpdateVersusScene) t->state = kTaskRemove;
     VersusWorld::Frame();
     ASSERT_EQ(VersusWorld::TaskCount(), 1);
   }
@@ -91,8 +99,11 @@ class VersusFlowTest : public ::testing::Test {
     VersusWorld::Tap(SDL_SCANCODE_Z);
   }
 
-  VersusWorld world_;
+  static VersusWorld world_;
+  static bool started_;
 };
+VersusWorld VersusFlowTest::world_;
+bool VersusFlowTest::started_ = false;
 
 TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
   StartScene(kSceneVersus0);
@@ -106,8 +117,8 @@ TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
 
   // The battle runs to its time-out: nobody is out, so the round is a draw.
   int frames = 0;
-  ASSERT_TRUE(VersusWorld::FramesUntil([&] { return ++frames, g_VersusState == kVersusResult; }, 7000));
-  EXPECT_GE(frames * 17, 100000 - 17);
+  ASSERT_TRUE(VersusWorld::FramesUntil([&] { return ++frames, g_VersusState == kVersusResult; }, 3500, 34));
+  EXPECT_GE(frames * 34, 100000 - 34);
   EXPECT_EQ(g_VersusTimeLeft, 0.0f);
   EXPECT_EQ(g_VersusWinner, kNoWinner);
 
@@ -136,6 +147,123 @@ TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
   VersusWorld::Frame();
   EXPECT_EQ(VersusWorld::TaskCount(), 1);
   EXPECT_NE(g_TaskHead->next->update, UpdateVersusScene);
+}
+
+TEST_F(VersusFlowTest, FourComputerFightersToTheTimeOutAndOutThroughTheResultMenu) {
+  StartScene(kSceneVersus0);
+  ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+  for (int i = 0; i < kVersusSlots; ++i) {
+    g_VersusSetup.Slots[i].Type = kSlotComputer;
+    g_VersusSetup.Slots[i].Team = uint8_t(i);
+    g_VersusSetup.Slots[i].CharaChoice = uint8_t(i);
+  }
+  g_VersusSetup.PlacedItems = 3;
+  SelectToLoading(0);
+  LoadAndIntro(false);
+  EXPECT_EQ(g_VersusSetup.HumanCount, 0);
+  EXPECT_EQ(g_VersusSetup.TeamCount, 4);
+  for (CChara* c : g_VersusCharas) ASSERT_NE(c, nullptr);
+
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusResult; }, 3500, 34));
+  const uint8_t winner = g_VersusWinner;
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusMenuOpen != 0; }, 600));
+  EXPECT_EQ(g_VersusWinner, winner) << "decided once, when the round ended";
+  ChooseConfirmed(2);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_SceneId == kSceneTitle; }, 60));
+  VersusWorld::Frame();
+  for (CChara* c : g_VersusCharas) EXPECT_EQ(c, nullptr);
+  EXPECT_EQ(g_VersusStage, nullptr);
+  EXPECT_EQ(VersusWorld::TaskCount(), 1);
+}
+
+TEST_F(VersusFlowTest, EscHeldReopensThePauseAndAPressAsTheRoundEndsOpensNone) {
+  StartScene(kSceneVersus0);
+  SelectToLoading(0);
+  LoadAndIntro(true);
+
+  VersusWorld::Press(SDL_SCANCODE_ESCAPE);
+  VersusWorld::Frame();
+  ASSERT_EQ(g_VersusMenuOpen, 1u);
+  EXPECT_EQ(g_VersusMenuOwner, 0);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer > kMenuOpenMs; }, 30));
+  VersusWorld::Tap(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusMenuOpen == 0; }, 30));
+  VersusWorld::Frame();
+  EXPECT_EQ(g_VersusMenuOpen, 1u) << "Esc is still down: the pause opens again";
+
+  VersusWorld::Release(SDL_SCANCODE_ESCAPE);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer > kMenuOpenMs; }, 30));
+  VersusWorld::Tap(SDL_SCANCODE_RETURN);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusMenuOpen == 0; }, 30));
+  for (int i = 0; i < 5; ++i) VersusWorld::Frame();
+  EXPECT_EQ(g_VersusMenuOpen, 0u);
+  EXPECT_EQ(g_VersusState, kVersusBattle);
+
+  // The round ends on the frame of the press: the result starts, no menu.
+  g_VersusTimeLeft = 0.001f;
+  VersusWorld::Press(SDL_SCANCODE_RETURN);
+  VersusWorld::Frame();
+  VersusWorld::Release(SDL_SCANCODE_RETURN);
+  EXPECT_EQ(g_VersusState, kVersusResult);
+  EXPECT_EQ(g_VersusMenuOpen, 0u);
+  VersusWorld::Frame();
+  EXPECT_EQ(g_VersusMenuOpen, 0u) << "the result menu waits for its time";
+}
+
+TEST_F(VersusFlowTest, TenRematchesLoadIntoTheSameSlotsAndFreeTheBattleEachTime) {
+  StartScene(kSceneVersus0);
+  ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+  g_VersusSetup.Slots[2].Type = kSlotComputer;
+  g_VersusSetup.PlacedItems = 2;
+  SelectToLoading(0);
+  LoadAndIntro(true);
+  const Counters first = SlotCounters();
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    VersusWorld::Tap(SDL_SCANCODE_RETURN);
+    ASSERT_EQ(g_VersusMenuOpen, 1u);
+    ChooseConfirmed(1);  // rematch
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusLoading; }, 60));
+    LoadAndIntro(true);
+    EXPECT_EQ(SlotCounters(), first);
+  }
+}
+
+TEST_F(VersusFlowTest, ABrokenCharacterOrStageEndsTheSceneWithTheIndicatorStoppedAndTheLockFree) {
+  for (bool brokenStage : {false, true}) {
+    SCOPED_TRACE(brokenStage ? "stage" : "character");
+    StartScene(kSceneVersus0);
+    ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+    const GameState* gs = GetGameState();
+    g_VersusSetup.Slots[1].CharaChoice = 1;
+    CCharaData* def = GetCharaData(gs->CharaList[1]);
+    CStage* stage = GetStage(gs->StageList[0]);
+    ASSERT_NE(def, nullptr);
+    ASSERT_NE(stage, nullptr);
+    char keptMesh[sizeof def->BodyMeshFile], keptModel[sizeof stage->MainModelPath];
+    memcpy(keptMesh, def->BodyMeshFile, sizeof keptMesh);
+    memcpy(keptModel, stage->MainModelPath, sizeof keptModel);
+    if (brokenStage)
+      strcpy(stage->MainModelPath, "Stage\\Missing.x");
+    else
+      strcpy(def->BodyMeshFile, "Chara\\Missing.x");
+
+    SelectToLoading(0);
+    VersusWorld::Frame();
+    memcpy(def->BodyMeshFile, keptMesh, sizeof keptMesh);
+    memcpy(stage->MainModelPath, keptModel, sizeof keptModel);
+    EXPECT_EQ(g_SceneId, kSceneTitle) << "the scene ended";
+    EXPECT_EQ(GetLoadingState(), kLoadingEnded);
+    auto other = std::async(std::launch::async, [] {
+      LockLoader();
+      UnlockLoader();
+    });
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the loader lock is free";
+    VersusWorld::Frame();
+    for (CChara* c : g_VersusCharas) EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(g_VersusStage, nullptr);
+    EXPECT_EQ(VersusWorld::TaskCount(), 1);
+  }
 }
 
 }  // namespace
