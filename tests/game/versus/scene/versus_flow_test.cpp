@@ -266,4 +266,51 @@ TEST_F(VersusFlowTest, ABrokenCharacterOrStageEndsTheSceneWithTheIndicatorStoppe
   }
 }
 
+TEST_F(VersusFlowTest, StocksDropFightersBackOnlyAfterTheirTimerAndTheWinnerIsKept) {
+  StartScene(kSceneVersus0);
+  ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+  g_VersusSetup.Slots[1].Team = 1;
+  g_VersusSetup.Slots[2].Type = kSlotComputer;
+  g_VersusSetup.Slots[2].Team = 1;
+  SelectToLoading(4);
+  g_VersusSetup.StockMode = 1;
+  g_VersusSetup.Stocks = 2;
+  LoadAndIntro(true);
+  BattleSetup& s = g_VersusSetup;
+  ASSERT_EQ(s.TeamStocks[1], 2);
+  CChara* p1 = g_VersusCharas[0];
+  CChara* b = g_VersusCharas[1];
+  CChara* c = g_VersusCharas[2];
+
+  b->KnockOut();
+  b->Status.StateTimer = 5.0f;
+  VersusWorld::Frame();
+  EXPECT_EQ(b->Status.ActionState, 16) << "still out while its timer runs";
+  EXPECT_EQ(s.TeamStocks[1], 2);
+  b->Status.StateTimer = 0.0f;
+  VersusWorld::Frame();
+  EXPECT_NE(b->Status.ActionState, 16) << "dropped back in";
+  EXPECT_EQ(s.TeamStocks[1], 1);
+
+  // The last stock takes the whole team out.
+  c->KnockOut();
+  c->Status.StateTimer = 0.0f;
+  VersusWorld::Frame();
+  EXPECT_EQ(s.TeamStocks[1], 0);
+  EXPECT_EQ(b->Status.ActionState, 16);
+  EXPECT_EQ(c->Status.ActionState, 16);
+  VersusWorld::Frame();
+  ASSERT_EQ(g_VersusState, kVersusResult);
+  EXPECT_EQ(g_VersusWinner, 0);
+
+  // Whatever happens after the end, the round's winner stays.
+  s.TeamStocks[1] = 5;
+  ASSERT_EQ(GetVersusWinner(), 1);
+  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer >= kResultPoseMs + 34; }, 200));
+  EXPECT_EQ(g_VersusWinner, 0);
+  EXPECT_EQ(p1->Status.ActionState, 18);
+  EXPECT_EQ(p1->Animation, p1->Motion[96]) << "the win pose";
+  EXPECT_TRUE(IsSoundVoicePlaying(kVictoryMusic, 0));
+}
+
 }  // namespace
