@@ -94,9 +94,13 @@ void VersusWorld::Stop() {
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
 }
 
-void VersusWorld::Frame(uint32_t ms) {
+void VersusWorld::Tick(uint32_t ms) {
   g_now += ms;
   g_App.WaitNextFrame();
+}
+
+void VersusWorld::Frame(uint32_t ms) {
+  Tick(ms);
   UpdateSounds();
   RunTasks();
 }

@@ -20,6 +20,9 @@ class VersusWorld {
 
   // One pass of the game's update (input, tasks) after `ms` of frame time.
   static void Frame(uint32_t ms = 17);
+  // The frame clock moves on by `ms` without an update pass (for a caller that runs one
+  // state handler itself).
+  static void Tick(uint32_t ms = 17);
   // Passes until `done` holds or `maxFrames` passed; true when it held.
   template <class F>
   static bool FramesUntil(F done, int maxFrames, uint32_t ms = 17) {
