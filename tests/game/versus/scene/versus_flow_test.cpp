@@ -313,4 +313,45 @@ TEST_F(VersusFlowTest, StocksDropFightersBackOnlyAfterTheirTimerAndTheWinnerIsKe
   EXPECT_TRUE(IsSoundVoicePlaying(kVictoryMusic, 0));
 }
 
+TEST_F(VersusFlowTest, TwoHumansGetTheirOwnRigsAndDifferentOpponentsAndRandomCardsPickFromTheList) {
+  StartScene(kSceneVersus0);
+  ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+  const GameState* gs = GetGameState();
+  BattleSetup& s = g_VersusSetup;
+  // Player 2 in slot 0 and player 1 in slot 1, on one team against two computer fighters.
+  s.Slots[0].Type = kSlotPlayer2;
+  s.Slots[1].Type = kSlotPlayer1;
+  s.Slots[1].Team = 0;
+  s.Slots[2].Type = kSlotComputer;
+  s.Slots[3].Type = kSlotComputer;
+  s.Slots[2].CharaChoice = gs->SelectableCharaCount;  // the random card
+  s.Slots[3].CharaChoice = 200;                       // past the list: random as well
+  SelectToLoading(4);
+  s.StageChoice = gs->SelectableStageCount;
+  g_VersusCameras[0] = g_VersusCameras[1] = CameraRig{};
+  LoadAndIntro(true);
+  EXPECT_EQ(s.HumanCount, 2);
+  EXPECT_EQ(g_VersusCharas[0]->GetTarget(), g_VersusCharas[2]);
+  EXPECT_EQ(g_VersusCharas[1]->GetTarget(), g_VersusCharas[3]) << "not the opponent player 2 took";
+  EXPECT_EQ(static_cast<CPlayerChara*>(g_VersusCharas[0])->GetPadIndex(), 1);
+  EXPECT_EQ(static_cast<CPlayerChara*>(g_VersusCharas[1])->GetPadIndex(), 0);
+  // Each rig follows its own player's fighter: player 1's rig 0, player 2's rig 1.
+  for (int p = 0; p < 2; ++p) {
+    const CVector3 eye = g_VersusCameras[p].Eye;
+    const CVector3* own = g_VersusCharas[p == 0 ? 1 : 0]->GetPosition();
+    const CVector3* other = g_VersusCharas[p == 0 ? 0 : 1]->GetPosition();
+    EXPECT_LT((eye - *own).Length(), (eye - *other).Length()) << "rig " << p;
+  }
+  bool stageListed = false;
+  for (uint8_t k = 0; k < gs->SelectableStageCount; ++k) stageListed |= g_VersusStage == GetStage(gs->StageList[k]);
+  EXPECT_TRUE(stageListed);
+  for (int i = 2; i < 4; ++i) {
+    bool listed = false;
+    for (uint8_t k = 0; k < gs->SelectableCharaCount; ++k)
+      listed |= memcmp(g_VersusCharas[i]->BodyMeshFile, GetCharaData(gs->CharaList[k])->BodyMeshFile,
+                       sizeof g_VersusCharas[i]->BodyMeshFile) == 0;
+    EXPECT_TRUE(listed) << i;
+  }
+}
+
 }  // namespace
