@@ -107,8 +107,10 @@ int VersusLoadingState() {
   uint8_t stageId = PickFromList(gs->StageList, stageCount, s.StageChoice);
   if (!GetStage(stageId) || !LoadStageResources(stageId)) return FailLoad();
   g_VersusStage = GetStage(stageId);
-  UnlockLoader();
   CStage* stage = g_VersusStage;
+
+  // The set-up below still makes device objects (animation instances, the placed shots'
+  // effects, the music's buffer), so the indicator thread stays out until it is done.
 
   uint8_t musicId = PlaySelectableBgm(s.MusicChoice, gs->BuiltinBgmCount);
 
@@ -146,6 +148,7 @@ int VersusLoadingState() {
 
   SetCurrentStage(stage);
   ScatterPlacedShots(stage, g_VersusCharas, kVersusSlots, s.PlacedItems, kPlacedShotType);
+  UnlockLoader();
 
   g_VersusState = kVersusIntro;
   g_VersusOverlayFade = 255;
