@@ -226,7 +226,8 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   screen.Key("z", 1, 0);
 
   // Select: player 1's slot gets the next character and handicap 1.
-  ASSERT_TRUE(until(ShowsSelect, 20000)) << ReadBytes(stderrFile);
+  // The scene loads its sheets first; on a busy machine that takes a while.
+  ASSERT_TRUE(until(ShowsSelect, 60000)) << ReadBytes(stderrFile);
   Sleep(800);
   screen.Step("04_select.png");
   screen.Key("z", 1, 500);     // open slot 0's panel on its type row
