@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <vector>
 
 #include "engine/app.h"
 #include "engine/effect.h"
@@ -54,6 +55,44 @@ bool ShotListIntact(size_t* count) {
   return false;
 }
 
+// The arena box as the stage's collision mesh: floor, ceiling and four walls, each facing in,
+// so that shots stop at the walls as they do on a stage with its model loaded.
+struct BoxMesh {
+  std::vector<CVector3> vertices;
+  std::vector<uint16_t> indices;
+  void Quad(CVector3 a, CVector3 b, CVector3 c, CVector3 d, CVector3 inward) {
+    CVector3 e1 = b - a, e2 = c - b;
+    CVector3 n = e1.Cross(&e2);
+    uint16_t base = uint16_t(vertices.size());
+    for (const CVector3& v : {a, b, c, d}) vertices.push_back(v);
+    const uint16_t front[6] = {0, 1, 2, 0, 2, 3}, back[6] = {0, 2, 1, 0, 3, 2};
+    const uint16_t* order = n.Dot(&inward) > 0.0f ? front : back;
+    for (int i = 0; i < 6; ++i) indices.push_back(uint16_t(base + order[i]));
+  }
+  void Build(const CVector3& h) {
+    CVector3 p[8];
+    for (int i = 0; i < 8; ++i) p[i] = CVector3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+    Quad(p[0], p[1], p[5], p[4], CVector3(0, 1, 0));   // floor
+    Quad(p[2], p[3], p[7], p[6], CVector3(0, -1, 0));  // ceiling
+    Quad(p[0], p[2], p[6], p[4], CVector3(1, 0, 0));   // -x wall
+    Quad(p[1], p[3], p[7], p[5], CVector3(-1, 0, 0));  // +x wall
+    Quad(p[0], p[1], p[3], p[2], CVector3(0, 0, 1));   // -z wall
+    Quad(p[4], p[5], p[7], p[6], CVector3(0, 0, -1));  // +z wall
+  }
+  void Publish(CStage* stage) {
+    stage->CollisionFlag = 1;
+    stage->CollisionVertices.positions = vertices.data();
+    stage->CollisionVertices.stride = 12;
+    stage->CollisionVertices.count = uint32_t(vertices.size());
+    stage->CollisionTriangles.indices = indices.data();
+    stage->CollisionTriangles.count = uint32_t(indices.size() / 3);
+  }
+  static void Withdraw(CStage* stage) {
+    stage->CollisionVertices = MeshPositions{nullptr, 0, 0};
+    stage->CollisionTriangles = MeshIndices{nullptr, 0};
+  }
+};
+
 }  // namespace
 
 BattleReport BattleTest::RunBattle(const BattleOptions& o) {
@@ -75,8 +114,11 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
   EXPECT_TRUE(sampledata::WriteBytesToFile(file, sampledata::WriteStageFile(sample.Desc)));
   CStage stage;
   EXPECT_TRUE(stage.ReadFile("Data\\soak.stg"));
-  SetCurrentStage(&stage);
   const CVector3 half = stage.HalfExtents;
+  BoxMesh box;
+  box.Build(half);
+  box.Publish(&stage);
+  SetCurrentStage(&stage);
 
   CComputerChara* all[4];
   for (uint8_t i = 0; i < 4; ++i) {
@@ -101,16 +143,21 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
           g_AiProfileTable[p].ShotWatchRadius == c->ShotWatchRadius && g_AiProfileTable[p].LifeWeight == c->LifeWeight)
         report.fighters[i].profile = p;
   }
+  // Placed objects push fighters out to their radius (50), most of a sample arena: they stand in
+  // the corners, where the push goes toward the middle.
   for (int k = 0; k < o.placedShots; ++k) {
-    CVector3 at(float(rand() % int(2 * half.x)) - half.x, -half.y + 1.0f, float(rand() % int(2 * half.z)) - half.z);
+    const float jitter = float(rand() % 5);
+    CVector3 at(k & 1 ? half.x - jitter : jitter - half.x, k & 2 ? half.y - 1.0f : 1.0f - half.y,
+                k & 4 ? half.z - jitter : jitter - half.z);
     CVector3 dir(0, 0, -1);
     SpawnShot(&at, &dir, 0.0f, uint8_t(110 + k % 5), nullptr, nullptr, -1);
   }
 
   float timeLeft = o.seconds;
   uint8_t lastState[4];
+  uint32_t lastCommand[4];
   float stateTime[4] = {};
-  for (int i = 0; i < 4; ++i) lastState[i] = all[i]->Status.ActionState;
+  for (int i = 0; i < 4; ++i) lastState[i] = all[i]->Status.ActionState, lastCommand[i] = all[i]->Command;
   Hash hash;
   auto start = std::chrono::steady_clock::now();
   for (;;) {
@@ -143,8 +190,7 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
       for (uint8_t k = 0; k < 4; ++k)
         if (k != i) others[n++] = all[k];
       all[i]->MoveAndClampToStage(others, n, &stage);
-      // The arena clamp holds exactly here; the contacts below may push a body a little past
-      // it until the next frame's clamp.
+      // The arena clamp holds exactly here.
       const CVector3& p = all[i]->Status.Position;
       if (Finite(p) && !Inside(p, half, 0.01f)) {
         char where[160];
@@ -166,22 +212,22 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
       CComputerChara* c = all[i];
       const CharaStatus& s = c->Status;
       FighterReport& f = report.fighters[i];
+      // The box is checked right after the clamp above: the contacts of step 8 (bodies, placed
+      // objects) may push a fighter past it until the next frame's clamp.
       if (!Finite(s.Position)) fault("fighter position not finite");
-      else if (!Inside(s.Position, half, 1.0f)) {
-        char where[160];
-        std::snprintf(where, sizeof where, "fighter outside the box: %.2f %.2f %.2f state %d", s.Position.x,
-                      s.Position.y, s.Position.z, s.ActionState);
-        fault(where);
-      }
       if (!(s.Life >= 0.0f && s.Life <= float(c->MaxLife))) fault("life out of range");
       if (!(s.Magic >= 0.0f && s.Magic <= 100.0f)) fault("MP out of range");
       if (s.ActionState == 6 || s.ActionState == 21 || (c->Command >= kAiWindUp0 && c->Command <= kAiWindUp2))
         f.attacked = true;
       if (s.ActionState == 1 || s.ActionState == 24) f.shot = true;
-      if (s.ActionState == lastState[i]) {
+      // A state that no action ends (the charge's 20 after the MP is in, a guard's 23) stays as
+      // a label while the fighter goes on with other commands: a hold is one state under one
+      // command.
+      if (s.ActionState == lastState[i] && c->Command == lastCommand[i]) {
         stateTime[i] += dt;
       } else {
         lastState[i] = s.ActionState;
+        lastCommand[i] = c->Command;
         stateTime[i] = 0.0f;
       }
       if (s.ActionState != 0 && s.ActionState != 16 && stateTime[i] > f.longestHold) {
@@ -202,9 +248,14 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
       } else {
         for (CShot* s = g_ShotListHead->GetNext(); s && s != g_ShotListTail; s = s->GetNext()) {
           if (!Finite(s->Position)) fault("shot position not finite");
-          // A flying shot may be a step past the wall before the stage pass ends it.
-          else if (!Inside(s->Position, half, 2.0f * s->Type.Speed * 0.017f + s->Type.Radius + 1.0f))
-            fault("shot outside the box");
+          // A shot may end a pass one step past a wall (by its radius, or at an edge).
+          else if (!Inside(s->Position, half, s->Type.Radius + s->Type.Speed * dt + 0.01f))
+          {
+            char what[160];
+            std::snprintf(what, sizeof what, "shot outside the box: type %d at %.1f %.1f %.1f", s->GetTypeId(),
+                          s->Position.x, s->Position.y, s->Position.z);
+            fault(what);
+          }
           hash.Add(s->Position);
         }
       }
@@ -220,6 +271,7 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
   }
   ClearShots();
   SetCurrentStage(nullptr);
+  BoxMesh::Withdraw(&stage);
   stage.Release();
   for (CChara* c : fighters_) {
     c->Destroy();

@@ -18,7 +18,7 @@ namespace aitest {
 
 struct BattleOptions {
   uint32_t seed = 1;
-  int stage = 3;              // sample stage index
+  int stage = 10;             // sample stage index: the largest arena
   float seconds = 100.0f;     // time limit
   uint32_t behaviour = 0;     // DisabledActions of every fighter
   int placedShots = 20;
@@ -29,7 +29,7 @@ struct BattleOptions {
 struct FighterReport {
   bool attacked = false;  // entered state 6 (or a special attack's wind-up)
   bool shot = false;      // started a volley or a moving shot
-  float longestHold = 0;  // the longest stretch in one state other than 0 and 16, seconds
+  float longestHold = 0;  // the longest stretch in one state (other than 0 and 16) under one command, s
   uint8_t longestState = 0;
   uint32_t level = 0;
   int profile = -1;
