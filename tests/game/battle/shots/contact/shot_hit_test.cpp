@@ -7,6 +7,8 @@
 
 #include "contact_support.h"
 #include "engine/app.h"
+#include "engine/effect.h"
+#include "tools/sampledata/efc_writer.h"
 
 namespace {
 
@@ -95,6 +97,28 @@ TEST_F(ContactTest, GuardEndsADestroyOnHitShotAndLetsABeamGoOn) {
       shot->Destroy();
     }
   }
+}
+
+TEST_F(ContactTest, ACatchingGuardHoldsItsPartnersBeam) {
+  CChara* owner = Standing(1, 0, CVector3(0, 0, -60));
+  CChara* victim = Standing(2, 1, CVector3(0, 0, 0));
+  ASSERT_TRUE(victim->StartGuard(nullptr, 0, 0));
+  victim->Animation = victim->Motion[15];
+  victim->Status.Guard.Kind = 7;
+  victim->Status.GrabPartner = owner;
+  const CVector3 chest = Body(victim);
+  CShot* beam = Fire(4, chest - CVector3(0, 0, 6), CVector3(0, 0, 1), owner, nullptr);
+  ASSERT_NE(beam, nullptr);
+  beam->Step = CVector3(0, 0, 8);
+  EXPECT_TRUE(beam->HitChara(victim));
+  EXPECT_EQ(victim->Status.HeldShots[0], beam);
+  EXPECT_EQ(beam->Target, victim);
+  // While the re-hit timer runs a guarded contact neither shows nor costs anything more.
+  const float life = victim->Status.Life;
+  EXPECT_TRUE(beam->HitChara(victim));
+  EXPECT_EQ(victim->Status.Life, life);
+  beam->Destroy();
+  EXPECT_EQ(victim->Status.HeldShots[0], nullptr);
 }
 
 TEST_F(ContactTest, RowsThatTouchNothing) {
@@ -251,6 +275,74 @@ TEST_F(ContactTest, AnAttackWearsAPlacedObjectDownOncePerInterval) {
   EXPECT_TRUE(object->HitChara(c));
   EXPECT_FALSE(Alive(object));
   EXPECT_EQ(c->Stats.PlacedShotsBroken, 1u);
+}
+
+TEST_F(ContactTest, AFighterThatGoesLeavesNoShotPointingAtIt) {
+  CChara* owner = Standing(1, 0, CVector3(0, 0, -60));
+  CChara* target = Standing(2, 1, CVector3(0, 0, 0));
+  CShot* fired = Fire(0, CVector3(0, 0, -50), CVector3(0, 0, 1), owner, target);
+  CShot* chasing = Fire(0, CVector3(0, 0, -50), CVector3(0, 0, 1), target, owner);
+  ASSERT_TRUE(fired && chasing);
+  for (auto it = fighters_.begin(); it != fighters_.end(); ++it)
+    if (*it == owner) {
+      fighters_.erase(it);
+      break;
+    }
+  owner->Destroy();
+  delete owner;
+  EXPECT_EQ(fired->Owner, nullptr);
+  EXPECT_EQ(fired->Target, target);
+  EXPECT_EQ(chasing->Target, nullptr);
+  // The shots go on and can still hit and end without touching the freed fighter.
+  fired->Step = Body(target) - fired->Position;
+  EXPECT_TRUE(fired->HitChara(target));
+  EXPECT_FALSE(Alive(fired));
+}
+
+TEST_F(ContactTest, TheEffectShotHitsWhereItsParticlesPathsHaveGrown) {
+  // Effect 247 of type 66: two particles whose straight paths grow 42 units along -z over 1 s.
+  EfcSource efc;
+  EfcElementSource reach = MakeEfcElement("white.png", 0.0f, 1.0f);
+  reach.record.flags = kEfcRibbonPath;
+  reach.record.particles = 1;
+  reach.record.particleCount = 2;
+  reach.record.segmentCount = 6;
+  reach.record.pathShape = 1;
+  reach.record.pathEnd = CVector3(0, 0, -42);
+  reach.keyframes = {MakeEfcKeyframe(0.0f)};
+  efc.elements.push_back(reach);
+  ASSERT_TRUE(WriteEfcFile(efc, "Effect/reach.efc"));
+  ASSERT_TRUE(LoadEffectFromFile("Effect\\reach.efc", 247, false, ""));
+
+  CChara* victim = Standing(1, 1, CVector3(0, 0, 0));
+  const CVector3 root = Body(victim) + CVector3(0, 0, 36);
+  CShot* shot = Fire(66, root, CVector3(0, 0, -1));
+  ASSERT_NE(shot, nullptr);
+  ASSERT_NE(shot->Effect[0], nullptr);
+  CEffectInstance* e = shot->Effect[0];
+  e->SetPosition(root);
+  e->SetDirection(CVector3());
+  const uint8_t idx = victim->GetCharaIndex();
+
+  // At 0.3 s the paths have grown 2 of their 6 segments: 18 units, short of the fighter.
+  e->SetTime(0.3f);
+  EXPECT_FALSE(shot->HitChara(victim));
+  // Grown whole, they reach it.
+  e->SetTime(1.0f);
+  EXPECT_TRUE(shot->HitChara(victim));
+  EXPECT_EQ(shot->HitCount[idx], 1);
+  EXPECT_EQ(victim->Stats.DamageTaken, uint32_t(shot->Type.Damage));
+  // Not again before the re-hit interval.
+  EXPECT_FALSE(shot->HitChara(victim));
+  shot->RehitTimer[idx] = 0.0f;
+  EXPECT_TRUE(shot->HitChara(victim));
+  // Without its effect it touches nothing.
+  delete shot->Effect[0];
+  shot->Effect[0] = nullptr;
+  shot->RehitTimer[idx] = 0.0f;
+  EXPECT_FALSE(shot->HitChara(victim));
+  shot->Destroy();
+  LoadPlaceholderEffect(247);
 }
 
 }  // namespace

@@ -63,4 +63,19 @@ TEST_F(ShotTest, TraceRingsTurnWithTheirPoint) {
   shot->Destroy();
 }
 
+TEST_F(ShotTest, AHeldShotRegistersWithItsOwnerWheneverItIsDrawn) {
+  CChara* owner = NewFighter(1, 0);
+  CVector3 at(0, 0, 0), dir(0, 0, -1);
+  CShot* held = SpawnShot(&at, &dir, 0.0f, 61, owner, nullptr, -1);
+  ASSERT_NE(held, nullptr);
+  ASSERT_EQ(held->Type.Kind, kShotHeld);
+  for (int frame = 0; frame < 2; ++frame) {
+    owner->Status.HeldShots[0] = nullptr;
+    held->Draw();
+    EXPECT_EQ(owner->Status.HeldShots[0], held);
+  }
+  held->Destroy();
+  EXPECT_EQ(owner->Status.HeldShots[0], nullptr);
+}
+
 }  // namespace
