@@ -50,9 +50,6 @@ WEAK void CChara::ReleaseSummons(int, int) {}
 
 // ---- locomotion ----
 
-// ---- the computer player ----
-WEAK bool CChara::AiTriggerRemoteShots(CChara**, uint8_t) { return false; }
-
 // ---- special moves: each ends at once until the moves land ----
 #define MOVE(n) WEAK int CChara::SpecialMove##n() { return 1; }
 MOVE(00) MOVE(01) MOVE(02) MOVE(03) MOVE(04) MOVE(05) MOVE(06) MOVE(07) MOVE(08) MOVE(09)
