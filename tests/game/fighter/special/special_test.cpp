@@ -126,21 +126,24 @@ TEST_F(SpecialTest, SuperStartsLifeSealAndAwakening) {
     uint8_t awakeningLevel;  // handicap level; 5 keeps the fighter awakened
     int result;
     bool awakeningSpent;
+    int16_t maxLife;
   };
   const Case cases[] = {
-      {"second super below a sixth of 600", 1, 99.9f, 0, 0, 2, 1, true},
-      {"second super at a sixth", 1, 100.0f, 0, 0, 2, 0, false},
-      {"no-limit lifts the life rule", 1, 600.0f, 1, 0, 2, 1, true},
-      {"first super at full life", 0, 600.0f, 0, 0, 2, 1, true},
-      {"sealed first super", 0, 600.0f, 0, 0x8000, 2, 0, false},
-      {"sealed second super", 1, 50.0f, 0, 0x10000, 2, 0, false},
-      {"slot 2 is no super slot", 2, 50.0f, 0, 0, 2, 0, false},
-      {"always awakened keeps the awakening", 0, 600.0f, 0, 0, 5, 1, false},
+      {"second super below a sixth of 600", 1, 99.9f, 0, 0, 2, 1, true, 600},
+      {"second super at a sixth", 1, 100.0f, 0, 0, 2, 0, false, 600},
+      {"a sixth is a whole number: 605 gives 100", 1, 100.5f, 0, 0, 2, 0, false, 605},
+      {"no-limit lifts the life rule", 1, 600.0f, 1, 0, 2, 1, true, 600},
+      {"first super at full life", 0, 600.0f, 0, 0, 2, 1, true, 600},
+      {"sealed first super", 0, 600.0f, 0, 0x8000, 2, 0, false, 600},
+      {"sealed second super", 1, 50.0f, 0, 0x10000, 2, 0, false, 600},
+      {"slot 2 is no super slot", 2, 50.0f, 0, 0, 2, 0, false, 600},
+      {"always awakened keeps the awakening", 0, 600.0f, 0, 0, 5, 1, false, 600},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     CChara* c = Fighter(0);
     ASSERT_EQ(c->MaxLife, 600);
+    c->MaxLife = k.maxLife;
     c->SuperSlot[0] = {30, 0, 1, 0.0f, 0.0f, 250};
     c->SuperSlot[1] = {31, 0, 3, 0.0f, 0.0f, 0};
     c->SetBattleHandicap(0, 2, 2, k.awakeningLevel);
