@@ -109,6 +109,8 @@ bool VersusFlowTest::started_ = false;
 TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
   StartScene(kSceneVersus0);
   SelectToLoading(0);
+  // A computer fighter that only stands: player 1 presses nothing, so the round runs out.
+  g_VersusSetup.ComputerLevel = 5;
   LoadAndIntro(false);
   const Counters first = SlotCounters();
   ASSERT_NE(g_VersusCharas[0], nullptr);
