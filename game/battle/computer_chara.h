@@ -98,6 +98,10 @@ enum : uint32_t {
   kAiCommandCount = 23,
 };
 
+// The opening test of the computer player, for any fighter: there is a target and it is busy
+// with another fighter, or its state leaves it open.
+bool AiHasOpening(const CChara* chara);
+
 // ---- the fighter -----------------------------------------------------------------------------
 
 class CComputerChara : public CChara {
@@ -131,6 +135,10 @@ class CComputerChara : public CChara {
   void RunBehaviourBits(CStage* stage);
   // The answer to an incoming shot (the far trees).
   void EvadeShot(CStage* stage, CShot* shot);
+  // The free frames of the commands with more than one step.
+  void RunWander();
+  void RunWindUp();
+  void RunChargeSpecial();
 
   // ---- commands and helpers (ai_commands.cpp) ----
   void StartSpecialAttack();
