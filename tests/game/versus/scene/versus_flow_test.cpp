@@ -14,6 +14,7 @@
 #include "game/battle/stage.h"
 #include "game/fighter/chara_data.h"
 #include "game/settings/settings.h"
+#include "game/shell/exit_dialog.h"
 #include "game/shell/loader.h"
 #include "game/shell/scene.h"
 #include "game/shell/unity.h"
@@ -108,6 +109,8 @@ bool VersusFlowTest::started_ = false;
 TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
   StartScene(kSceneVersus0);
   SelectToLoading(0);
+  // A computer fighter that only stands: player 1 presses nothing, so the round runs out.
+  g_VersusSetup.ComputerLevel = 5;
   LoadAndIntro(false);
   const Counters first = SlotCounters();
   ASSERT_NE(g_VersusCharas[0], nullptr);
@@ -351,6 +354,30 @@ TEST_F(VersusFlowTest, TwoHumansGetTheirOwnRigsAndDifferentOpponentsAndRandomCar
       listed |= memcmp(g_VersusCharas[i]->BodyMeshFile, GetCharaData(gs->CharaList[k])->BodyMeshFile,
                        sizeof g_VersusCharas[i]->BodyMeshFile) == 0;
     EXPECT_TRUE(listed) << i;
+  }
+}
+
+TEST_F(VersusFlowTest, EscOnTheSelectScreenAndTheRulesOpensTheExitDialogWhoseQuitLeaves) {
+  for (bool rules : {false, true}) {
+    SCOPED_TRACE(rules ? "rules" : "select");
+    StartScene(kSceneVersus0);
+    ASSERT_TRUE(Until(kVersusSelect, kSelectInput, 60));
+    if (rules) {
+      VersusWorld::Tap(SDL_SCANCODE_RETURN);
+      ASSERT_TRUE(Until(kVersusSelect, kRulesInput, 60));
+    }
+    VersusWorld::Tap(SDL_SCANCODE_ESCAPE);
+    ASSERT_TRUE(IsExitDialogOpen());
+    const uint8_t sub = g_VersusSubState;
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_ExitDialogTimer > 450; }, 30));
+    VersusWorld::Tap(SDL_SCANCODE_DOWN);  // the screen's own input waits while the dialog is open
+    EXPECT_EQ(g_VersusSubState, sub);
+    EXPECT_EQ(g_VersusCursor, 0u);
+    VersusWorld::Tap(SDL_SCANCODE_UP);
+    VersusWorld::Tap(SDL_SCANCODE_Z);  // quit
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return !IsExitDialogOpen(); }, 30));
+    EXPECT_EQ(g_VersusSubState, rules ? kRulesLeave : kSelectLeave);
+    ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_SceneId == kSceneTitle; }, 60));
   }
 }
 

@@ -73,6 +73,10 @@ void BM_VersusBattleFrame(benchmark::State& state) {
   for (uint8_t k = 0; k < gs->SelectableStageCount; ++k)
     if (gs->StageList[k] == 0) s.StageChoice = k;  // stage 0 is the largest sample stage
   s.TimeRule = 4;
+  // Stock mode with stocks topped up keeps every team in the round: knocked-out fighters drop
+  // back in, and the round never ends under the measured frames.
+  s.StockMode = 1;
+  s.Stocks = 5;
   g_VersusSubState = kRulesStart;
   if (!VersusWorld::FramesUntil([] { return g_VersusState == kVersusBattle; }, 2000)) {
     state.SkipWithError("the battle did not start");
@@ -83,6 +87,11 @@ void BM_VersusBattleFrame(benchmark::State& state) {
   int64_t shots = 0;
   for (auto _ : state) {
     state.PauseTiming();
+    if (g_VersusState != kVersusBattle) {
+      state.SkipWithError("the round ended");
+      break;
+    }
+    for (uint8_t& stocks : s.TeamStocks) stocks = 200;
     TopUpShots(ids, 200, &next);
     shots += LiveShots();
     VersusWorld::Tick(17);
