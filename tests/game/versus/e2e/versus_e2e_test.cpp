@@ -267,10 +267,14 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   ASSERT_TRUE(until(ShowsLoading, 30000)) << ReadBytes(stderrFile);
   Shot loading = screen.Step("12_loading.png");
   // The dots after the label come and go while the load runs.
-  bool dotsMoved = XvfbSession::WaitFor(
+  // The wait ends as soon as the loading screen has gone, so the intro's banner is not missed.
+  bool dotsMoved = false;
+  XvfbSession::WaitFor(
       [&] {
         Shot s = screen.Grab();
-        return ShowsLoading(s) && Different(loading, s, 0, 420, 640, 480) > 20;
+        if (!ShowsLoading(s)) return true;
+        dotsMoved = Different(loading, s, 0, 420, 640, 480) > 20;
+        return dotsMoved;
       },
       8000);
   if (dotsMoved) screen.Step("12b_loading_dots.png");
