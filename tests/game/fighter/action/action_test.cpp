@@ -40,6 +40,13 @@ void EndingState(CChara* c, uint8_t state) {
   }
 }
 
+// A hit reaction of this kind whose last animation has played out.
+void FinishedReaction(CChara* c, uint8_t kind, uint8_t entry) {
+  c->Status.ReactionKind = kind;
+  c->ChangeAnimation(c->Motion[entry], 1, 1);
+  c->AnimTime = c->GetAnimationLength();
+}
+
 TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
   struct Row {
     const char* name;
@@ -71,6 +78,14 @@ TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
       {"unknown queue value stays", 2, 5, false, false, false, nullptr, 2, 5, -1},
       {"special held", 2, 6, true, false, false, nullptr, 0, 0, -1},
       {"respawn drop ends to neutral", 17, 6, false, false, false, nullptr, 0, 0, -1},
+      // Reactions and special moves end straight to neutral, whatever is queued.
+      {"light reaction ends to neutral", 11, 6, false, false, false,
+       [](CChara* c) { FinishedReaction(c, 0, 20); }, 0, 0, -1},
+      {"knock-down ends to neutral", 12, 3, false, false, false,
+       [](CChara* c) { FinishedReaction(c, 10, 38); }, 0, 0, -1},
+      {"special move over", 13, 6, false, false, false, [](CChara* c) { c->Status.MoveId = 255; }, 0, 0, -1},
+      {"special move without knock-back over", 14, 2, false, true, true,
+       [](CChara* c) { c->Status.MoveId = 255; }, 0, 0, -1},
       {"chained volley", 1, 1, false, false, false, [](CChara* c) { c->Status.VolleyShots = 2; }, 1, 0, -1},
       {"chained volley at the volley size", 1, 1, false, false, false, [](CChara* c) { c->Status.VolleyShots = 3; }, 0, 0, -1},
       {"awakened volley is longer", 1, 1, false, false, false,
