@@ -551,6 +551,34 @@ TEST_F(ActionTest, CancelAndKnockOutUndoTheRunningAction) {
   EXPECT_EQ(c->Animation, c->Motion[0]);
 }
 
+// A cancelled move calls its remote units back: units sent out for it (orders 5-8) return to
+// their orbit (2), a power-up link (12, 13) ends and takes the power-up with it, and units on
+// any other order keep it.
+TEST_F(ActionTest, CancelCallsBackTheRemoteUnits) {
+  CCharaData withUnits = *SampleDefinition();
+  withUnits.RemoteUnitCount = 5;
+  CChara* c = NewFighter(1, 0, &withUnits);
+  ASSERT_NE(c->Status.RemoteUnits, nullptr);
+  const uint8_t before[] = {5, 8, 12, 3, 0};
+  for (int i = 0; i < 5; ++i) c->Status.RemoteUnits[i].Order = before[i];
+  c->Status.PowerUpLevel = 2;
+  c->Status.PowerUpTime = 4.0f;
+  c->CancelAction();
+  const uint8_t after[] = {2, 2, 0, 3, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c->Status.RemoteUnits[i].Order, after[i]) << "unit " << i;
+  EXPECT_EQ(c->Status.PowerUpLevel, 0);
+  EXPECT_EQ(c->Status.PowerUpTime, 0.0f);
+
+  // Without a link the power-up stays.
+  c->Status.RemoteUnits[0].Order = 7;
+  c->Status.PowerUpLevel = 2;
+  c->Status.PowerUpTime = 4.0f;
+  c->CancelAction();
+  EXPECT_EQ(c->Status.RemoteUnits[0].Order, 2);
+  EXPECT_EQ(c->Status.PowerUpLevel, 2);
+  EXPECT_EQ(c->Status.PowerUpTime, 4.0f);
+}
+
 TEST_F(ActionTest, CancelEndsTheHeldShotsOfAMove) {
   CChara* c = Fighter(1);
   // The recorder stands in for the spawner here, so the held shots are put in place directly.
