@@ -4,12 +4,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -118,6 +124,38 @@ Installation Install(Damage damage = Damage::kNone) {
   fs::create_directory_symlink(data.folder + "/Movie", inst.folder + "/Movie", ec);
   EXPECT_FALSE(ec) << ec.message();
   return inst;
+}
+
+// Holds the start-up's loads: the character list, which the program reads once its loading
+// screen runs, becomes a pipe that the test fills when it has seen what it waits for.
+struct HeldLoads {
+  std::string path, bytes;
+};
+HeldLoads HoldLoads(const Installation& inst) {
+  HeldLoads held;
+  held.path = inst.folder + "/Data/CharaUnity.dat";
+  std::ifstream in(Sample().folder + "/Data/CharaUnity.dat", std::ios::binary);
+  held.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(held.bytes.empty());
+  EXPECT_EQ(unlink(held.path.c_str()), 0);
+  EXPECT_EQ(mkfifo(held.path.c_str(), 0644), 0) << strerror(errno);
+  return held;
+}
+
+// Lets the loads go on: writes the list into the pipe once the program has opened it.
+bool ReleaseLoads(const HeldLoads& held) {
+  int fd = -1;
+  if (!XvfbSession::WaitFor([&] { return (fd = open(held.path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 30000))
+    return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size_t done = 0;
+  while (done < held.bytes.size()) {
+    ssize_t n = write(fd, held.bytes.data() + done, held.bytes.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  return done == held.bytes.size();
 }
 
 void RemoveFolder(const std::string& folder) {
@@ -328,10 +366,13 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   RemoveFolder(inst.folder);
 }
 
+// The loads are held until the test has read the loading screen back: the sample data loads
+// in about a second, about as long as the screen waits before its first frame.
 TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero) {
   XvfbSession x;
   ASSERT_TRUE(x.Start());
   Installation inst = Install();
+  const HeldLoads held = HoldLoads(inst);
   ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
   std::vector<std::string> ids;
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
@@ -346,6 +387,8 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
       60000))
       << ReadFile(inst.folder + "/stderr.txt");
   EXPECT_TRUE(ShowsVersionText(loading));
+  EXPECT_FALSE(Shows(loading, kPromptPart)) << "the prompt before the loads ended";
+  ASSERT_TRUE(ReleaseLoads(held)) << "the program did not read the character list";
   // After the loads, the key prompt blinks until a key.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadFile(inst.folder + "/stderr.txt");
   PressGameKey(x, id);
