@@ -148,6 +148,7 @@ bool ReleaseLoads(const HeldLoads& held) {
   if (!XvfbSession::WaitFor([&] { return (fd = open(held.path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 30000))
     return false;
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);  // a program that ends while reading fails the write, not the test
   size_t done = 0;
   while (done < held.bytes.size()) {
     ssize_t n = write(fd, held.bytes.data() + done, held.bytes.size() - done);
