@@ -328,6 +328,18 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// Why no window came: whether the program has already ended (a copy that finds the display's
+// claim taken ends at once with -1), and what it wrote.
+std::string NoWindow(pid_t pid, const std::string& log) {
+  siginfo_t info{};
+  // Looked at, not reaped: the process guard still waits for it.
+  std::string why = "the program still runs";
+  if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+    why = info.si_code == CLD_EXITED ? "the program ended with status " + std::to_string(info.si_status)
+                                     : "the program ended by a signal";
+  return why + "\n" + ReadFile(log);
+}
+
 TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   XvfbSession x;
   ASSERT_TRUE(x.Start());
@@ -337,7 +349,8 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   ProcessGuard first{x.Spawn(inst.exe, cwd, cwd + "/first.txt")};
   ASSERT_GT(first.pid, 0);
   std::vector<std::string> ids;
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(first.pid, cwd + "/first.txt");
   const std::string id = ids[0];
   EXPECT_EQ(x.Run("xdotool getwindowname " + id), std::string(kTitle) + "\n");
   EXPECT_EQ(WindowInfo(x, id, "Width:"), "640");
@@ -376,7 +389,8 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
   const HeldLoads held = HoldLoads(inst);
   ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
   std::vector<std::string> ids;
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(vorn.pid, inst.folder + "/stderr.txt");
   const std::string id = ids[0];
   // While the data loads: the sheet, the version text and the loading label.
   Screenshot loading;
@@ -445,7 +459,8 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     const auto before = Listing(inst.folder);
     ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, log)};
     std::vector<std::string> ids;
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000)) << c.name;
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+        << c.name << ": " << NoWindow(vorn.pid, log);
     // The loader's message comes while the loading screen waits for the loads: the key
     // prompt cannot come before it is confirmed, the program's own message not before the key.
     if (c.loaderMessage) ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name << ": no message from the loader";
@@ -475,7 +490,8 @@ TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
   std::string cwd = inst.folder;
   ProcessGuard vorn{x.Spawn(inst.exe, cwd, cwd + "/stderr.txt")};
   std::vector<std::string> ids;
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(vorn.pid, cwd + "/stderr.txt");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 60000)) << ReadFile(cwd + "/stderr.txt");
   x.Run("xdotool windowclose " + ids[0]);
   int status = XvfbSession::WaitExit(vorn.pid, 20000);
