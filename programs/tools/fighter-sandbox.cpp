@@ -181,8 +181,10 @@ void PumpMessages() {
 
 constexpr uint8_t kKeyEscape = 0x01, kKeyTab = 0x0F;
 constexpr float kBattleTime = 999.0f;  // no time limit on the clock
-// Far apart across the arena: a lock-on shows the reticle and there is room to boost.
-const CVector3 kPlayerStart(0, -kArena.y, 37), kDummyStart(0, -kArena.y, -37);
+// Far apart in opposite corners, facing each other: a lock-on shows the reticle and there is
+// room to boost, and the camera behind the player stays clear of the walls.
+const CVector3 kPlayerStart(26, -kArena.y, 26), kDummyStart(-30, -kArena.y, -30);
+constexpr float kPlayerYaw = 45.0f, kDummyYaw = 225.0f;
 
 CChara* NewFighter(CChara* c, const CCharaData& def, uint8_t index, const CVector3& at, float yaw) {
   static_cast<CCharaData&>(*c) = def;
@@ -215,7 +217,7 @@ void BattlePass(CPlayerChara* player, CChara* dummy, CStage* stage, CameraRig* r
   // A defeated dummy gets up again with its life back, so there is always something to hit.
   if (dummy->Status.Life <= 0.0f && dummy->Status.StateTimer <= 0.0f) {
     dummy->Status.ActionState = 0;
-    dummy->Status.Life = float(dummy->MaxLife);
+    dummy->Status.Life = dummy->Status.RedLife = float(dummy->MaxLife);
     dummy->ChangeAnimation(dummy->Motion[0], 1, 1);
   }
   CChara* both[2] = {player, dummy};
@@ -288,8 +290,8 @@ void Play(const CCharaData& def, CStage* stage, const CVector3& lightDir) {
   slim.Radius *= 0.6f;
   slim.HalfExtents.x *= 0.6f;
   slim.HalfExtents.z *= 0.6f;
-  NewFighter(player, slim, 0, kPlayerStart, 0.0f);
-  NewFighter(dummy, slim, 1, kDummyStart, 180.0f);
+  NewFighter(player, slim, 0, kPlayerStart, kPlayerYaw);
+  NewFighter(dummy, slim, 1, kDummyStart, kDummyYaw);
   CChara* all[2] = {player, dummy};
   CameraRig rigs[4] = {};
   rigs[0].Angles.y = player->Status.Rotation.y;

@@ -70,7 +70,7 @@ int Count(const Shot& s, uint32_t colour) { return Count(s, colour, 0, 0, s.w, s
 
 // Colours of the HUD sheet's rectangles.
 constexpr uint32_t kPanel = 0xFF304050, kMp = 0xFF2060FF, kReticleInRange = 0xFF20A020,
-                   kReticleFar = 0xFFA0A020, kYourTarget = 0xFFFF8040, kHits = 0xFFC02020, kFrame = 0xFF606070;
+                   kYourTarget = 0xFFFF8040, kHits = 0xFFC02020, kFrame = 0xFF606070;
 constexpr int kW = 640, kH = 480;
 
 // The HUD panel of a viewport (left, bottom) at full size, and the portrait frame on it.
@@ -79,7 +79,9 @@ bool ShowsPanel(const Shot& s, int left, int bottom) {
 }
 // The MP gauge's filled length past the portrait frame, on its middle row.
 int MpLength(const Shot& s) { return Count(s, kMp, 128, kH - 20, 300, kH - 19); }
-int Reticle(const Shot& s) { return Count(s, kReticleInRange) + Count(s, kReticleFar); }
+// The lock-on reticle's "in range" picture (the sample's shot reaches across the arena); its
+// "far" picture's yellow is too close to the lit weapon's to be told apart.
+int Reticle(const Shot& s) { return Count(s, kReticleInRange, 0, 0, s.w, s.h, 16); }
 
 class Sandbox {
  public:
@@ -168,9 +170,9 @@ TEST(FighterSandboxPlay, KeysLockOnWalkBoostAndAttackWithTheHudInOneAndFourViewp
   sandbox.Down("Up");
   sandbox.Down("c");
   Sleep(500);
-  Shot boosting = sandbox.Save("sandbox_boost.png");
   sandbox.Up("c");
-  // MP refills by 1 a second and is full before: the boost alone takes the gauge down.
+  Shot boosting = sandbox.Save("sandbox_boost.png");
+  // MP refills by 1 a second and was full: the boost alone took the gauge down.
   EXPECT_LT(MpLength(boosting), fullMp - 4) << "full " << fullMp;
   EXPECT_GT(Reticle(sandbox.Grab()), 100) << "a short boost leaves the dummy far";
 
