@@ -383,6 +383,10 @@ class CChara : public CCharaData {
   int StartSpecialMove(uint8_t slot, int held, int fresh, int keepMomentum);
   int StartSuperMove(uint8_t slot);
   int UpdateSpecialMove(CChara** charas, uint8_t count);
+  // While a slot of charge kind 4 is held and charged for 1 s: keeps the charge for 10 s for
+  // the next start of the same slot (the control calls it on the store input). False when
+  // nothing was stored.
+  bool StoreMoveCharge();
   void SetEventCamera(const CVector3* eyeOffset, float pitch, float yaw, float lookAtHeight,
                       int rollWithFighter);
   bool FadeInDarkening();

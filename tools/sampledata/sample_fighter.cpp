@@ -161,6 +161,18 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
   d.GuardCounterTime = 0.2f;
   d.GuardAnimEffect = 14;
 
+  // ---- special moves: normal slot 0 only, started at once (no charge) ----
+  d.NormalSlot[0].MoveId = o.slot0Move;
+  d.NormalSlot[0].Reach = 10.0f * s;
+  for (const std::string& frame : o.remoteUnitFrames) {
+    CharaRemoteUnitDesc u;
+    u.FrameName = frame;
+    u.TravelSpeed = 30.0f * s;
+    u.TurnRate = 360.0f;
+    u.FireDelay = 0.5f;
+    d.RemoteUnits.push_back(u);
+  }
+
   d.Height = 2.0f * s;
   d.Radius = 0.5f * o.build * s;
   d.HalfExtents = {0.5f * o.build * s, 1.0f * s, 0.5f * o.build * s};

@@ -38,6 +38,9 @@ struct SampleFighterOptions {
   uint8_t sphereCount = 7;  // 2-7
   uint8_t voiceCount = 17;
   int16_t maxLife = 600;
+  uint8_t slot0Move = 0;  // move id of normal slot 0; 0xFF leaves the slot empty
+  // One remote unit hung on each of these frames of the body (none by default).
+  std::vector<std::string> remoteUnitFrames;
 };
 
 struct SampleFighter {

@@ -69,7 +69,8 @@ TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
       {"pose 7", 2, 7, false, false, false, nullptr, 21, 0, 61},
       {"pose 9", 6, 9, false, false, false, nullptr, 21, 0, 63},
       {"unknown queue value stays", 2, 5, false, false, false, nullptr, 2, 5, -1},
-      {"special held", 2, 6, true, false, false, nullptr, 0, 0, -1},
+      // Only a charged slot stays held past its start.
+      {"special held", 2, 6, true, false, false, [](CChara* c) { c->NormalSlot[0].ChargeKind = 3; }, 0, 0, -1},
       {"respawn drop ends to neutral", 17, 6, false, false, false, nullptr, 0, 0, -1},
       {"chained volley", 1, 1, false, false, false, [](CChara* c) { c->Status.VolleyShots = 2; }, 1, 0, -1},
       {"chained volley at the volley size", 1, 1, false, false, false, [](CChara* c) { c->Status.VolleyShots = 3; }, 0, 0, -1},

@@ -88,6 +88,8 @@ TEST_F(CharaCues, SummonFacesComeFromTheSummonsOwnTableWhenItHasTheEntry) {
     EXPECT_EQ(summon->Status.FaceTrack[1], r.shown ? own + 1 : 0) << r.name;
     EXPECT_EQ(summon->Status.FaceTime, r.shown ? 0.0f : 2.0f) << r.name;
     owner->StopVoiceSound(3);
+    // The "summon" is a fighter of the fixture: the owner must not release it.
+    owner->Status.Summon[0] = owner->Status.Summon[1] = nullptr;
   }
 }
 
@@ -269,6 +271,8 @@ TEST_F(CharaCues, SelectorsFollowThePointTheyNameOrNothing) {
     c->Status.MoveEffect[0]->Draw();
     EXPECT_FLOAT_EQ(c->Status.MoveEffect[0]->GetDirection()->y, r.rotation ? turned.y : 1.0f) << r.name;
   }
+  // The "summon" is a fighter of the fixture: the owner must not release it.
+  c->Status.Summon[1] = nullptr;
 }
 
 TEST_F(CharaCues, AttackStartCuesPlayOnceAtTheFirstAttackingSphere) {
