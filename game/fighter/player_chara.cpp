@@ -194,8 +194,9 @@ int CChara::PadActions(const PlayerInput* in, CameraRig* rig) {
     if (StartSpecialMove(s.MoveSlotIndex, Held(in, kSpecial), 0, 0)) return 1;
     if (Pressed(in, kDash) && TargetNear(this) && HasStick(in) && Animation != Motion[8])
       StartStep(in->stickAngle);
-    // A charge-kind-4 slot stores its charge on a guard press once fully charged; the
-    // special-move framework keeps that store.
+    // A guard press keeps a full charge of a charge-kind-4 slot for its next start; the
+    // framework checks the kind and the charge time.
+    if (Pressed(in, kGuard)) StoreMoveCharge();
     return 0;
   }
 

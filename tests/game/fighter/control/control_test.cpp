@@ -130,8 +130,12 @@ TEST_F(ControlTest, AttackButtonScripts) {
     Run(p, pad.Next(0));
     row.script(this, p, pad);
     EXPECT_EQ(p->Status.ActionState, row.state);
-    if (row.attack >= 0) EXPECT_EQ(p->Status.AttackIndex, row.attack);
-    if (row.entry >= 0) EXPECT_TRUE(IsMotion(p, uint8_t(row.entry)));
+    if (row.attack >= 0) {
+      EXPECT_EQ(p->Status.AttackIndex, row.attack);
+    }
+    if (row.entry >= 0) {
+      EXPECT_TRUE(IsMotion(p, uint8_t(row.entry)));
+    }
   }
 }
 
@@ -193,8 +197,12 @@ TEST_F(ControlTest, MashingAKnockDownGetsUpAfterTwentyFrames) {
   // A press every frame: pressed on one update, released on the next, so alternate buttons.
   for (int frame = 1; frame <= 20; ++frame) {
     Run(p, pad.Next(frame % 2 ? kShot : kGuard));
-    if (frame == 1) EXPECT_NEAR(p->Status.StateTimer, 57.0f - kDt, 1e-4f);
-    if (frame < 20) ASSERT_TRUE(IsMotion(p, 34)) << "still down at frame " << frame;
+    if (frame == 1) {
+      EXPECT_NEAR(p->Status.StateTimer, 57.0f - kDt, 1e-4f);
+    }
+    if (frame < 20) {
+      ASSERT_TRUE(IsMotion(p, 34)) << "still down at frame " << frame;
+    }
   }
   EXPECT_TRUE(IsMotion(p, 38)) << "the get-up starts on the 20th press";
   EXPECT_EQ(p->Status.ActionState, 12);
@@ -249,6 +257,27 @@ TEST_F(ControlTest, HeldShotsAreTriggered) {
   EXPECT_EQ(p->Status.HeldShots[0], c);
   p->Status.HeldShots[0] = nullptr;
   delete c;
+}
+
+// With a special held, a guard press stores the charge of a charge-kind-4 slot once it has
+// charged for 1 s, and not before.
+TEST_F(ControlTest, GuardPressStoresAFullKindFourCharge) {
+  for (float charge : {0.9f, 1.0f}) {
+    SCOPED_TRACE(charge);
+    CPlayerChara* p = Player();
+    p->NormalSlot[0].MoveId = 9;
+    p->NormalSlot[0].ChargeKind = 4;
+    p->Status.MoveHeld = 1;
+    p->Status.MoveSlotIndex = 0;
+    p->Status.PrevMoveSlot = 0;
+    p->Status.MoveChargeTime = charge;
+    Pad pad;
+    Run(p, pad.Next(kSpecial));
+    Run(p, pad.Next(kSpecial | kGuard));
+    const bool stored = charge >= 1.0f;
+    EXPECT_EQ(p->Status.MoveCharged, stored ? 1 : 0);
+    EXPECT_EQ(p->Status.MoveHeld, stored ? 0 : 1);
+  }
 }
 
 TEST_F(ControlTest, LockOnSkipsDefeatedAndALongHoldReleases) {
