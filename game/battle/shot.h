@@ -111,19 +111,33 @@ class CShot {
   // Turns Velocity toward the unit direction d by at most dt x rate degrees.
   void TurnToward(const CVector3& d, float rate, float dt);
 
-  // ---- hits on fighters ----
+  // ---- hits on fighters (shot_hit.cpp) ----
+  // The main test of a battle pass: contact, guard, damage and reaction; true on contact.
   bool HitChara(CChara* chara);
+  bool HitCharaBlast(CChara* chara);     // type 100; never its target
+  bool HitCharaByEffect(CChara* chara);  // type 66, along its effect's particle trails
+  bool HitCharaByModel(CChara* chara);   // type 73, its nine attach spheres
+  bool HitCharaPlaced(CChara* chara);    // kind 10: push-out, wear-down by attacks
+  // Contact only, no damage; with clip the shot's step ends at the contact.
   bool TestHitChara(CChara* chara, int clip);
+  // Before the fighter moves: shots stop its motion like solid bodies; type 63 pulls.
   void ApplyToCharaMotion(CChara* chara);
 
-  // ---- drawing ----
+  // ---- drawing (shot_draw.cpp) and HUD marks (shot_hud.cpp) ----
   void Draw();
+  // The trail, from the draw queue's callback: rewrites the shared trace buffers.
+  void DrawTrace();
+  // Marks the side of the viewport a threatening shot comes from (distances and flags per
+  // side: 0 left, 1 right, 2 top, 3 bottom).
   void AddThreat(const CameraRig* rig, CChara* chara, float* distances, uint8_t* flags);
 
-  // ---- stage ----
-  void HitStage(CStage* stage);
+  // ---- stage (shot_stage.cpp): the only place a shot moves ----
+  // True when the shot touched the stage or ended there.
+  bool HitStage(CStage* stage);
+  bool HitStageBeam(CStage* stage);   // types 93 charged, 94, 95: through walls
+  bool StageReaction(CStage* stage);  // periodic sparks, floor and arena-box ends
 
-  // ---- clashes, impacts and destruction (shot_impact.cpp) ----
+  // ---- clashes (shot_clash.cpp), impacts and destruction (shot_impact.cpp) ----
   // Bits: 1 contact, 2 this shot destroyed, 4 the other destroyed.
   int HitShot(CShot* other, bool host);
   bool TestHitShot(CShot* other, CVector3* contact);
@@ -231,6 +245,26 @@ plat::gfx::IndexBuffer* GetRibbonIndices();
 // Four unit vectors (cos a, sin a, 0) for a = 45, 225, 135, 315 degrees: the cross section of
 // a trace ring.
 const CVector3* GetShotDiagonals();
+
+// ---- trails and HUD marks, as pure arithmetic ----
+// One vertex of the trace strip: position and one texture coordinate pair (20 bytes).
+struct ShotTraceVertex {
+  float x, y, z;
+  float u, v;
+};
+static_assert(sizeof(ShotTraceVertex) == kShotTraceVertexBytes, "the trace buffer's vertex");
+// Writes the shot's rings, four vertices each (at most 20 rings), and returns the number of
+// triangles the strip draws: 8 per pair of rings, 0 for a single ring.
+uint32_t BuildShotTraceRings(const CShot* shot, ShotTraceVertex* out);
+// Threat sides: 0 left, 1 right, 2 top, 3 bottom.
+constexpr int kThreatSides = 4;
+// The view-turned vector from the body point to a threat: x negated, normalised when asked,
+// turned about Y by the camera's yaw (degrees).
+CVector3 ThreatVector(const CVector3& source, const CVector3& body, float yaw, bool normalise);
+// Marks the sides that v points to and keeps the smaller distance per side.
+void MarkThreatSides(const CVector3& v, float distance, float* distances, uint8_t* flags);
+// Top-left corner of side k's arrow inside the viewport.
+void ThreatArrowPosition(int side, int32_t left, int32_t top, int32_t right, int32_t bottom, float* x, float* y);
 
 // ---- helpers the shot code shares ----
 // (pitch, yaw + 180, 0) of a direction, in degrees: how a carried effect faces along it.

@@ -153,6 +153,17 @@ const LabelledRect kConsoleSheetRects[] = {
     {112, 960, 126, 968, nullptr, 0xFF20A020},
     {128, 960, 142, 968, nullptr, 0xFF2040C0},
     {144, 960, 158, 968, nullptr, 0xFFC0C020},
+    // Threat arrows, two pictures per side that blink in turn, and the placed-shot radar mark
+    // (white, so the colour it is drawn with shows).
+    {120, 432, 184, 480, "left", 0xFFFF3060},
+    {448, 0, 512, 48, "left", 0xFFB02040},
+    {184, 432, 248, 480, "right", 0xFFFF3060},
+    {448, 48, 512, 96, "right", 0xFFB02040},
+    {202, 360, 262, 432, "top", 0xFFFF3060},
+    {330, 360, 390, 432, "top", 0xFFB02040},
+    {266, 360, 326, 432, "down", 0xFFFF3060},
+    {394, 360, 454, 432, "down", 0xFFB02040},
+    {304, 344, 312, 352, nullptr, 0xFFFFFFFF},
 };
 const size_t kConsoleSheetRectCount = sizeof(kConsoleSheetRects) / sizeof(kConsoleSheetRects[0]);
 

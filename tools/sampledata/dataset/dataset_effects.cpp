@@ -11,6 +11,9 @@ namespace sampledata {
 
 namespace {
 
+// Effect slot 247, carried by shot type 66.
+const char* const kReachingTrailEffect = "Data\\Efc_Pirrow_sp4_02.efc";
+
 // "Effect\name" -> "name": the game joins "Effect\" in front when it resolves.
 std::string Local(const std::string& entry) { return entry.substr(std::strlen("Effect\\")); }
 
@@ -33,6 +36,7 @@ std::string EffectForEntry(const std::string& name, const std::vector<std::strin
   uint32_t rgb = 0x808080u | (h & 0x7F7F7F);
   float length = 0.5f + float(h % 6) * 0.1f;
   if (length < minLength) length = minLength;
+  if (name == kReachingTrailEffect) length = 1.5f;
   EfcSource src;
 
   if (!textures.empty()) {
@@ -65,6 +69,22 @@ std::string EffectForEntry(const std::string& name, const std::vector<std::strin
     b.rotation = CVector3(0, 180, 0);
     mesh.keyframes = {a, b};
     src.elements.push_back(mesh);
+  }
+  if (name == kReachingTrailEffect && !textures.empty()) {
+    // The effect of the shot that hits along its particles' paths (shot type 66): four
+    // particles, each growing a ribbon 80 units forward over the effect's length.
+    EfcElementSource reach = MakeEfcElement(Local(textures[h % textures.size()]).c_str(), 0, length);
+    EffectElementRecord& e = reach.record;
+    e.flags = kEfcRibbonPath | kEfcKeyAlpha | kEfcKeyColour;
+    e.blendMode = 2;
+    e.particles = 1;
+    e.particleCount = 4;
+    e.segmentCount = 8;
+    e.pathShape = 1;
+    e.pathEnd = CVector3(0, 0, -80);
+    e.pathJitter = CVector3(3, 3, 0);
+    reach.keyframes = {Key(0, 1.0f, 255, rgb), Key(length, 1.0f, 128, 0xFFFFFF)};
+    src.elements.push_back(reach);
   }
   if (!sounds.empty() && (h >> 17) % 2 == 0)
     src.cues.push_back(MakeEfcCue(Local(sounds[(h >> 19) % sounds.size()]).c_str(), 0));

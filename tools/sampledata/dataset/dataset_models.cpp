@@ -15,6 +15,17 @@ std::string MeshForEntry(const std::string& name) {
     box.materials.push_back(MakeXMaterial(0.3f, 0.6f, 1.0f, 0.5f));
     return WriteXText(MakeBoxX(box));
   }
+  // Beams stretch their mesh from the root along local -z by their length: a unit bar.
+  const bool beam = name.rfind("Model\\Shot\\", 0) == 0 && name.find("beem") != std::string::npos;
+  if (beam) {
+    box.half[0] = box.half[1] = 0.5f, box.half[2] = 0.5f;
+    box.materials.push_back(MakeXMaterial(0.5f + float(h % 5) * 0.1f, 1.0f, 0.5f + float((h >> 3) % 5) * 0.1f, 0.8f));
+    plat::XFile x = MakeBoxX(box);
+    for (auto& frame : x.frames)
+      for (auto& mesh : frame->meshes)
+        for (auto& p : mesh.positions) p.z -= 0.5f;
+    return WriteXText(x);
+  }
   box.half[0] = 0.3f + float(h % 8) * 0.1f;
   box.half[1] = 0.3f + float((h >> 3) % 8) * 0.1f;
   box.half[2] = 0.3f + float((h >> 6) % 8) * 0.25f;
