@@ -1,7 +1,8 @@
 // The fighter: CChara is one fighter of a battle, a copy of its character definition followed
 // by its runtime status, animation state, links to other fighters and battle statistics.
-// CPlayerChara adds the pad index of a human player. Neither has virtual functions: the battle
-// scenes keep fighter pointers and call the kind's control function by the slot's kind.
+// CPlayerChara adds the pad index of a human player. The only virtual function is the
+// destructor (the battle scenes delete every kind of fighter through a CChara pointer); they
+// call the kind's control function by the slot's kind.
 //
 // What a caller must know:
 // - The definition part (the CCharaData base) is copied byte for byte from the chara table and
@@ -293,6 +294,7 @@ class CChara : public CCharaData {
  public:
   // ---- construction, battle reset, animation (construction and forms) ----
   CChara();
+  virtual ~CChara() = default;
   void Destroy();
   void ResetForBattle(uint32_t charaBit, uint8_t team, uint8_t costume);
   void CreateAnimInstances();

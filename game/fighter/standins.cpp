@@ -29,5 +29,3 @@ WEAK int BroadcastReleaseSummons(CChara*) { return 0; }
 
 // ---- locomotion ----
 
-// ---- the computer player ----
-WEAK bool CChara::AiTriggerRemoteShots(CChara**, uint8_t) { return false; }

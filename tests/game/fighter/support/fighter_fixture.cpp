@@ -73,11 +73,13 @@ void FighterTest::SetUpTestSuite() {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   g_dir = tmpl;
   g_oldDir = std::filesystem::current_path();
-  std::filesystem::current_path(g_dir);
 
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   plat::SetMessageBoxHook([](const char*, const char*) {});
   ASSERT_TRUE(g_App.CreateMainWindow(nullptr, "fighter test", 160, 120, 101, plat::DefaultWindowProc));
+  // The window enters the program folder, which test programs built side by side share: the
+  // files of this run go to its own folder, entered only now.
+  std::filesystem::current_path(g_dir);
   ASSERT_TRUE(InitGraphics(&g_App, 0, 0, 0));
   plat::UseMemorySoundOutput(false);
   ASSERT_TRUE(InitSound(nullptr, false, 136));
