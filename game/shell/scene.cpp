@@ -5,6 +5,7 @@
 #include "game/settings/settings.h"
 #include "game/shell/standins_startup.h"
 #include "game/versus/text_input.h"
+#include "game/versus/versus_scene.h"
 
 uint8_t g_SceneId = kSceneTitle;
 
@@ -24,13 +25,16 @@ void PlaceholderDraw(TaskNode*) {}
 
 void InitPlaceholderScene() { AddTask(5, PlaceholderUpdate, nullptr, PlaceholderDraw); }
 
+void StartVersusScene0() { InitVersusScene(0); }
+void StartVersusScene1() { InitVersusScene(1); }
+
 using SceneStart = void (*)();
 
 // Indexed by SceneId.
 const SceneStart kSceneStarts[kSceneCount] = {
     InitTitleScene,        // title
-    InitPlaceholderScene,  // offline versus, variant 0
-    InitPlaceholderScene,  // offline versus, variant 1
+    StartVersusScene0,     // offline versus
+    StartVersusScene1,     // offline versus, practice
     InitPlaceholderScene,  // story
     InitPlaceholderScene,  // network versus
     InitPlaceholderScene,  // survival

@@ -189,7 +189,9 @@ TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   ChangeScene(7);
   EXPECT_EQ(g_SceneId, 7);
   EXPECT_EQ(CountTasks(), 1);
-  for (uint8_t id = 1; id < kSceneCount; ++id) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
+  EXPECT_FALSE(IsScenePlaceholder(kSceneVersus0));
+  EXPECT_FALSE(IsScenePlaceholder(kSceneVersus1));
+  for (uint8_t id = kSceneStory; id < kSceneCount; ++id) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
   ClearTasks();
   g_SceneId = kSceneTitle;
 }

@@ -1,0 +1,48 @@
+// The whole game on the sample data set, in this process, for the versus scene's runs: a
+// hidden window on the offscreen video driver, sound into memory, the real start-up, and a
+// frame clock the test drives. Keys reach the game as the window system's own events.
+#pragma once
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <string>
+
+namespace versustest {
+
+class VersusWorld {
+ public:
+  // Writes the data set into a scratch folder, starts the engine and the game with
+  // `firstScene`. False with a reason.
+  bool Start(uint8_t firstScene, std::string* error);
+  // Ends the game and the engine and removes the scratch folder.
+  void Stop();
+
+  // One pass of the game's update (input, tasks) after `ms` of frame time.
+  static void Frame(uint32_t ms = 17);
+  // The frame clock moves on by `ms` without an update pass (for a caller that runs one
+  // state handler itself).
+  static void Tick(uint32_t ms = 17);
+  // Passes until `done` holds or `maxFrames` passed; true when it held.
+  template <class F>
+  static bool FramesUntil(F done, int maxFrames, uint32_t ms = 17) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Frame(ms);
+    }
+    return done();
+  }
+  // A key pressed for one pass and released on the next.
+  static void Tap(SDL_Scancode key);
+  static void Press(SDL_Scancode key);
+  static void Release(SDL_Scancode key);
+
+  // The number of tasks in the task list.
+  static int TaskCount();
+
+ private:
+  std::string dir_;
+  std::string oldDir_;
+};
+
+}  // namespace versustest
