@@ -252,6 +252,9 @@ struct CharaStatus {
   RemoteUnit* RemoteUnits;
   uint8_t FaceTrack[3];
   float FaceTime;
+  // Set by a story scene that poses the face itself (through choices 1, 2 and 5): while set,
+  // the voice's face tracks are not sampled over its cells.
+  uint8_t FaceFrozen;
   int16_t HeldSound;
   uint8_t HeldSoundChannel;
   int16_t VoiceSound;

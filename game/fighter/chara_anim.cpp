@@ -15,9 +15,6 @@
 #include "game/fighter/standins.h"
 #include "services/sound.h"
 
-// The shots' push on a fighter's frame motion (the shot list owns it).
-void ApplyShotsToCharaMotion(CChara* chara);
-
 namespace {
 
 constexpr float kRadToDeg = 57.29578f;

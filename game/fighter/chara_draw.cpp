@@ -115,8 +115,9 @@ void CChara::Draw(const CVector3* viewPos, int nearFade, uint8_t shaderLevel) {
     } else if (s.ActionState == 14 && CharaKind == 16) {
       first = 6, loop = 0;
     }
-    SampleFaceTracks(first, s.FaceTrack[1], s.FaceTrack[2], s.FaceTime, &s.VariantChoice[1], &s.VariantChoice[2],
-                     &s.VariantChoice[5], loop);
+    if (!s.FaceFrozen)
+      SampleFaceTracks(first, s.FaceTrack[1], s.FaceTrack[2], s.FaceTime, &s.VariantChoice[1], &s.VariantChoice[2],
+                       &s.VariantChoice[5], loop);
     if (s.ActionState == 14 && CharaKind == 12 && Animation == Motion[86]) s.VariantChoice[2] = 6;
     for (uint8_t t = 0; t < 6; ++t) SetBodyVariant(s.VariantChoice[t] < VariantCount[t] ? s.VariantChoice[t] : 0, t);
     if (part) SetPartVariant(s.HeldPart, s.VariantChoice[6], 6);

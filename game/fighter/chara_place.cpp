@@ -253,6 +253,12 @@ void CChara::UpdateKnockbackSlide() {
   CMatrix turn;
   turn.SetRotationXY(&s.Rotation);
   v = v.Transform(turn);
+  // The yaw is matched in the horizontal plane, as the flight is: a pitched body's axis leaves
+  // that plane, never comes within 0.1 degrees of the flight and would swing the yaw to and
+  // fro by the full turn every frame. The pitch (below) stays within -90..90 degrees, so the
+  // axis keeps its horizontal heading when flattened.
+  v.y = 0.0f;
+  v = v.Normalized();
   CVector3 flat(s.Momentum.x, 0.0f, s.Momentum.z);
   flat = flat.Normalized();
   float b = flat.AngleTo(&v);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "engine/app.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
@@ -193,8 +194,9 @@ int CChara::PadActions(const PlayerInput* in, CameraRig* rig) {
     if (StartSpecialMove(s.MoveSlotIndex, Held(in, kSpecial), 0, 0)) return 1;
     if (Pressed(in, kDash) && TargetNear(this) && HasStick(in) && Animation != Motion[8])
       StartStep(in->stickAngle);
-    // A charge-kind-4 slot stores its charge on a guard press once fully charged; the
-    // special-move framework keeps that store.
+    // A guard press keeps a full charge of a charge-kind-4 slot for its next start; the
+    // framework checks the kind and the charge time.
+    if (Pressed(in, kGuard)) StoreMoveCharge();
     return 0;
   }
 
@@ -362,23 +364,33 @@ int CChara::PadTriggerRemoteShots(const PlayerInput* in) {
   for (int i = 0; i < 20; ++i) {
     CShot* shot = s.HeldShots[i];
     if (!shot) continue;
-    uint8_t type = GetShotTypeOf(shot);
+    const uint8_t type = shot->GetTypeId();
     if (type == 14) {
       PlaySound(24, &bone0, 0, 0);
-      int last = doublePress ? 19 : i;
-      for (int j = i; j <= last; ++j)
-        s.HeldShots[j] = nullptr;  // the shot list fires a held shot once it leaves the slot
+      const int last = doublePress ? 19 : i;
+      for (int j = i; j <= last; ++j) {
+        CShot* held = s.HeldShots[j];
+        if (!held) continue;
+        s.HeldShots[j] = nullptr;
+        held->Trigger();
+      }
       return 1;
     }
     if (type == 24) {
       PlaySound(25, &bone0, 0, 0);
       PlayVoice(25);
-      for (int j = i; j < 20; ++j) s.HeldShots[j] = nullptr;
+      for (int j = i; j < 20; ++j) {
+        CShot* held = s.HeldShots[j];
+        // A trigger that ends its shot clears the slot itself (the shot lets go of its owner).
+        if (held && held->Trigger() && s.HeldShots[j] == held) s.HeldShots[j] = nullptr;
+      }
       return 1;
     }
     if (type == 54) {
       PlayVoice(25);
+      // The trigger fires the follow-up and ends this shot, which clears its slot.
       s.HeldShots[i] = nullptr;
+      shot->Trigger();
       return 1;
     }
   }

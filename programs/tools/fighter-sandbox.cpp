@@ -1,9 +1,15 @@
 // fighter-sandbox: the sample fighter alone in a small box arena with a floor made in memory.
 // It plays through a few of its motions and a three-hit combo with its weapon trail, casts
-// its shadow on the floor and brings up the arena wall it stands near, then ends. Three
-// frames are saved as "fighter-sandbox-1.png" to "-3.png" in the folder it was started from
-// (the second and third in the middle of combo hits). Its files are written to a temporary
-// folder that is removed again.
+// its shadow on the floor and brings up the arena wall it stands near. Three frames are saved
+// as "fighter-sandbox-1.png" to "-3.png" in the folder it was started from (the second and
+// third in the middle of combo hits). Its files are written to a temporary folder that is
+// removed again.
+//
+// A key pressed while the motions play hands the fighter to the keyboard once they are over:
+// the fighter then faces a dummy opponent across the arena, with the chase camera and the
+// battle HUD. The input module's keys drive it (arrows to move; Z shot, X guard, C dash,
+// A attack, S special, D lock-on, Q and W descend and rise); Tab switches between one
+// viewport and four, Esc or closing the window ends.
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +22,8 @@
 
 #include "engine/app.h"
 #include "engine/camera.h"
+#include "engine/drawqueue.h"
+#include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/meshslots.h"
 #include "engine/pack.h"
@@ -30,7 +38,9 @@
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
+#include "services/input.h"
 #include "services/sound.h"
+#include "tools/sampledata/console_sheet.h"
 #include "tools/sampledata/dds_writer.h"
 #include "tools/sampledata/effect_file.h"
 #include "tools/sampledata/pack_writer.h"
@@ -49,6 +59,8 @@ constexpr uint32_t kFrameMs = 17;
 uint32_t g_Clock = 1000;
 uint32_t SandboxClock() { return g_Clock; }
 constexpr uint16_t kShadowTexture = 20, kTrailTexture = 26, kWallMesh = 0, kFloorMesh = 1;
+// The battle HUD's sheet sits in slot 19, where the HUD draws from.
+constexpr uint16_t kHudTexture = 19;
 const CVector3 kArena(40, 6, 40);
 
 void Save(const std::string& gamePath, const std::string& bytes) {
@@ -149,12 +161,194 @@ constexpr int kPhaseFrames = 30;
 // (phase, frame within it) of the three saved frames.
 const int kShots[3][2] = {{0, 20}, {1, 18}, {3, 18}};
 
+// Window messages: a close request ends the sandbox.
+bool g_CloseRequested = false;
+intptr_t SandboxWindowProc(plat::WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  if (message == plat::WM_CLOSE || message == plat::WM_DESTROY) {
+    g_CloseRequested = true;
+    return 0;
+  }
+  return plat::DefaultWindowProc(window, message, wParam, lParam);
+}
+
+void PumpMessages() {
+  plat::Message msg;
+  while (plat::PeekWindowMessage(&msg)) {
+    if (msg.message == plat::WM_QUIT) g_CloseRequested = true;
+    else plat::DispatchWindowMessage(msg);
+  }
+}
+
+constexpr uint8_t kKeyEscape = 0x01, kKeyTab = 0x0F;
+constexpr float kBattleTime = 999.0f;  // no time limit on the clock
+// Far apart in opposite corners, facing each other: a lock-on shows the reticle and there is
+// room to boost, and the camera behind the player stays clear of the walls.
+const CVector3 kPlayerStart(26, -kArena.y, 26), kDummyStart(-30, -kArena.y, -30);
+constexpr float kPlayerYaw = 45.0f, kDummyYaw = 225.0f;
+
+CChara* NewFighter(CChara* c, const CCharaData& def, uint8_t index, const CVector3& at, float yaw) {
+  static_cast<CCharaData&>(*c) = def;
+  c->ResetForBattle(1u << index, index, 0);
+  c->SetOnField(1);
+  c->CreateAnimInstances();
+  c->ChangeAnimation(c->Motion[0], 1, 1);
+  CVector3 p = at;
+  c->SetPosition(&p);
+  c->Status.Rotation.y = yaw;
+  return c;
+}
+
+// One battle pass of the two fighters, in the battle's order: shots, the player's control
+// from its keyboard record, the dummy's own action and animation, the moves, shot and body
+// contacts, then the chase cameras.
+void BattlePass(CPlayerChara* player, CChara* dummy, CStage* stage, CameraRig* rigs) {
+  UpdateEffects();
+  UpdateShots();
+  CChara* opponentsOfPlayer[1] = {dummy};
+  player->ControlFromPad(nullptr, &rigs[0], opponentsOfPlayer, 1);
+  // The dummy stands where it is and only lives through what is done to it.
+  if (dummy->IsBusy()) {
+    dummy->Status.NextAction = 0;
+    if (dummy->RunAction(nullptr, opponentsOfPlayer, 0) && dummy->Status.ActionState != 16)
+      dummy->ChangeAnimation(dummy->Motion[0], 0, 0);
+  }
+  dummy->UpdateAnimation();
+  dummy->UpdateTimers();
+  // A defeated dummy gets up again with its life back, so there is always something to hit.
+  if (dummy->Status.Life <= 0.0f && dummy->Status.StateTimer <= 0.0f) {
+    dummy->Status.ActionState = 0;
+    dummy->Status.Life = dummy->Status.RedLife = float(dummy->MaxLife);
+    dummy->ChangeAnimation(dummy->Motion[0], 1, 1);
+  }
+  CChara* both[2] = {player, dummy};
+  player->MoveAndClampToStage(&both[1], 1, stage);
+  dummy->MoveAndClampToStage(&both[0], 1, stage);
+  TestShotsAgainstShots(true);
+  for (CChara* c : both) TestShotsAgainstChara(c);
+  player->ResolveContact(dummy);
+  for (CChara* c : both) c->ResolveStageContact(stage);
+  player->UpdateChaseCamera(&rigs[0], stage);
+  dummy->UpdateChaseCamera(&rigs[1], stage);
+  TestShotsAgainstStage(stage);
+}
+
+struct View {
+  CChara* viewer;
+  CameraRig* rig;
+  plat::gfx::Rect rect;
+};
+
+void DrawView(const View& v, CChara** all, CStage* stage, const CVector3& lightDir) {
+  const plat::gfx::Rect& r = v.rect;
+  const uint32_t w = uint32_t(r.right - r.left), h = uint32_t(r.bottom - r.top);
+  SetViewport(uint32_t(r.left), uint32_t(r.top), w, h);
+  SetPerspective(60, float(w) / float(h), 0.1f, 1000.0f, 0);
+  Begin3D();
+  SetCameraLookAt(0, 1, &v.rig->Eye, &v.rig->LookAt, &v.rig->Up, 0);
+  SetSceneShaderGlobals(lightDir);
+  SetEffectShaderGlobals();
+  CMatrix floorAt;
+  floorAt.SetTranslationf(0, -kArena.y - 0.05f, 0);
+  SetBlendMode(kBlendOpaque);
+  DrawXMesh(&floorAt, kFloorMesh);
+  DrawShots();
+  CChara* others[1] = {all[0] == v.viewer ? all[1] : all[0]};
+  DrawAllFloatingInfo(others, 1);
+  Begin3D();
+  for (int i = 0; i < 2; ++i) {
+    CChara* c = all[i];
+    SetBlendMode(kBlendAlpha);
+    c->Draw(&v.rig->Eye, 1, 0);
+    c->DrawWeaponTrail();
+    c->DrawShadow(stage);
+  }
+  DrawEffects();
+  FlushDrawQueue();
+  SetBlendMode(kBlendAlpha);
+  for (int i = 0; i < 2; ++i) all[i]->DrawStageBoundary(stage);
+  SetBlendMode(kBlendOpaque);
+  Begin2D();
+  v.viewer->DrawHud(stage, v.rig, &r, others, 1, kBattleTime, 0);
+}
+
+// The keyboard's fighter against the dummy until Esc or the window closes.
+void Play(const CCharaData& def, CStage* stage, const CVector3& lightDir) {
+  const std::string sheet = sampledata::ConsoleSheetDds();
+  sampledata::ReleaseLabelFonts();
+  Save("Tex\\Console.dds", sheet);
+  if (!LoadTextureFromFile("Tex\\Console.dds", kHudTexture)) {
+    std::fprintf(stderr, "fighter-sandbox: the HUD sheet did not load\n");
+    return;
+  }
+  auto* player = new CPlayerChara;
+  player->SetPadIndex(0);
+  auto* dummy = new CChara;
+  // The sample's swings sweep low across its right side: face to face at body contact its
+  // blade passes a little short of the other body. A slimmer collision body lets the two
+  // stand close enough for a locked-on combo to connect.
+  CCharaData slim = def;
+  slim.Radius *= 0.6f;
+  slim.HalfExtents.x *= 0.6f;
+  slim.HalfExtents.z *= 0.6f;
+  NewFighter(player, slim, 0, kPlayerStart, kPlayerYaw);
+  NewFighter(dummy, slim, 1, kDummyStart, kDummyYaw);
+  CChara* all[2] = {player, dummy};
+  CameraRig rigs[4] = {};
+  rigs[0].Angles.y = player->Status.Rotation.y;
+  rigs[1].Angles.y = dummy->Status.Rotation.y;
+  player->SnapChaseCamera(&rigs[0], stage);
+  dummy->SnapChaseCamera(&rigs[1], stage);
+
+  plat::SetClockOverride(nullptr);
+  g_App.StartFrameTimer(60);
+  bool four = false, tabWasDown = true, quit = false;
+  std::printf("fighter-sandbox: the keyboard has the fighter\n");
+  std::fflush(stdout);
+  while (!quit) {
+    g_App.WaitNextFrame();
+    PumpMessages();
+    UpdateInput();
+    const bool tabDown = IsKeyDown(kKeyTab) != 0;
+    if (tabDown && !tabWasDown) four = !four;
+    tabWasDown = tabDown;
+    quit = g_CloseRequested || IsKeyDown(kKeyEscape);
+
+    BattlePass(player, dummy, stage, rigs);
+    // The lower two quarters watch each fighter from the side, placed around it.
+    const CVector3 lookOffset(0, 1, 0);
+    player->PlaceCameraAround(&rigs[2], 12.0f, 10.0f, 90.0f, &lookOffset, 0, player);
+    dummy->PlaceCameraAround(&rigs[3], 12.0f, 10.0f, 270.0f, &lookOffset, 0, dummy);
+
+    if (!BeginFrame()) continue;
+    if (four) {
+      const int hw = kWidth / 2, hh = kHeight / 2;
+      const View views[4] = {{player, &rigs[0], {0, 0, hw, hh}},
+                             {dummy, &rigs[1], {hw, 0, kWidth, hh}},
+                             {player, &rigs[2], {0, hh, hw, kHeight}},
+                             {dummy, &rigs[3], {hw, hh, kWidth, kHeight}}};
+      for (const View& v : views) DrawView(v, all, stage, lightDir);
+    } else {
+      DrawView({player, &rigs[0], {0, 0, kWidth, kHeight}}, all, stage, lightDir);
+    }
+    SetViewport(0, 0, 0, 0);
+    SetPerspective(60, -1, 0.1f, 1000.0f, 0);
+    EndFrame();
+  }
+  ClearShots();
+  for (CChara* c : all) {
+    c->Destroy();
+    delete c;
+  }
+  ReleaseTexture(kHudTexture);
+}
+
 int Run(const std::string& outDir) {
   plat::SetMessageBoxHook([](const char* text, const char*) { std::fprintf(stderr, "%s\n", text); });
-  if (!g_App.CreateMainWindow(nullptr, "fighter-sandbox", kWidth, kHeight, 101, plat::DefaultWindowProc)) return 1;
+  if (!g_App.CreateMainWindow(nullptr, "fighter-sandbox", kWidth, kHeight, 101, SandboxWindowProc)) return 1;
   if (!InitGraphics(&g_App, 0, 0, 0)) return 1;
   plat::UseMemorySoundOutput(false);
   InitSound(nullptr, false, 136);
+  const bool keyboard = InitInput(g_App);
   if (!LoadEffectFile() || !MakeTextures() || !MakeMeshes() || !InitShots()) {
     std::fprintf(stderr, "fighter-sandbox: the set-up failed\n");
     return 1;
@@ -172,6 +366,7 @@ int Run(const std::string& outDir) {
 
   CStage stage;
   MakeFloor(&stage);
+  SetCurrentStage(&stage);
   auto* fighter = new CChara;
   static_cast<CCharaData&>(*fighter) = def;
   fighter->ResetForBattle(1u << 1, 0, 0);
@@ -185,8 +380,10 @@ int Run(const std::string& outDir) {
   SetDirectionalLight(1000.0f, &lightDir, 0xFFFFFFFF, 0, 0xFF595959, 0);
   plat::SetClockOverride(SandboxClock);
   g_App.StartFrameTimer(0);
+  if (keyboard) std::printf("fighter-sandbox: press a key during the motions to take the fighter\n");
 
   int saved = 0;
+  bool takeOver = false;
   const int phases = int(sizeof kPhases / sizeof kPhases[0]);
   for (int phase = 0; phase < phases; ++phase) {
     const Phase& p = kPhases[phase];
@@ -203,6 +400,11 @@ int Run(const std::string& outDir) {
       plat::SleepMs(kFrameMs);  // about real speed for whoever watches the window
       g_Clock += kFrameMs;
       g_App.WaitNextFrame();
+      PumpMessages();
+      if (keyboard) {
+        UpdateInput();
+        takeOver = takeOver || IsAnyKeyDown();
+      }
       // A slow turn on the spot, so every motion is seen from several sides.
       s->Rotation.y = std::fmod(s->Rotation.y + 40.0f * GetFrameSeconds(), 360.0f);
       s->FrameMotion = CVector3(0, -0.2f, 0);  // gravity keeps it on the floor
@@ -234,12 +436,16 @@ int Run(const std::string& outDir) {
       EndFrame();
     }
   }
-
   fighter->Destroy();
   delete fighter;
+
+  if (takeOver && !g_CloseRequested) Play(def, &stage, lightDir);
+
+  SetCurrentStage(nullptr);
   FreeFloor(&stage);
   def.Unload();
   ReleaseShots();
+  ShutdownInput();
   ShutdownSound();
   ShutdownGraphics();
   plat::DestroyMainWindow();

@@ -4,12 +4,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -118,6 +124,39 @@ Installation Install(Damage damage = Damage::kNone) {
   fs::create_directory_symlink(data.folder + "/Movie", inst.folder + "/Movie", ec);
   EXPECT_FALSE(ec) << ec.message();
   return inst;
+}
+
+// Holds the start-up's loads: the character list, which the program reads once its loading
+// screen runs, becomes a pipe that the test fills when it has seen what it waits for.
+struct HeldLoads {
+  std::string path, bytes;
+};
+HeldLoads HoldLoads(const Installation& inst) {
+  HeldLoads held;
+  held.path = inst.folder + "/Data/CharaUnity.dat";
+  std::ifstream in(Sample().folder + "/Data/CharaUnity.dat", std::ios::binary);
+  held.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(held.bytes.empty());
+  EXPECT_EQ(unlink(held.path.c_str()), 0);
+  EXPECT_EQ(mkfifo(held.path.c_str(), 0644), 0) << strerror(errno);
+  return held;
+}
+
+// Lets the loads go on: writes the list into the pipe once the program has opened it.
+bool ReleaseLoads(const HeldLoads& held) {
+  int fd = -1;
+  if (!XvfbSession::WaitFor([&] { return (fd = open(held.path.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }, 30000))
+    return false;
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  signal(SIGPIPE, SIG_IGN);  // a program that ends while reading fails the write, not the test
+  size_t done = 0;
+  while (done < held.bytes.size()) {
+    ssize_t n = write(fd, held.bytes.data() + done, held.bytes.size() - done);
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  return done == held.bytes.size();
 }
 
 void RemoveFolder(const std::string& folder) {
@@ -289,6 +328,18 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// Why no window came: whether the program has already ended (a copy that finds the display's
+// claim taken ends at once with -1), and what it wrote.
+std::string NoWindow(pid_t pid, const std::string& log) {
+  siginfo_t info{};
+  // Looked at, not reaped: the process guard still waits for it.
+  std::string why = "the program still runs";
+  if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
+    why = info.si_code == CLD_EXITED ? "the program ended with status " + std::to_string(info.si_status)
+                                     : "the program ended by a signal";
+  return why + "\n" + ReadFile(log);
+}
+
 TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   XvfbSession x;
   ASSERT_TRUE(x.Start());
@@ -298,7 +349,8 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   ProcessGuard first{x.Spawn(inst.exe, cwd, cwd + "/first.txt")};
   ASSERT_GT(first.pid, 0);
   std::vector<std::string> ids;
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(first.pid, cwd + "/first.txt");
   const std::string id = ids[0];
   EXPECT_EQ(x.Run("xdotool getwindowname " + id), std::string(kTitle) + "\n");
   EXPECT_EQ(WindowInfo(x, id, "Width:"), "640");
@@ -328,13 +380,17 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   RemoveFolder(inst.folder);
 }
 
+// The loads are held until the test has read the loading screen back: the sample data loads
+// in about a second, about as long as the screen waits before its first frame.
 TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero) {
   XvfbSession x;
   ASSERT_TRUE(x.Start());
   Installation inst = Install();
+  const HeldLoads held = HoldLoads(inst);
   ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, inst.folder + "/stderr.txt")};
   std::vector<std::string> ids;
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(vorn.pid, inst.folder + "/stderr.txt");
   const std::string id = ids[0];
   // While the data loads: the sheet, the version text and the loading label.
   Screenshot loading;
@@ -346,6 +402,8 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
       60000))
       << ReadFile(inst.folder + "/stderr.txt");
   EXPECT_TRUE(ShowsVersionText(loading));
+  EXPECT_FALSE(Shows(loading, kPromptPart)) << "the prompt before the loads ended";
+  ASSERT_TRUE(ReleaseLoads(held)) << "the program did not read the character list";
   // After the loads, the key prompt blinks until a key.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadFile(inst.folder + "/stderr.txt");
   PressGameKey(x, id);
@@ -401,7 +459,8 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     const auto before = Listing(inst.folder);
     ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, log)};
     std::vector<std::string> ids;
-    ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000)) << c.name;
+    ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+        << c.name << ": " << NoWindow(vorn.pid, log);
     // The loader's message comes while the loading screen waits for the loads: the key
     // prompt cannot come before it is confirmed, the program's own message not before the key.
     if (c.loaderMessage) ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name << ": no message from the loader";
@@ -431,7 +490,8 @@ TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
   std::string cwd = inst.folder;
   ProcessGuard vorn{x.Spawn(inst.exe, cwd, cwd + "/stderr.txt")};
   std::vector<std::string> ids;
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000));
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(vorn.pid, cwd + "/stderr.txt");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 60000)) << ReadFile(cwd + "/stderr.txt");
   x.Run("xdotool windowclose " + ids[0]);
   int status = XvfbSession::WaitExit(vorn.pid, 20000);

@@ -40,6 +40,13 @@ void EndingState(CChara* c, uint8_t state) {
   }
 }
 
+// A hit reaction of this kind whose last animation has played out.
+void FinishedReaction(CChara* c, uint8_t kind, uint8_t entry) {
+  c->Status.ReactionKind = kind;
+  c->ChangeAnimation(c->Motion[entry], 1, 1);
+  c->AnimTime = c->GetAnimationLength();
+}
+
 TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
   struct Row {
     const char* name;
@@ -72,6 +79,14 @@ TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
       // Only a charged slot stays held past its start.
       {"special held", 2, 6, true, false, false, [](CChara* c) { c->NormalSlot[0].ChargeKind = 3; }, 0, 0, -1},
       {"respawn drop ends to neutral", 17, 6, false, false, false, nullptr, 0, 0, -1},
+      // Reactions and special moves end straight to neutral, whatever is queued.
+      {"light reaction ends to neutral", 11, 6, false, false, false,
+       [](CChara* c) { FinishedReaction(c, 0, 20); }, 0, 0, -1},
+      {"knock-down ends to neutral", 12, 3, false, false, false,
+       [](CChara* c) { FinishedReaction(c, 10, 38); }, 0, 0, -1},
+      {"special move over", 13, 6, false, false, false, [](CChara* c) { c->Status.MoveId = 255; }, 0, 0, -1},
+      {"special move without knock-back over", 14, 2, false, true, true,
+       [](CChara* c) { c->Status.MoveId = 255; }, 0, 0, -1},
       {"chained volley", 1, 1, false, false, false, [](CChara* c) { c->Status.VolleyShots = 2; }, 1, 0, -1},
       {"chained volley at the volley size", 1, 1, false, false, false, [](CChara* c) { c->Status.VolleyShots = 3; }, 0, 0, -1},
       {"awakened volley is longer", 1, 1, false, false, false,
@@ -535,6 +550,34 @@ TEST_F(ActionTest, CancelAndKnockOutUndoTheRunningAction) {
   EXPECT_EQ(grabbed->Status.GrabPartner, nullptr);
   EXPECT_EQ(grabbed->Status.ActionState, 0);
   EXPECT_EQ(c->Animation, c->Motion[0]);
+}
+
+// A cancelled move calls its remote units back: units sent out for it (orders 5-8) return to
+// their orbit (2), a power-up link (12, 13) ends and takes the power-up with it, and units on
+// any other order keep it.
+TEST_F(ActionTest, CancelCallsBackTheRemoteUnits) {
+  CCharaData withUnits = *SampleDefinition();
+  withUnits.RemoteUnitCount = 5;
+  CChara* c = NewFighter(1, 0, &withUnits);
+  ASSERT_NE(c->Status.RemoteUnits, nullptr);
+  const uint8_t before[] = {5, 8, 12, 3, 0};
+  for (int i = 0; i < 5; ++i) c->Status.RemoteUnits[i].Order = before[i];
+  c->Status.PowerUpLevel = 2;
+  c->Status.PowerUpTime = 4.0f;
+  c->CancelAction();
+  const uint8_t after[] = {2, 2, 0, 3, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c->Status.RemoteUnits[i].Order, after[i]) << "unit " << i;
+  EXPECT_EQ(c->Status.PowerUpLevel, 0);
+  EXPECT_EQ(c->Status.PowerUpTime, 0.0f);
+
+  // Without a link the power-up stays.
+  c->Status.RemoteUnits[0].Order = 7;
+  c->Status.PowerUpLevel = 2;
+  c->Status.PowerUpTime = 4.0f;
+  c->CancelAction();
+  EXPECT_EQ(c->Status.RemoteUnits[0].Order, 2);
+  EXPECT_EQ(c->Status.PowerUpLevel, 2);
+  EXPECT_EQ(c->Status.PowerUpTime, 4.0f);
 }
 
 TEST_F(ActionTest, CancelEndsTheHeldShotsOfAMove) {

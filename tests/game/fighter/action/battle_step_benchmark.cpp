@@ -1,8 +1,12 @@
 // Cost of one battle step of four sample fighters on the real skinned figure: the control's
-// requests, the state machine, the timers, the move with the arena clamp and bone update, and
-// the animation. Run by hand in a Release build:
+// requests, the state machine, the timers, the move with its sweep against the arena's
+// collision mesh, the clamp and bone update, the animation, and the battle's contact step
+// (every pair once, then each fighter against the stage's triangles). Run by hand in a
+// Release build:
 //   build/release/tests/game/fighter/action/vorn_battle_step_benchmark
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
@@ -40,12 +44,43 @@ void Control(CChara* c, int frame) {
   if (s.Magic < 30) s.Magic = 100;
 }
 
+// A flat room like the sample arenas: the floor at -hy facing up, four walls facing inward,
+// two triangles each.
+struct Room {
+  std::vector<CVector3> vertices;
+  std::vector<uint16_t> indices;
+  void Quad(CVector3 a, CVector3 b, CVector3 c, CVector3 d) {  // wound so that the front faces in
+    const uint16_t first = uint16_t(vertices.size());
+    for (const CVector3& v : {a, b, c, d}) vertices.push_back(v);
+    for (uint16_t i : {0, 1, 2, 0, 2, 3}) indices.push_back(uint16_t(first + i));
+  }
+  void Build(CStage* stage, float hx, float hy, float hz) {
+    stage->HalfExtents = CVector3(hx, hy, hz);
+    Quad({-hx, -hy, -hz}, {-hx, -hy, hz}, {hx, -hy, hz}, {hx, -hy, -hz});
+    Quad({-hx, -hy, -hz}, {hx, -hy, -hz}, {hx, hy, -hz}, {-hx, hy, -hz});
+    Quad({-hx, -hy, hz}, {-hx, hy, hz}, {hx, hy, hz}, {hx, -hy, hz});
+    Quad({-hx, -hy, -hz}, {-hx, hy, -hz}, {-hx, hy, hz}, {-hx, -hy, hz});
+    Quad({hx, -hy, -hz}, {hx, -hy, hz}, {hx, hy, hz}, {hx, hy, -hz});
+    stage->CollisionFlag = 1;
+    stage->CollisionVertices.positions = vertices.data();
+    stage->CollisionVertices.stride = 12;
+    stage->CollisionVertices.count = uint32_t(vertices.size());
+    stage->CollisionTriangles.indices = indices.data();
+    stage->CollisionTriangles.count = uint32_t(indices.size() / 3);
+  }
+  static void Forget(CStage* stage) {  // the room owns the arrays, not the stage
+    stage->CollisionVertices.positions = nullptr;
+    stage->CollisionTriangles.indices = nullptr;
+  }
+};
+
 void BM_BattleStep(benchmark::State& state) {
   Bench::Up();
   Bench bench;
   bench.Begin();
   CStage stage;
-  stage.HalfExtents = CVector3(300, 20, 300);
+  Room room;
+  room.Build(&stage, 300, 20, 300);
   CChara* all[4];
   for (uint8_t i = 0; i < 4; ++i) {
     all[i] = bench.Add(uint8_t(i + 1), i);
@@ -67,8 +102,13 @@ void BM_BattleStep(benchmark::State& state) {
       c->MoveAndClampToStage(all, 4, &stage);
       c->UpdateAnimation();
     }
+    for (int i = 0; i < 4; ++i) {
+      for (int k = i + 1; k < 4; ++k) all[i]->ResolveContact(all[k]);
+      all[i]->ResolveStageContact(&stage);
+    }
     ++frame;
   }
+  Room::Forget(&stage);
   bench.End();
   Bench::Down();
 }

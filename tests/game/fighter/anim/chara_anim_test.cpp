@@ -344,6 +344,8 @@ TEST_F(CharaAnim, WeaponChangeFlashesOnlyForANewPart) {
   EXPECT_EQ(flashes, 1);
 }
 
+// Each face clamps the fighter and hands its inward normal to the wall bounce: a fighter
+// blown away into it leaves mirrored about that normal, its along-the-face part kept.
 TEST_F(CharaAnim, MoveAndClampKeepsTheFighterInsideTheBox) {
   CStage stage;
   stage.HalfExtents = CVector3(50, 20, 40);
@@ -353,25 +355,32 @@ TEST_F(CharaAnim, MoveAndClampKeepsTheFighterInsideTheBox) {
     const char* name;
     CVector3 start, motion, expected;
     int onGround;
+    CVector3 momentum, bounced;  // blown away with this momentum; after the move
   } rows[] = {
-      {"inside", {0, 0, 0}, {1, 2, 3}, {1, 2, 3}, 0},
-      {"-x wall", {-48, 0, 0}, {-5, 0, 0}, {r - 50, 0, 0}, 0},
-      {"+x wall", {48, 0, 0}, {5, 0, 0}, {50 - r, 0, 0}, 0},
-      {"-z wall", {0, 0, -38}, {0, 0, -5}, {0, 0, r - 40}, 0},
-      {"+z wall", {0, 0, 38}, {0, 0, 5}, {0, 0, 40 - r}, 0},
-      {"floor", {0, -18, 0}, {0, -5, 0}, {0, -20, 0}, 1},
-      {"standing on the floor", {0, -20, 0}, {0, 0, 0}, {0, -20, 0}, 1},
-      {"ceiling", {0, 15, 0}, {0, 5, 0}, {0, 20 - h, 0}, 0},
+      {"inside", {0, 0, 0}, {1, 2, 3}, {1, 2, 3}, 0, {-0.6f, 0, 0.8f}, {-0.6f, 0, 0.8f}},
+      {"-x wall", {-48, 0, 0}, {-5, 0, 0}, {r - 50, 0, 0}, 0, {-0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}},
+      {"+x wall", {48, 0, 0}, {5, 0, 0}, {50 - r, 0, 0}, 0, {0.6f, 0, 0.8f}, {-0.6f, 0, 0.8f}},
+      {"-z wall", {0, 0, -38}, {0, 0, -5}, {0, 0, r - 40}, 0, {0.8f, 0, -0.6f}, {0.8f, 0, 0.6f}},
+      {"+z wall", {0, 0, 38}, {0, 0, 5}, {0, 0, 40 - r}, 0, {0.8f, 0, 0.6f}, {0.8f, 0, -0.6f}},
+      {"floor", {0, -18, 0}, {0, -5, 0}, {0, -20, 0}, 1, {0.8f, -0.6f, 0}, {0.8f, 0.6f, 0}},
+      {"standing on the floor", {0, -20, 0}, {0, 0, 0}, {0, -20, 0}, 1, {0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}},
+      {"ceiling", {0, 15, 0}, {0, 5, 0}, {0, 20 - h, 0}, 0, {0.8f, 0.6f, 0}, {0.8f, -0.6f, 0}},
   };
   for (const Row& row : rows) {
     c->Status.Position = row.start;
     c->Status.FrameMotion = row.motion;
     c->Status.OnGround = 1 - row.onGround;
+    c->Status.ActionState = 11;
+    c->Status.ReactionKind = 8;
+    c->Status.KnockSpeed = 100;
+    c->Status.Momentum = row.momentum;
     c->MoveAndClampToStage(&c, 1, &stage);
     ExpectNear(c->Status.Position, row.expected, row.name);
     EXPECT_EQ(c->Status.OnGround, row.onGround) << row.name;
     ExpectNear(c->Status.FrameMotion, CVector3(), row.name);
+    ExpectNear(c->Status.Momentum, row.bounced, row.name);
   }
+  c->Status.ActionState = 0;
 }
 
 TEST_F(CharaAnim, WithoutABodyMeshOnlyGuardTrailAndUnitsRun) {

@@ -2,12 +2,15 @@
 #include <functional>
 
 #include "combat_support.h"
+#include "engine/effect.h"
 #include "game/fighter/chara_util.h"
 
 namespace {
 
 using combattest::CombatTest;
 using fightertest::ScriptedRandom;
+
+float Off(const CVector3& a, const CVector3& b) { return (a - b).Length(); }
 
 TEST_F(CombatTest, ApplyDamageScalesTruncatesAndSaturates) {
   struct Row {
@@ -354,6 +357,105 @@ TEST_F(CombatTest, HitReactionRunsToItsEnd) {
   EXPECT_EQ(bound->UpdateHitReaction(nullptr), 1);
   EXPECT_EQ(bound->Status.ReactionKind, 4);
   EXPECT_FLOAT_EQ(bound->Status.InvincibleTime, 0.7f);
+}
+
+// Blown away (kinds 8, 9): fast flight slows by 10 a second, or is held at 150 while a boost
+// dash is queued; then the landing animations, and the end or a dash out of the reaction.
+TEST_F(CombatTest, BlownAwayLandsAndEndsOrDashesOut) {
+  struct Row {
+    const char* name;
+    uint8_t kind, state, next, weight, entry;
+    float speed;
+    bool finished;
+    int result;
+    float speedAfter;
+    uint8_t entryAfter, stateAfter;
+  } rows[] = {
+      {"fast flight slows", 8, 11, 0, 0, 30, 200, false, 0, 200 - 10 * 0.017f, 30, 11},
+      {"fast flight held for a queued dash", 8, 11, 3, 0, 30, 200, false, 0, 150, 30, 11},
+      {"weight class 4 is not held", 8, 11, 3, 4, 30, 200, false, 0, 200 - 10 * 0.017f, 30, 11},
+      {"back first lands", 8, 11, 0, 0, 30, 100, true, 0, 100 - 10 * 0.017f, 32, 11},
+      {"front first lands", 9, 11, 0, 0, 31, 100, true, 0, 100 - 10 * 0.017f, 33, 11},
+      {"slow to a stop", 8, 11, 0, 0, 30, 0.1f, false, 0, 0, 30, 11},
+      {"landed: the reaction ends", 8, 11, 0, 0, 32, 0, true, 1, 0, 32, 11},
+      {"landed with a dash queued: dashes out", 9, 11, 3, 0, 33, 0, true, 0, 0, 9, 3},
+      {"landed, weight class 4: ends", 9, 11, 3, 4, 33, 0, true, 1, 0, 33, 11},
+      {"landed but defeated: stays", 8, 16, 0, 0, 32, 0, true, 0, 0, 255, 16},
+  };
+  for (const Row& r : rows) {
+    CChara* c = At(1, 0, CVector3());
+    CharaStatus& s = c->Status;
+    s.ActionState = r.state;
+    s.ReactionKind = r.kind;
+    s.NextAction = r.next;
+    s.KnockSpeed = r.speed;
+    s.Momentum = CVector3(0, 0, 1);
+    s.Magic = 100;
+    s.StateTimer = 0.5f;
+    c->WeightClass = r.weight;
+    c->ChangeAnimation(c->Motion[r.entry], 1, 1);
+    c->AnimTime = r.finished ? c->GetAnimationLength() : 0.0f;
+    EXPECT_EQ(c->UpdateHitReaction(nullptr), r.result) << r.name;
+    EXPECT_NEAR(s.KnockSpeed, r.speedAfter, 1e-4f) << r.name;
+    if (r.entryAfter != 255) EXPECT_EQ(c->Animation, c->Motion[r.entryAfter]) << r.name;
+    EXPECT_EQ(s.ActionState, r.stateAfter) << r.name;
+    if (r.result == 1) {
+      EXPECT_EQ(s.StateTimer, 0.0f) << r.name;
+      EXPECT_FLOAT_EQ(s.InvincibleTime, 0.3f) << r.name;
+    }
+    if (r.stateAfter == 3) EXPECT_EQ(s.FaceTrack[0] + s.FaceTrack[1] + s.FaceTrack[2], 0) << r.name;
+    Drop({c});
+  }
+}
+
+// A freeze (kind 13) grows shards at hit spheres 3-6 near the end of its animation, then
+// swaps them for the lasting ones with the same rotation; a figure with fewer spheres gets
+// fewer shards.
+TEST_F(CombatTest, FreezeShardsSitOnSpheresThreeToSix) {
+  for (uint16_t id : {86, 87}) ASSERT_TRUE(LoadEffectFromFile("Effect\\test.efc", id, false, ""));
+  CCharaData fewer = *SampleDefinition();
+  fewer.HitSphereCount = 5;
+  for (const CCharaData* def : {SampleDefinition(), static_cast<const CCharaData*>(&fewer)}) {
+    CChara* c = NewFighter(1, 0, def);
+    CharaStatus& s = c->Status;
+    const int shards = def->HitSphereCount - 3;
+    SCOPED_TRACE(shards);
+    for (uint8_t i = 0; i < c->HitSphereCount; ++i) c->HitSpherePositions[i] = CVector3(float(i), 1, 0);
+    s.ActionState = 11;
+    s.ReactionKind = 13;
+    s.StateTimer = 5;
+    s.Rotation = CVector3(10, 30, 0);
+    c->ChangeAnimation(c->Motion[40], 1, 1);
+    c->AnimTime = c->GetAnimationLength() - 0.5f;
+    c->UpdateHitReaction(nullptr);
+    EXPECT_EQ(LiveEffects(86), 0) << "not yet near the end";
+    c->AnimTime = c->GetAnimationLength() - 0.2f;
+    c->UpdateHitReaction(nullptr);
+    c->UpdateHitReaction(nullptr);  // the shards are made once
+    EXPECT_EQ(LiveEffects(86), shards);
+    for (int k = 0; k < 4; ++k) {
+      CEffectInstance* e = s.MoveEffect[k];
+      if (k >= shards) {
+        EXPECT_EQ(e, nullptr) << k;
+        continue;
+      }
+      ASSERT_NE(e, nullptr) << k;
+      EXPECT_LT(Off(*e->GetPosition(), CVector3(float(3 + k), 1, 0)), 1e-5f) << k;
+      EXPECT_LT(Off(*e->GetDirection(), CVector3(k >= 2 ? 100.0f : 10.0f, 120, 0)), 1e-4f) << k;
+    }
+    // Slot 5's shard has grown: the lasting ones take over, turned as the ones they replace.
+    s.MoveEffect[0]->SetTime(10);
+    s.MoveEffect[0]->Update();
+    c->UpdateHitReaction(nullptr);
+    EXPECT_EQ(LiveEffects(87), shards);
+    for (int k = 0; k < shards; ++k) {
+      ASSERT_NE(s.MoveEffect[k], nullptr);
+      EXPECT_EQ(s.MoveEffect[k]->GetDefinition(), GetEffectDefinition(87)) << k;
+      EXPECT_LT(Off(*s.MoveEffect[k]->GetDirection(), CVector3(k >= 2 ? 100.0f : 10.0f, 120, 0)), 1e-4f) << k;
+    }
+    Drop({c});
+    DestroyAllEffects();
+  }
 }
 
 TEST_F(CombatTest, BurstBreaksOutOfAReaction) {

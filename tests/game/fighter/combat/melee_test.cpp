@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "combat_support.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara_util.h"
-
-bool IsReflectableShotType(uint8_t id);
 
 namespace {
 
@@ -133,7 +132,16 @@ TEST_F(CombatTest, GuardTable) {
   };
   auto staggered = [](CChara* c) { return c->Status.ActionState == 11 && c->Status.ReactionKind == 7; };
   auto broken = [](CChara* g) { return g->Status.ActionState == 11 && g->Status.ReactionKind == 6; };
-  const bool reflect0 = IsReflectableShotType(0), reflect2 = IsReflectableShotType(2);
+  // The shots a guard sends back go into the shot list.
+  ASSERT_TRUE(InitShots());
+  struct ShotList {
+    ~ShotList() { ReleaseShots(); }
+  } shotList;
+  auto shots = [] {
+    std::vector<CShot*> all;
+    for (CShot* s = g_ShotListHead->GetNext(); s && s != g_ShotListTail; s = s->GetNext()) all.push_back(s);
+    return all;
+  };
   std::vector<Row> rows = {
       {"disc blocks, fresh guard counters with a stagger", 0, 0, 255, nullptr, 1,
        [&](CChara* g, CChara* a) {
@@ -178,8 +186,29 @@ TEST_F(CombatTest, GuardTable) {
        }},
       {"catching sphere links a shot's owner", 7, 1, 0, nullptr, 1,
        [](CChara* g, CChara* a) { EXPECT_EQ(g->Status.GrabPartner, a); }},
-      {"reflecting sphere", 2, 1, 0, nullptr, 1,
-       [=](CChara* g, CChara*) { EXPECT_EQ(g->Stats.ReflectStreak, reflect0 ? 1u : 0u); }},
+      {"reflecting sphere sends the shot back as its own", 2, 1, 0, nullptr, 1,
+       [&](CChara* g, CChara* a) {
+         EXPECT_EQ(g->Stats.ReflectStreak, 1u);
+         std::vector<CShot*> sent = shots();
+         ASSERT_EQ(sent.size(), 1u);
+         EXPECT_EQ(sent[0]->Owner, g);
+         EXPECT_EQ(sent[0]->GetTarget(), a);
+         EXPECT_EQ(sent[0]->GetTypeId(), 0);
+         CVector3 toAttacker = GetHitSpherePoint(a, 1) - g->Status.Position;
+         EXPECT_GT(sent[0]->GetVelocity()->Normalized().Dot(&toAttacker) / toAttacker.Length(), 0.99f);
+       }},
+      {"countering sphere reflects shots too", 3, 1, 0, nullptr, 1,
+       [&](CChara* g, CChara* a) {
+         std::vector<CShot*> sent = shots();
+         ASSERT_EQ(sent.size(), 1u);
+         EXPECT_EQ(sent[0]->Owner, g);
+         EXPECT_EQ(sent[0]->GetTarget(), a);
+       }},
+      {"reflecting sphere lets a type it cannot send back end on it", 2, 1, 2, nullptr, 1,
+       [&](CChara* g, CChara*) {
+         EXPECT_EQ(g->Stats.ReflectStreak, 0u);
+         EXPECT_TRUE(shots().empty());
+       }},
       {"magic wall of 30 against 30 breaks", 8, 1, 255, [](CChara* g, CChara*) { g->Status.Guard.WallDurability = 30; }, 1,
        [](CChara* g, CChara* a) {
          EXPECT_LE(g->Status.Guard.WallDurability, 0);
@@ -190,8 +219,13 @@ TEST_F(CombatTest, GuardTable) {
        [](CChara* g, CChara*) { EXPECT_EQ(g->Status.Guard.WallDurability, 70); }},
       {"sphere of kind 1 against a level-3 shot breaks, the shot goes on", 1, 3, 0, nullptr, 0,
        [&](CChara* g, CChara*) { EXPECT_TRUE(broken(g)); }},
-      {"disc of kind 0 against a level-3 shot breaks", 0, 3, 2, nullptr, reflect2 ? 1 : 0,
+      {"disc of kind 0 against a level-3 shot it cannot send back breaks, the shot goes on", 0, 3, 2, nullptr, 0,
        [&](CChara* g, CChara*) { EXPECT_TRUE(broken(g)); }},
+      {"disc of kind 0 against a level-3 reflectable shot breaks and takes it", 0, 3, 0, nullptr, 1,
+       [&](CChara* g, CChara*) {
+         EXPECT_TRUE(broken(g));
+         EXPECT_TRUE(shots().empty());
+       }},
       {"weak disc against a special move breaks and lets it through", 0, 2, 255,
        [](CChara*, CChara* a) { a->Status.ActionState = 13; }, 0, [&](CChara* g, CChara*) { EXPECT_TRUE(broken(g)); }},
       {"weak disc against an attack breaks but takes the hit", 0, 2, 255, nullptr, 1,
@@ -221,6 +255,7 @@ TEST_F(CombatTest, GuardTable) {
     int got = g->TestGuard(&start, &motion, 0.45f, r.level, 14, a, r.shotType, 30, &contact);
     EXPECT_EQ(got, r.expected);
     if (r.check) r.check(g, a);
+    ClearShots();
     Drop({g, a});
   }
   // A sphere guard does not cover its back.

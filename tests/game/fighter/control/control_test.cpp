@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../action/action_support.h"
+#include "game/battle/shot.h"
 #include "services/input.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using actiontest::ActionTest;
 
 constexpr uint16_t kUp = 0x1, kShot = 0x10, kGuard = 0x20, kDash = 0x40, kAttack = 0x80,
-                   kLock = 0x200;
+                   kSpecial = 0x100, kLock = 0x200;
 constexpr float kDt = 0.017f;
 
 // An input record advanced the way the input module advances it each update.
@@ -129,8 +130,12 @@ TEST_F(ControlTest, AttackButtonScripts) {
     Run(p, pad.Next(0));
     row.script(this, p, pad);
     EXPECT_EQ(p->Status.ActionState, row.state);
-    if (row.attack >= 0) EXPECT_EQ(p->Status.AttackIndex, row.attack);
-    if (row.entry >= 0) EXPECT_TRUE(IsMotion(p, uint8_t(row.entry)));
+    if (row.attack >= 0) {
+      EXPECT_EQ(p->Status.AttackIndex, row.attack);
+    }
+    if (row.entry >= 0) {
+      EXPECT_TRUE(IsMotion(p, uint8_t(row.entry)));
+    }
   }
 }
 
@@ -180,20 +185,99 @@ TEST_F(ControlTest, HitStopIgnoresAllInput) {
   EXPECT_NEAR(p->Status.HitStop, 0.1f - kDt, 1e-5f);
 }
 
-TEST_F(ControlTest, MashingAKnockDownTakesThreePerPress) {
+TEST_F(ControlTest, MashingAKnockDownGetsUpAfterTwentyFrames) {
   CPlayerChara* p = Player();
-  p->Status.ActionState = 12;
-  p->Status.StateTimer = 60;
+  const CVector3 back(0, 0, 1);
+  // A real knock-down of the sample fighter: hit type 10 with knock 60 (StateTimer 60).
+  ASSERT_EQ(p->StartHitReaction(0, 60.0f, &back, 10, nullptr, 0), 1);
+  ASSERT_EQ(p->Status.ActionState, 12);
+  ASSERT_FLOAT_EQ(p->Status.StateTimer, 60.0f);
+  ASSERT_TRUE(IsMotion(p, 34));
   Pad pad;
-  int frames = 0;
   // A press every frame: pressed on one update, released on the next, so alternate buttons.
-  while (frames < 40 && p->Status.ActionState == 12 && p->Status.StateTimer > 0) {
-    Run(p, pad.Next(frames % 2 ? kShot : kGuard));
-    ++frames;
-    if (frames == 1) EXPECT_LE(p->Status.StateTimer, 57.0f);
+  for (int frame = 1; frame <= 20; ++frame) {
+    Run(p, pad.Next(frame % 2 ? kShot : kGuard));
+    if (frame == 1) {
+      EXPECT_NEAR(p->Status.StateTimer, 57.0f - kDt, 1e-4f);
+    }
+    if (frame < 20) {
+      ASSERT_TRUE(IsMotion(p, 34)) << "still down at frame " << frame;
+    }
   }
-  // While the reaction runs the knock-down it ends when the timer runs out: 60 / 3 presses.
-  if (p->Status.ActionState == 12) EXPECT_EQ(frames, 20);
+  EXPECT_TRUE(IsMotion(p, 38)) << "the get-up starts on the 20th press";
+  EXPECT_EQ(p->Status.ActionState, 12);
+  // Once the get-up has played the fighter is back in neutral.
+  for (int frame = 0; frame < 300 && p->Status.ActionState == 12; ++frame) Run(p, pad.Next(0));
+  EXPECT_EQ(p->Status.ActionState, 0);
+}
+
+// Button 5 held with button 4 pressed releases held shots: type 14 one at a time, or all
+// from the first with a double press; type 54 fires its follow-up and ends.
+TEST_F(ControlTest, HeldShotsAreTriggered) {
+  auto held = [](uint8_t type) {
+    auto* shot = new CShot;
+    shot->GetTypeEntry()->Id = type;
+    return shot;
+  };
+  auto released = [](CShot* shot) { return shot->GetTypeEntry()->Lifetime == 4.0f && shot->GetRadius() == 1.0f; };
+  PlayerInput in{};
+  in.stickAngle = -1;
+  in.held = kSpecial | kAttack;
+  in.pressed = kAttack;
+  for (float gap : {0.5f, 0.17f}) {
+    SCOPED_TRACE(gap);
+    CPlayerChara* p = Player();
+    CShot* a = held(14);
+    CShot* b = held(14);
+    p->Status.HeldShots[2] = a;
+    p->Status.HeldShots[5] = b;
+    in.sincePress[7] = gap;
+    EXPECT_EQ(p->PadTriggerRemoteShots(&in), 1);
+    EXPECT_EQ(p->Status.HeldShots[2], nullptr);
+    EXPECT_TRUE(released(a));
+    const bool both = gap <= 0.17f;
+    EXPECT_EQ(p->Status.HeldShots[5], both ? nullptr : b);
+    EXPECT_EQ(released(b), both);
+    p->Status.HeldShots[5] = nullptr;
+    delete a;
+    delete b;
+  }
+  CPlayerChara* p = Player();
+  p->Status.HeldShots[0] = held(54);
+  actiontest::Shots().clear();
+  EXPECT_EQ(p->PadTriggerRemoteShots(&in), 1);
+  EXPECT_EQ(p->Status.HeldShots[0], nullptr);
+  ASSERT_EQ(actiontest::Shots().size(), 1u);
+  EXPECT_EQ(actiontest::Shots()[0].type, 98);
+  // Without button 5 nothing is released.
+  CShot* c = held(14);
+  p->Status.HeldShots[0] = c;
+  in.held = kAttack;
+  EXPECT_EQ(p->PadTriggerRemoteShots(&in), 0);
+  EXPECT_EQ(p->Status.HeldShots[0], c);
+  p->Status.HeldShots[0] = nullptr;
+  delete c;
+}
+
+// With a special held, a guard press stores the charge of a charge-kind-4 slot once it has
+// charged for 1 s, and not before.
+TEST_F(ControlTest, GuardPressStoresAFullKindFourCharge) {
+  for (float charge : {0.9f, 1.0f}) {
+    SCOPED_TRACE(charge);
+    CPlayerChara* p = Player();
+    p->NormalSlot[0].MoveId = 9;
+    p->NormalSlot[0].ChargeKind = 4;
+    p->Status.MoveHeld = 1;
+    p->Status.MoveSlotIndex = 0;
+    p->Status.PrevMoveSlot = 0;
+    p->Status.MoveChargeTime = charge;
+    Pad pad;
+    Run(p, pad.Next(kSpecial));
+    Run(p, pad.Next(kSpecial | kGuard));
+    const bool stored = charge >= 1.0f;
+    EXPECT_EQ(p->Status.MoveCharged, stored ? 1 : 0);
+    EXPECT_EQ(p->Status.MoveHeld, stored ? 0 : 1);
+  }
 }
 
 TEST_F(ControlTest, LockOnSkipsDefeatedAndALongHoldReleases) {

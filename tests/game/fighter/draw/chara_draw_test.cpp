@@ -251,6 +251,40 @@ TEST_F(CharaDraw, TechniqueFollowsTheShaderLevelAndTheGreyReaction) {
   EXPECT_GT(red.r, 2 * red.g + 20);
 }
 
+// A story scene that poses the face writes the three face cells and sets the flag: drawing
+// then leaves them as written, and samples the voice's tracks again once the flag is cleared.
+TEST_F(CharaDraw, FrozenFaceKeepsTheCellsTheSceneWrote) {
+  CChara* c = Fighter();
+  Camera();
+  CVector3 view = GetCharaCentre(c) + CVector3(0, 0, 50);
+  TrackKey keys[3][2] = {{{3, 0}, {4, 1}}, {{5, 0}, {6, 1}}, {{7, 0}, {8, 1}}};
+  KeyTrack tracks[3] = {{2, keys[0]}, {2, keys[1]}, {2, keys[2]}};
+  for (int ch = 0; ch < 3; ++ch) {
+    c->KeyTrackCount[ch] = 1;
+    c->KeyTracks[ch] = &tracks[ch];
+  }
+  c->Status.FaceTime = 1.0f;
+  auto cells = [&] {
+    return std::vector<int>{c->Status.VariantChoice[1], c->Status.VariantChoice[2], c->Status.VariantChoice[5]};
+  };
+  c->Draw(&view, 0, 0);
+  EXPECT_EQ(cells(), (std::vector<int>{4, 6, 8}));
+
+  c->Status.FaceFrozen = 1;
+  c->Status.VariantChoice[1] = 0, c->Status.VariantChoice[2] = 1, c->Status.VariantChoice[5] = 2;
+  c->Status.FaceTime = 0.5f;
+  c->Draw(&view, 0, 0);
+  EXPECT_EQ(cells(), (std::vector<int>{0, 1, 2}));
+
+  c->Status.FaceFrozen = 0;
+  c->Draw(&view, 0, 0);
+  EXPECT_EQ(cells(), (std::vector<int>{3, 5, 7}));
+  for (int ch = 0; ch < 3; ++ch) {
+    c->KeyTrackCount[ch] = 0;
+    c->KeyTracks[ch] = nullptr;
+  }
+}
+
 TEST_F(CharaDraw, TrailRibbonFillsAtMostTwentyEntriesAndSkipsShortTrails) {
   CCharaData longTrail = *def_;
   longTrail.TrailLength = 30;
