@@ -1,5 +1,6 @@
 #include "tools/sampledata/console_sheet.h"
 
+#include "game/versus/versus_layout.h"
 #include "tools/sampledata/dds_writer.h"
 
 namespace sampledata {
@@ -164,6 +165,30 @@ const LabelledRect kConsoleSheetRects[] = {
     {266, 360, 326, 432, "down", 0xFFFF3060},
     {394, 360, 454, 432, "down", 0xFFB02040},
     {304, 344, 312, 352, nullptr, 0xFFFFFFFF},
+    // Versus screens over the battle: intro and result banners, and the menu panels' labels
+    // (labels 7, 10 and 11 are the exit dialog's rows above).
+#define VERSUS_ROW(r, words, fill) {r.left, r.top, r.right, r.bottom, words, fill}
+    VERSUS_ROW(versus_layout::kReadyBanner, "READY", 0xFFC04020),
+    VERSUS_ROW(versus_layout::kGoBanner, "GO!", 0xFFE0A020),
+    VERSUS_ROW(versus_layout::kDrawBanner, "DRAW", 0xFF808080),
+    VERSUS_ROW(versus_layout::kLoseBanner, "LOSE", 0xFF2040C0),
+    VERSUS_ROW(versus_layout::kWinBanner, "WIN", 0xFFE0C020),
+    VERSUS_ROW(versus_layout::MenuLabel(0), "Resume", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(1), "CPU level", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(2), "Retry", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(3), "Back to select", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(4), "Rematch", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(5), "To the lobby", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(6), "Leave", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(8), "Label 8", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(9), "Are you sure?", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(13), "Level 1", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(14), "Level 2", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(15), "Level 3", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(16), "Level 4", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(17), "Level 5", 0xFF203060),
+    VERSUS_ROW(versus_layout::MenuLabel(12), "Level 6", 0xFF203060),
+#undef VERSUS_ROW
 };
 const size_t kConsoleSheetRectCount = sizeof(kConsoleSheetRects) / sizeof(kConsoleSheetRects[0]);
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/shell/preload.h"
+#include "tools/sampledata/versus_sheets.h"
 #include "tools/sampledata/dds_writer.h"
 #include "tools/sampledata/effect_file.h"
 #include "tools/sampledata/mpeg_writer.h"
@@ -77,6 +78,10 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
   // Fixed files outside the tables: the title's sheet and music, the effect file, the battle
   // music and the loading pictures.
   set.Add(kPackGameData, "Texture\\Title\\Title_01.dds", [] { return PictureForEntry("Texture\\Title\\Title_01.dds"); });
+  for (size_t i = 0; i < kVersusSheetEntryCount; ++i) {
+    const std::string name = kVersusSheetEntries[i];
+    set.Add(kPackGameData, name, [name] { return PictureForEntry(name); });
+  }
   set.Add(kPackSoundData, "Sound\\Title\\Bgm_Title.ogg", [] { return SoundForEntry("Sound\\Title\\Bgm_Title.ogg"); });
   set.Add(kPackGameData, kEffectFileName, [] { return EffectFileText(); });
   for (const char* bgm : kBattleBgmEntries)

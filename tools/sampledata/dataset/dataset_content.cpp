@@ -59,7 +59,8 @@ SampleFighterOptions RosterEntry(int id) {
   o.partPrefix = folder + "Weapon";
   o.soundPrefix = folder + "Voice";
   o.portraitIndex = uint8_t(id);
-  o.selectIndex = uint8_t(id);
+  // The versus screens read this byte as the face sheet (0 or 1) of the portrait index's face.
+  o.selectIndex = uint8_t(id % 2);
   o.bodyColour = kBody[id];
   o.weaponColour = {1.0f - kBody[id][0], 1.0f - kBody[id][1], 1.0f - kBody[id][2]};
   o.scale = 0.85f + 0.05f * float(id % 7);

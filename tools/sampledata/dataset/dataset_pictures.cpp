@@ -6,6 +6,7 @@
 #include "tools/sampledata/console_sheet.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dds_writer.h"
+#include "tools/sampledata/versus_sheets.h"
 
 namespace sampledata {
 
@@ -146,6 +147,7 @@ Canvas DrawLoadingSheet(int picture) {
 
 Canvas DrawSelectSheet() {
   Canvas c(1024, 1024, 0x00000000);
+  DrawVersusSelect01Pieces(&c);
   DrawLabelledRects(&c, kSelectSheetRects, sizeof(kSelectSheetRects) / sizeof(kSelectSheetRects[0]));
   return c;
 }
@@ -155,13 +157,9 @@ std::string PictureForEntry(const std::string& name) {
   if (name == "Texture\\Title\\Message_01.dds") return Dds(DrawLoadingSheet(-1), true);
   if (name == "Texture\\Battle\\Console_01.dds") return ConsoleSheetDds();
   if (name == "Texture\\Battle\\Select_01.dds") return Dds(DrawSelectSheet(), true);
-  if (name == "Texture\\Battle\\Select_02.dds" || name == "Texture\\Battle\\Select_03.dds") {
-    // The options page's turning circles.
-    Canvas c(256, 256, 0x00000000);
-    FillDisc(&c, 128, 128, 126, 100, name.find("_02") != std::string::npos ? 0xC060A0FF : 0xC0FFA060);
-    FillDisc(&c, 128, 128, 90, 84, 0xC0FFFFFF);
-    return Dds(c, false);
-  }
+  // The versus sheets, and the turning circles of the options page and the versus backdrop.
+  std::string versus = VersusSheetDds(name);
+  if (!versus.empty()) return versus;
   if (name == "Texture\\Trace\\Shadow.dds") return Dds(Disc(64, 0x80000000, 0), false);
   uint32_t h = NameHash(name);
   // A soft particle: a disc, every other one with a hole.
