@@ -4,8 +4,6 @@
 // build folder for a person to look at.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "game/settings/settings.h"
+#include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
@@ -52,40 +51,12 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// The window's pixels as 0xAARRGGBB, rows top to bottom.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  uint32_t At(int x, int y) const { return px[size_t(y) * w + x]; }
-};
-
-// A window that has gone (the program ended) is an empty grab, not the end of the test.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+using Shot = WindowShot;
 
 class Screen {
  public:
   Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
-  Shot Grab() const {
-    Shot s;
-    XSetErrorHandler(IgnoreXErrors);
-    Display* d = XOpenDisplay(x_.display().c_str());
-    if (!d) return s;
-    Window w = Window(std::stoul(id_));
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a)) {
-      XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-      if (img) {
-        s.w = a.width;
-        s.h = a.height;
-        s.px.resize(size_t(s.w) * s.h);
-        for (int y = 0; y < s.h; ++y)
-          for (int x = 0; x < s.w; ++x) s.px[size_t(y) * s.w + x] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
-        XDestroyImage(img);
-      }
-    }
-    XCloseDisplay(d);
-    return s;
-  }
+  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
   Shot Save(const std::string& name) const {
     Shot s = Grab();
     if (s.w) sampledata::WriteBytesToFile(std::string(TITLE_SHOT_DIR) + "/" + name,

@@ -5,8 +5,6 @@
 // sheet gives every sprite its own colour); screenshots are kept in the build folder.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -20,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/png_writer.h"
 
@@ -44,14 +43,7 @@ struct ProcessGuard {
   }
 };
 
-// The window's pixels as 0xAARRGGBB, rows top to bottom.
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  uint32_t At(int x, int y) const { return px[size_t(y) * w + x]; }
-};
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+using Shot = WindowShot;
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 bool Near(uint32_t a, uint32_t b, int tol = 24) {
@@ -86,27 +78,7 @@ int Reticle(const Shot& s) { return Count(s, kReticleInRange, 0, 0, s.w, s.h, 16
 class Sandbox {
  public:
   Sandbox(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
-  Shot Grab() const {
-    Shot s;
-    XSetErrorHandler(IgnoreXErrors);
-    Display* d = XOpenDisplay(x_.display().c_str());
-    if (!d) return s;
-    Window w = Window(std::stoul(id_));
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a)) {
-      XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-      if (img) {
-        s.w = a.width;
-        s.h = a.height;
-        s.px.resize(size_t(s.w) * s.h);
-        for (int y = 0; y < s.h; ++y)
-          for (int x = 0; x < s.w; ++x) s.px[size_t(y) * s.w + x] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
-        XDestroyImage(img);
-      }
-    }
-    XCloseDisplay(d);
-    return s;
-  }
+  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
   Shot Save(const std::string& name) const {
     Shot s = Grab();
     if (s.w) sampledata::WriteBytesToFile(std::string(SANDBOX_SHOT_DIR) + "/" + name, sampledata::EncodePng(s.w, s.h, s.px.data()));

@@ -5,8 +5,6 @@
 // in the build folder for a person to look at.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "game/settings/settings.h"
+#include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
@@ -48,13 +47,7 @@ std::string ReadBytes(const std::string& path) {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<uint32_t> px;
-  uint32_t At(int x, int y) const { return px[size_t(y) * w + x]; }
-};
-
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+using Shot = WindowShot;
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 bool Near(uint32_t a, uint32_t b, int tol = 24) {
@@ -108,27 +101,7 @@ bool ShowsPanel(const Shot& s) { return CountNear(s, 220, 150, 420, 330, 0xFF608
 class Screen {
  public:
   Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
-  Shot Grab() const {
-    Shot s;
-    XSetErrorHandler(IgnoreXErrors);
-    Display* d = XOpenDisplay(x_.display().c_str());
-    if (!d) return s;
-    Window w = Window(std::stoul(id_));
-    XWindowAttributes a;
-    if (XGetWindowAttributes(d, w, &a)) {
-      XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-      if (img) {
-        s.w = a.width;
-        s.h = a.height;
-        s.px.resize(size_t(s.w) * s.h);
-        for (int y = 0; y < s.h; ++y)
-          for (int x = 0; x < s.w; ++x) s.px[size_t(y) * s.w + x] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
-        XDestroyImage(img);
-      }
-    }
-    XCloseDisplay(d);
-    return s;
-  }
+  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
   // Saves the screen as one step; it must differ from the step before where `changes` says.
   Shot Step(const std::string& name, bool mustDiffer = true) {
     Shot s = Grab();
