@@ -4,6 +4,7 @@
 #include "engine/app.h"
 #include "game/settings/settings.h"
 #include "game/shell/exit_dialog.h"
+#include "game/versus/versus_layout.h"
 #include "game/versus/versus_scene.h"
 #include "services/input.h"
 #include "services/sound.h"
@@ -386,7 +387,9 @@ uint32_t RulesCursorDown(uint32_t cursor, uint8_t stockMode, uint8_t variant) {
   return cursor + 1;
 }
 
-float CharaRingTurn(uint32_t timerMs) { return float(timerMs) * 8.0f / 17.0f; }
+// Whole 17 ms steps, as the ring is drawn, so the choice steps on the frame the drawn ring
+// reaches the spacing whatever the list length.
+float CharaRingTurn(uint32_t timerMs) { return versus_layout::RingTurn(timerMs); }
 float CharaRingSpacing(uint8_t listLength) { return 360.0f / float(listLength + 1); }
 
 // ---- the handlers -----------------------------------------------------------------------------

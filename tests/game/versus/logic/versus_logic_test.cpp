@@ -269,6 +269,8 @@ TEST_F(VersusLogicTest, RingScrollStepsTheChoiceAt51msAndWrapsThroughTheRandomCa
   SetSlots({{kSlotPlayer1, 0}, {kSlotComputer, 1}});
   EXPECT_FLOAT_EQ(CharaRingSpacing(14), 24.0f);
   EXPECT_FLOAT_EQ(CharaRingTurn(51), 24.0f);
+  EXPECT_FLOAT_EQ(CharaRingTurn(50), 16.0f) << "the ring turns in whole 17 ms steps";
+  EXPECT_LT(CharaRingTurn(55), CharaRingSpacing(13)) << "a spacing of 25.7 degrees needs 68 ms";
   struct Row {
     uint8_t from;
     uint16_t dir;
