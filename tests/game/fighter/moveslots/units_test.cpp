@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/graphics.h"
-#include "special_support.h"
+#include "moveslot_support.h"
 
 using namespace specialtest;
 using actiontest::Shots;

@@ -2,7 +2,7 @@
 // clean-up, the stored charge, the event camera and the darkening.
 #include <cmath>
 
-#include "special_support.h"
+#include "moveslot_support.h"
 
 using namespace specialtest;
 

@@ -2,7 +2,7 @@
 // gauge, runs a scripted move through the state machine and the framework's tick, and the
 // fighter comes back neutral with everything the move put up taken down.
 #include "services/input.h"
-#include "special_support.h"
+#include "moveslot_support.h"
 
 using namespace specialtest;
 
