@@ -407,26 +407,7 @@ void CChara::ChangeCharaData(const CCharaData* def, int broadcast, int keepAnima
   // 11.
   if (broadcast) BroadcastChangeCharaData(GetCharaIndex(), CharaKind);
   // 12. Three after-images trailing the body by 0.17 s each.
-  if (AfterImageEffect != -1 && broadcast) {
-    const CVector3* follow = nullptr;
-    if (BonePointCount > 17 && s.BonePointPositions)
-      follow = &s.BonePointPositions[17];
-    else if (HitSphereCount > 1 && HitSpherePositions)
-      follow = &HitSpherePositions[1];
-    for (uint8_t i = 0; i < 3; ++i) {
-      const float start = -0.17f * float(i);
-      CEffectInstance* inst = ::SpawnEffect(&s.Position, &s.Rotation, false, uint16_t(AfterImageEffect));
-      if (!inst) continue;
-      inst->SetKeep(1);
-      if (follow) inst->SetFollowTarget(follow);
-      inst->SetFollowDirection(&s.AimRotation);
-      inst->SetTime(start);
-      delete s.AfterImage[i];
-      s.AfterImage[i] = inst;
-      BroadcastSpawnEffect(&s.Position, &s.Rotation, 0, 1, AfterImageEffect, start, 22, 21,
-                           uint8_t(kEffectSlotAfterImage + i), GetCharaIndex());
-    }
-  }
+  if (broadcast) SpawnAfterImages(this, true);
 }
 
 // ---- the frame's move ----

@@ -58,31 +58,6 @@ CVector3 TurnToward(const CVector3& from, const CVector3& to, float maxDegrees) 
   return (from * std::cos(a) + across * std::sin(a)).Normalized();
 }
 
-// The three after-images of a fighter, trailing its body by 0.17 s each, into its slots 2-4.
-void SpawnAfterImages(CChara* c, bool echo) {
-  CharaStatus& s = c->Status;
-  if (c->AfterImageEffect < 0) return;
-  const CVector3* follow = nullptr;
-  if (c->BonePointCount > 17 && s.BonePointPositions)
-    follow = &s.BonePointPositions[17];
-  else if (c->HitSphereCount > 1 && c->HitSpherePositions)
-    follow = &c->HitSpherePositions[1];
-  for (uint8_t i = 0; i < 3; ++i) {
-    const float start = kAfterImageLag * float(i);
-    CEffectInstance* inst = ::SpawnEffect(&s.Position, &s.Rotation, false, uint16_t(c->AfterImageEffect));
-    if (!inst) continue;
-    inst->SetKeep(1);
-    if (follow) inst->SetFollowTarget(follow);
-    inst->SetFollowDirection(&s.AimRotation);
-    inst->SetTime(start);
-    delete s.AfterImage[i];
-    s.AfterImage[i] = inst;
-    if (echo)
-      BroadcastSpawnEffect(&s.Position, &s.Rotation, 0, 1, c->AfterImageEffect, start, 22, 21,
-                           uint8_t(kEffectSlotAfterImage + i), c->GetCharaIndex());
-  }
-}
-
 void FreeAfterImages(CChara* c) {
   for (CEffectInstance*& e : c->Status.AfterImage) {
     delete e;
@@ -110,6 +85,30 @@ void ReleaseSummon(CChara* owner, uint8_t slot, int freeEffects, int vanishEffec
 }
 
 }  // namespace
+
+void SpawnAfterImages(CChara* c, bool echo) {
+  CharaStatus& s = c->Status;
+  if (c->AfterImageEffect < 0) return;
+  const CVector3* follow = nullptr;
+  if (c->BonePointCount > 17 && s.BonePointPositions)
+    follow = &s.BonePointPositions[17];
+  else if (c->HitSphereCount > 1 && c->HitSpherePositions)
+    follow = &c->HitSpherePositions[1];
+  for (uint8_t i = 0; i < 3; ++i) {
+    const float start = kAfterImageLag * float(i);
+    CEffectInstance* inst = ::SpawnEffect(&s.Position, &s.Rotation, false, uint16_t(c->AfterImageEffect));
+    if (!inst) continue;
+    inst->SetKeep(1);
+    if (follow) inst->SetFollowTarget(follow);
+    inst->SetFollowDirection(&s.AimRotation);
+    inst->SetTime(start);
+    delete s.AfterImage[i];
+    s.AfterImage[i] = inst;
+    if (echo)
+      BroadcastSpawnEffect(&s.Position, &s.Rotation, 0, 1, c->AfterImageEffect, start, 22, 21,
+                           uint8_t(kEffectSlotAfterImage + i), c->GetCharaIndex());
+  }
+}
 
 // ---- the weapon's intro reveal ----
 

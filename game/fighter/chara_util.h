@@ -28,3 +28,8 @@ CVector3 GetCharaCentre(const CChara* chara);
 CVector3 GetHitSpherePoint(const CChara* chara, uint8_t i);
 // World position of bone point i, with the same fallback.
 CVector3 GetBonePoint(const CChara* chara, uint8_t i);
+
+// The three after-images of a fighter, trailing its body by 0.17 s each, into its effect slots
+// 2-4, replacing what is there; nothing when its definition has none. `echo` sends each to the
+// peers.
+void SpawnAfterImages(CChara* c, bool echo);
