@@ -204,7 +204,6 @@ TEST_F(StageDraw, ArenaBoxStaysClearOfTheFloorAndCoversTheWalls) {
 
     // Looking down the arena from 4 above the floor: the floor well inside the walls.
     CVector3 eye(0, -hy + 4, hz * 0.5f), at(0, -hy, -hz * 0.2f);
-    frame(eye, at, false);  // the device's first frame of a stage is not yet the steady one
     std::vector<uint8_t> plain = frame(eye, at, false), boxed = frame(eye, at, true);
     std::vector<CVector3> floor;
     for (int i = -10; i <= 10; ++i)
