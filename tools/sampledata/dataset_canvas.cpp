@@ -43,10 +43,32 @@ void Clip(const Canvas* c, int* l, int* t, int* r, int* b) {
   *b = std::min(*b, int(c->height));
 }
 
-int TextWidth(plat::Font* f, const char* text) {
-  int32_t cx = 0, cy = 0;
-  plat::GetTextExtent(f, text, strlen(text), &cx, &cy);
-  return cx;
+// Where the text's ink lies, from the pen's start: its leftmost and rightmost inked columns
+// (right exclusive). Fitting and centring by the ink rather than by the advances matters in a
+// narrow cell: a lone "1" has wide side bearings, and measured by its advance it would shrink
+// to a speck before it fitted.
+struct InkSpan {
+  int left = 0, right = 0;
+  int width() const { return right - left; }
+};
+
+InkSpan TextInk(plat::Font* f, const char* text) {
+  InkSpan span;
+  bool any = false;
+  int pen = 0;
+  for (const char* p = text; *p; ++p) {
+    plat::GlyphMetrics gm;
+    uint32_t size = plat::GetGlyphGray8(f, uint8_t(*p), &gm, nullptr, 0);
+    if (size == plat::kGlyphError) continue;
+    if (size) {
+      int l = pen + gm.originX, r = l + int(gm.blackBoxX);
+      span.left = any ? std::min(span.left, l) : l;
+      span.right = any ? std::max(span.right, r) : r;
+      any = true;
+    }
+    pen += gm.cellIncX;
+  }
+  return span;
 }
 
 }  // namespace
@@ -85,7 +107,7 @@ void DrawLabel(Canvas* c, int l, int t, int r, int b, const char* text, uint32_t
   plat::Font* f = nullptr;
   for (; height >= 6; height -= 4) {
     f = FontOfHeight(height);
-    if (f && TextWidth(f, text) <= r - l - 4) break;
+    if (f && TextInk(f, text).width() <= r - l - 4) break;
   }
   if (height < 6) {
     height = 6;
@@ -94,7 +116,8 @@ void DrawLabel(Canvas* c, int l, int t, int r, int b, const char* text, uint32_t
   if (!f) return;
   plat::TextMetrics tm;
   plat::GetTextMetrics(f, &tm);
-  int penX = l + std::max(2, (r - l - TextWidth(f, text)) / 2);
+  InkSpan ink = TextInk(f, text);
+  int penX = l + std::max(2, (r - l - ink.width()) / 2) - ink.left;
   int baseline = t + (b - t - tm.height) / 2 + tm.ascent;
   std::vector<uint8_t> bits;
   for (const char* p = text; *p; ++p) {
@@ -113,8 +136,10 @@ void DrawLabel(Canvas* c, int l, int t, int r, int b, const char* text, uint32_t
             continue;
           uint32_t level = bits[gy * pitch + gx];
           if (!level) continue;
+          // A pixel half covered or more takes the full ink: a thin stroke (the "1" of a small
+          // digit cell) then keeps a solid core instead of fading to a grey hairline.
           uint32_t& px = c->argb[size_t(y) * c->width + x];
-          px = Blend(px, argb, std::min(255u, level * 4));
+          px = Blend(px, argb, std::min(255u, level * 8));
         }
     }
     penX += gm.cellIncX;

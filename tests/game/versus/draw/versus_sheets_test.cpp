@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -26,6 +27,28 @@ int Ink(const Canvas& c, const vl::Rect& r) {
       n += p == 0xFFFFFFFFu || p == 0xFF000000u;
     }
   return n;
+}
+
+// Height and width of the words' ink inside a dark rectangle (its frame left out): the pixels
+// more than half way from the rectangle's darkest colour (its fill) to white. Zero when empty.
+struct InkBox {
+  int width = 0, height = 0;
+};
+int Brightness(uint32_t p) { return int((p >> 16) & 0xFF) + int((p >> 8) & 0xFF) + int(p & 0xFF); }
+InkBox InkExtent(const Canvas& c, const vl::Rect& r) {
+  int fill = 3 * 255;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    for (int x = r.left + 1; x < r.right - 1; ++x) fill = std::min(fill, Brightness(c.At(uint32_t(x), uint32_t(y))));
+  const int threshold = (fill + 3 * 255) / 2;
+  int left = r.right, right = r.left - 1, top = r.bottom, bottom = r.top - 1;
+  for (int y = r.top + 1; y < r.bottom - 1; ++y)
+    for (int x = r.left + 1; x < r.right - 1; ++x) {
+      if (Brightness(c.At(uint32_t(x), uint32_t(y))) <= threshold) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  if (right < left) return {};
+  return {right - left + 1, bottom - top + 1};
 }
 
 std::string Tex(const char* file) { return std::string("Texture\\Battle\\") + file; }
@@ -69,6 +92,43 @@ TEST(VersusSheets, EveryTableRectangleHoldsItsWords) {
   for (const vl::Rect& r : {vl::kReadyBanner, vl::kGoBanner, vl::kDrawBanner, vl::kLoseBanner, vl::kWinBanner})
     EXPECT_GT(Ink(console, r), 100) << r.left << "," << r.top;
   for (int k = 0; k < vl::kMenuLabelCount; ++k) EXPECT_GT(Ink(console, vl::MenuLabel(k)), 10) << "label " << k;
+  ReleaseLabelFonts();
+}
+
+// Every digit of a digit row stands as tall as the row's tallest digit and is more than a
+// sliver wide: a narrow cell (the "1") must not shrink its digit to a speck, nor be left empty.
+TEST(VersusSheets, DigitCellsHoldFullSizeDigits) {
+  Canvas rules = DrawVersusSheet(Tex("Select_05.dds"));
+  Canvas bgm = DrawVersusSheet(Tex("BgmName_01.dds"));
+  Canvas console = DrawConsoleSheet();
+  std::vector<vl::Rect> small, large;
+  for (int d = 0; d < 10; ++d) {
+    small.push_back({24 * d, 482, 24 * d + 24, 510});
+    large.push_back(d < 5 ? vl::Rect{304 + 40 * d, 240, 344 + 40 * d, 287}
+                          : vl::Rect{304 + 40 * (d - 5), 288, 344 + 40 * (d - 5), 336});
+  }
+  struct Row {
+    const char* name;
+    const Canvas* sheet;
+    std::vector<vl::Rect> cells;
+    int first;  // the digit in the first cell
+  };
+  const Row rows[] = {
+      {"rules 1-5", &rules, {std::begin(vl::kRulesDigitRects), std::end(vl::kRulesDigitRects)}, 1},
+      {"music 0-9", &bgm, {std::begin(vl::kMusicDigitRects), std::end(vl::kMusicDigitRects)}, 0},
+      {"console small 0-9", &console, small, 0},
+      {"console large 0-9", &console, large, 0},
+  };
+  for (const Row& row : rows) {
+    int tallest = 0;
+    for (const vl::Rect& r : row.cells) tallest = std::max(tallest, InkExtent(*row.sheet, r).height);
+    EXPECT_GE(tallest, (row.cells[0].bottom - row.cells[0].top) / 2) << row.name;
+    for (size_t i = 0; i < row.cells.size(); ++i) {
+      InkBox ink = InkExtent(*row.sheet, row.cells[i]);
+      EXPECT_GE(ink.height, tallest - 2) << row.name << ", digit " << row.first + int(i);
+      EXPECT_GE(ink.width, 3) << row.name << ", digit " << row.first + int(i);
+    }
+  }
   ReleaseLabelFonts();
 }
 
