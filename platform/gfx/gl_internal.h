@@ -45,8 +45,11 @@ struct IndexBuffer {
 };
 
 // Called at the top of every call that touches GL: the device exists and this thread holds
-// (or has just taken) the context.
+// (or has just taken) the context. Draws waiting in the screen-space batch go to GL first.
 bool Ready();
+// Draws what waits in the screen-space batch, for code that is about to change GL state
+// behind the device's back (effects bind their samplers and programs themselves).
+void DrawBatchedDraws();
 void CountCall();
 void CheckGl(const char* where);
 
