@@ -71,7 +71,7 @@ struct Device {
   // Screen-space draws waiting to go to GL as one draw (see DrawPending).
   struct Batch {
     std::vector<uint8_t> bytes;
-    uint32_t type = 0, primitives = 0, fvf = 0, stride = 0, draws = 0;
+    uint32_t type = 0, primitives = 0, stride = 0, draws = 0;
   } batch;
   bool batching = true;
 };
@@ -533,7 +533,7 @@ void DrawPending() {
   b.draws = 0;
   uint32_t n = VertexCount(b.type, b.primitives);
   uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, b.bytes.data(), n * b.stride, b.stride);
-  if (BindAttributes(g.streamVbo, b.fvf, b.stride, 0)) {
+  if (BindAttributes(g.streamVbo, g.fvf, b.stride, 0)) {
     PrepareDraw();
     glDrawArrays(GlPrimitive(b.type), GLint(at / b.stride), GLsizei(n));
     AfterDraw("DrawPrimitiveUP");
@@ -563,15 +563,13 @@ bool Batchable(uint32_t type, uint32_t count, uint32_t stride) {
 void AddToBatch(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   Device::Batch& b = g.batch;
   const uint8_t* v = static_cast<const uint8_t*>(vertices);
-  if (b.draws && (b.fvf != g.fvf || b.stride != stride ||
-                  b.bytes.size() + uint64_t(count) * 3 * stride > kBatchBytes))
+  if (b.draws && (b.stride != stride || b.bytes.size() + uint64_t(count) * 3 * stride > kBatchBytes))
     DrawPending();
   if (!b.draws) {
     // One draw alone goes to GL as it came.
     b.bytes.assign(v, v + size_t(VertexCount(type, count)) * stride);
     b.type = type;
     b.primitives = count;
-    b.fvf = g.fvf;
     b.stride = stride;
     b.draws = 1;
     return;

@@ -45,6 +45,15 @@ void SpriteAsList(Texture* tex, float l, float t, float w, float h, uint32_t col
   EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleList, 2, v, sizeof v[0]));
 }
 
+// A sprite without vertex colours.
+void PlainSprite(Texture* tex, float l, float t, float w, float h) {
+  struct V { float x, y, z, rhw, u, v; } v[4] = {
+      {l, t, 0, 1, 0, 0}, {l + w, t, 0, 1, 1, 0}, {l + w, t + h, 0, 1, 1, 1}, {l, t + h, 0, 1, 0, 1}};
+  SetTexture(0, tex);
+  SetFvf(kFvfXyzRhw | kFvfTex1);
+  EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+}
+
 // An 8 x 8 texture whose texels all differ in colour and alpha.
 Texture* Pattern(uint32_t seed) {
   Texture* t = CreateTexture(8, 8, 1, 0, kFmtA8R8G8B8, kPoolManaged);
@@ -73,6 +82,9 @@ Frames DrawScene(bool batching) {
   Texture* b = Pattern(2);
   Texture* rt = CreateTexture(32, 32, 1, kUsageRenderTarget, kFmtA8R8G8B8, kPoolDefault);
   EXPECT_TRUE(a && b && rt);
+  LockedRect lr;
+  EXPECT_TRUE(LockTexture(b, 0, &lr, nullptr, 0));  // the first lock reads the level back
+  EXPECT_TRUE(UnlockTexture(b, 0));
   Frames out;
   out.middle.resize(size_t(kW) * kH * 4);
   out.target.resize(32 * 32 * 4);
@@ -110,11 +122,12 @@ Frames DrawScene(bool batching) {
   for (size_t i = 3; i < white.size(); i += 8) white[i] = 40;
   EXPECT_TRUE(UpdateTextureLevelRgba(a, 0, white.data()));  // a texture updated between two sprites
   Sprite(a, 36, 8, 16, 16, 0xFFFFFFFF);
-  LockedRect lr;
-  EXPECT_TRUE(LockTexture(b, 0, &lr, nullptr, 0));  // and one locked
-  std::memset(lr.bits, 0x33, 4 * 8);
+  Sprite(b, 40, 10, 16, 16, 0xC0FFFFFF);
+  EXPECT_TRUE(LockTexture(b, 0, &lr, nullptr, 0));  // and one locked between two sprites
+  std::memset(lr.bits, 0x33, 4 * 8 * 3);
   EXPECT_TRUE(UnlockTexture(b, 0));
   Sprite(b, 40, 14, 16, 16, 0xFFFFFFFF);
+  PlainSprite(b, 46, 2, 12, 12);  // another vertex format
   SetTextureStageState(0, kTssColorOp, kTopSelectArg2);  // the diffuse colour alone
   Sprite(b, 44, 20, 12, 12, 0xA0FF2020);
   SetTextureStageState(0, kTssColorOp, kTopModulate);
@@ -126,6 +139,7 @@ Frames DrawScene(bool batching) {
   Sprite(c, 48, 30, 14, 14, 0xFFFFFFFF);
   ReleaseTexture(c);  // released while its sprite may wait
   Sprite(a, 50, 34, 10, 10, 0xFFFFFFFF);
+  Sprite(a, 4, 4, 12, 12, 0xFFFFFFFF);
   Rect hole{8, 8, 20, 20};
   ClearTarget(1, &hole, kClearTarget, 0xFF000000, 1, 0);
   Sprite(b, 12, 12, 12, 12, 0xC0FFFFFF);
@@ -134,7 +148,7 @@ Frames DrawScene(bool batching) {
   Sprite(a, 34, 26, 16, 16, 0xC0FFFFFF);
   Viewport vp{32, 24, 32, 24, 0, 1};
   EXPECT_TRUE(SetViewport(vp));
-  Sprite(b, 36, 28, 30, 16, 0xFFFFFFFF);
+  Sprite(b, 24, 16, 24, 24, 0xFFFFFFFF);  // reaches out of the viewport
   EXPECT_TRUE(SetViewport(Viewport{0, 0, kW, kH, 0, 1}));
   Sprite(a, 24, 30, 12, 12, 0xFFFFFFFF);
   EXPECT_TRUE(SetRenderTarget(rt));
