@@ -54,6 +54,17 @@ void PlainSprite(Texture* tex, float l, float t, float w, float h) {
   EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
 }
 
+// A sprite whose vertices carry 4 bytes more than their format.
+void PaddedSprite(Texture* tex, float l, float t, float w, float h, uint32_t color) {
+  struct V { SpriteVertex v; float pad; } v[4] = {{{l, t, 0, 1, color, 0, 0}, 0},
+                                                  {{l + w, t, 0, 1, color, 1, 0}, 0},
+                                                  {{l + w, t + h, 0, 1, color, 1, 1}, 0},
+                                                  {{l, t + h, 0, 1, color, 0, 1}, 0}};
+  SetTexture(0, tex);
+  SetFvf(kSpriteFvf);
+  EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+}
+
 // An 8 x 8 texture whose texels all differ in colour and alpha.
 Texture* Pattern(uint32_t seed) {
   Texture* t = CreateTexture(8, 8, 1, 0, kFmtA8R8G8B8, kPoolManaged);
@@ -128,6 +139,8 @@ Frames DrawScene(bool batching) {
   EXPECT_TRUE(UnlockTexture(b, 0));
   Sprite(b, 40, 14, 16, 16, 0xFFFFFFFF);
   PlainSprite(b, 46, 2, 12, 12);  // another vertex format
+  Sprite(b, 52, 4, 10, 10, 0xC0FFFFFF);
+  PaddedSprite(b, 48, 8, 12, 12, 0xC0FFFF00);  // the same format in longer vertices
   SetTextureStageState(0, kTssColorOp, kTopSelectArg2);  // the diffuse colour alone
   Sprite(b, 44, 20, 12, 12, 0xA0FF2020);
   SetTextureStageState(0, kTssColorOp, kTopModulate);
