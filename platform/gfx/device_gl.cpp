@@ -628,6 +628,8 @@ GLuint TargetFramebuffer(Texture* target) { return target ? target->fbo : 0; }
 
 void ForgetGlBindings() { ForgetBindings(); }
 
+void BindDeviceSampler(uint32_t unit) { glBindSampler(unit, unit < 2 ? g.samplers[unit] : 0); }
+
 // ---- test hooks ---------------------------------------------------------------------------
 
 void SetFailureHooks(const FailureHooks& hooks) { g_hooks = hooks; }

@@ -517,7 +517,7 @@ bool EndPass(Effect* fx) {
   for (auto it = fx->savedStates.rbegin(); it != fx->savedStates.rend(); ++it) SetRenderState(it->first, it->second);
   fx->savedStates.clear();
   for (const Param& p : fx->params)
-    if (p.type == kPTexture) glBindSampler(p.unit, 0);
+    if (p.type == kPTexture) BindDeviceSampler(p.unit);
   fx->activePass = -1;
   return true;
 }

@@ -60,6 +60,9 @@ bool IsDxt(uint32_t format);
 void ConvertToRgba(uint32_t format, const uint8_t* src, uint32_t count, uint8_t* rgba);
 void ConvertFromRgba(uint32_t format, const uint8_t* rgba, uint32_t count, uint8_t* dst);
 
+// Gives a texture unit the device's own sampler back (none past the device's two stages),
+// after an effect pass bound its own.
+void BindDeviceSampler(uint32_t unit);
 // Effects let go of a texture that is being released (they do not own their textures).
 void ForgetTextureInEffects(Texture* tex);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gfx/effect.h"
 #include "support/gfx_test_device.h"
 
 namespace {
@@ -79,6 +80,15 @@ Texture* Pattern(uint32_t seed) {
   return t;
 }
 
+// Draws its texture with linear filtering through its own sampler and program.
+const char kEffect[] =
+    "param texture g_Tex\n"
+    "sampler g_Tex filter=linear address=clamp\n"
+    "technique T\npass\n"
+    "vertex <<<\nout vec2 v_Uv;\n"
+    "void main() { gl_Position = VornScreenToClip(a_Position); v_Uv = a_Tex0.xy; v_FogFactor = 1.0; }\n>>>\n"
+    "fragment <<<\nin vec2 v_Uv;\nvoid main() { o_Colour = texture(g_Tex, v_Uv).bgra; }\n>>>\n";
+
 struct Frames {
   std::vector<uint8_t> middle, target, presented;
   uint64_t runCalls = 0;  // state and draw calls reaching GL for a run of five sprites
@@ -92,7 +102,10 @@ Frames DrawScene(bool batching) {
   Texture* a = Pattern(1);
   Texture* b = Pattern(2);
   Texture* rt = CreateTexture(32, 32, 1, kUsageRenderTarget, kFmtA8R8G8B8, kPoolDefault);
-  EXPECT_TRUE(a && b && rt);
+  std::string errors;
+  Effect* fx = CreateEffect(kEffect, sizeof kEffect - 1, &errors);
+  EXPECT_TRUE(a && b && rt && fx) << errors;
+  EXPECT_TRUE(SetTextureParam(fx, "g_Tex", a));
   LockedRect lr;
   EXPECT_TRUE(LockTexture(b, 0, &lr, nullptr, 0));  // the first lock reads the level back
   EXPECT_TRUE(UnlockTexture(b, 0));
@@ -164,6 +177,11 @@ Frames DrawScene(bool batching) {
   Sprite(b, 24, 16, 24, 24, 0xFFFFFFFF);  // reaches out of the viewport
   EXPECT_TRUE(SetViewport(Viewport{0, 0, kW, kH, 0, 1}));
   Sprite(a, 24, 30, 12, 12, 0xFFFFFFFF);
+  uint32_t passes = 0;  // an effect between two sprites of the texture it draws
+  EXPECT_TRUE(Begin(fx, &passes, 0) && BeginPass(fx, 0));
+  Sprite(a, 28, 34, 20, 12, 0xFFFFFFFF);
+  EXPECT_TRUE(EndPass(fx) && End(fx));
+  Sprite(a, 32, 36, 24, 10, 0xA0FFFFFF);
   EXPECT_TRUE(SetRenderTarget(rt));
   ClearTarget(0, nullptr, kClearTarget, 0xFF202020, 1, 0);
   Sprite(a, 2, 2, 20, 20, 0xFFFFFFFF);
@@ -177,6 +195,7 @@ Frames DrawScene(bool batching) {
   EXPECT_EQ(Present(), kOk);
   EXPECT_TRUE(ReadPresentedPixels(0, 0, kW, kH, out.presented.data()));
 
+  ReleaseEffect(fx);
   ReleaseTexture(rt);
   ReleaseTexture(b);
   ReleaseTexture(a);
