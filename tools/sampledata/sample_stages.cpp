@@ -19,6 +19,11 @@ namespace {
 
 using plat::xm::Vec3;
 
+// The battle draws the arena's box (its walls at the half-extents) translucently over the
+// stage; a stage wall in the same plane would fight it for the depth buffer, so the stages'
+// own walls, and their floors with them, reach this far beyond the half-extents.
+constexpr float kWallClearance = 0.5f;
+
 // ---- pictures ----------------------------------------------------------------------------
 
 // Stages draw with lighting off, so their colours come from textures.
@@ -165,10 +170,11 @@ std::string DmfArena(float hx, float hy, float hz, const float floorA[3], const 
   m.diffuse[0] = m.diffuse[1] = m.diffuse[2] = m.diffuse[3] = 1;
   // Floor tiles: a 6 x 6 checkerboard, clockwise seen from above.
   const int n = 6;
+  const float wx = hx + kWallClearance, wz = hz + kWallClearance;
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
-      float x0 = -hx + 2 * hx * i / n, x1 = -hx + 2 * hx * (i + 1) / n;
-      float z0 = -hz + 2 * hz * j / n, z1 = -hz + 2 * hz * (j + 1) / n;
+      float x0 = -wx + 2 * wx * i / n, x1 = -wx + 2 * wx * (i + 1) / n;
+      float z0 = -wz + 2 * wz * j / n, z1 = -wz + 2 * wz * (j + 1) / n;
       const float* c = (i + j) & 1 ? floorA : floorB;
       int32_t base = int32_t(d.vertices.size());
       d.vertices.push_back(ColourVertex(x0, -hy, z0, c[0], c[1], c[2]));
@@ -179,10 +185,10 @@ std::string DmfArena(float hx, float hy, float hz, const float floorA[3], const 
       m.faces.push_back({{base, base + 2, base + 3}});
     }
   // Walls 4 high, darker at the foot; each quad clockwise seen from inside.
-  const float wall[4][2][3] = {{{-hx, 0, -hz}, {-hx, 0, hz}},
-                               {{-hx, 0, hz}, {hx, 0, hz}},
-                               {{hx, 0, hz}, {hx, 0, -hz}},
-                               {{hx, 0, -hz}, {-hx, 0, -hz}}};
+  const float wall[4][2][3] = {{{-wx, 0, -wz}, {-wx, 0, wz}},
+                               {{-wx, 0, wz}, {wx, 0, wz}},
+                               {{wx, 0, wz}, {wx, 0, -wz}},
+                               {{wx, 0, -wz}, {-wx, 0, -wz}}};
   for (auto& w : wall) {
     int32_t base = int32_t(d.vertices.size());
     d.vertices.push_back(ColourVertex(w[0][0], -hy, w[0][2], 0.3f, 0.3f, 0.35f));
@@ -325,7 +331,7 @@ SampleStage MakeSampleStage(int index) {
   Add(&s, floorTex, Checker(t.floorA, t.floorB, 4));
   Add(&s, wallTex, Stripes(t.wallA, t.wallB));
   MeshBuilder main;
-  main.Room(t.hx, t.hy, t.hz, 5, 0, 1, std::fmax(t.hx, t.hz) / 10);
+  main.Room(t.hx + kWallClearance, t.hy, t.hz + kWallClearance, 5, 0, 1, std::fmax(t.hx, t.hz) / 10);
   d.MainModelPath = Name("Model\\Stage", index, "Main.x");
   Add(&s, d.MainModelPath, main.Write({Textured(floorTex), Textured(wallTex)}));
 

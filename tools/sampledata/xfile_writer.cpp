@@ -292,7 +292,9 @@ XFile MakeBoxX(const BoxOptions& o) {
       {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, -1}},
       {{0, 0, 1}, {-1, 0, 0}, {0, 1, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
   static const float corner[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+  std::vector<uint32_t> sideOfFace;
   for (int s = 0; s < 6; ++s) {
+    if (s == 3 && !o.bottom) continue;
     const float(*a)[3] = axes[s];
     float n = o.inward ? -1.0f : 1.0f;
     uint32_t base = (uint32_t)m.positions.size();
@@ -307,10 +309,12 @@ XFile MakeBoxX(const BoxOptions& o) {
     // The corner order above is clockwise seen from outside when the tangents form a
     // left-handed frame with the axis; inward boxes reverse it.
     std::vector<std::vector<uint32_t>> tris = {{0, 1, 2}, {0, 2, 3}};
+    const uint32_t normal = (uint32_t)m.normals.size();
     for (auto& t : tris) {
       if (o.inward) std::swap(t[1], t[2]);
       m.faces.push_back({base + t[0], base + t[1], base + t[2]});
-      m.normalFaces.push_back({(uint32_t)s, (uint32_t)s, (uint32_t)s});
+      m.normalFaces.push_back({normal, normal, normal});
+      sideOfFace.push_back((uint32_t)s);
     }
     m.normals.push_back({a[0][0] * n, a[0][1] * n, a[0][2] * n});
   }
@@ -318,7 +322,7 @@ XFile MakeBoxX(const BoxOptions& o) {
   if (!o.texcoords) m.texcoords.clear();
   if (!o.materials.empty()) {
     m.materials = o.materials;
-    for (int f = 0; f < 12; ++f) m.faceMaterials.push_back((uint32_t)((f / 2) % o.materials.size()));
+    for (uint32_t side : sideOfFace) m.faceMaterials.push_back((uint32_t)(side % o.materials.size()));
   }
   fr->meshes.push_back(std::move(m));
   file.frames.push_back(std::move(fr));

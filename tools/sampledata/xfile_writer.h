@@ -22,12 +22,14 @@ plat::XMaterial MakeXMaterial(float r, float g, float b, float a = 1,
 struct BoxOptions {
   float half[3] = {1, 1, 1};
   bool inward = false;     // faces turned inside, for an arena wall
+  bool bottom = true;      // the -y side; an arena wall leaves it out, the stage has a floor there
   bool normals = true;     // one normal per side, vertices split per side
   bool texcoords = true;
   // Side s (+x, -x, +y, -y, +z, -z) uses material s % count; none: no material list.
   std::vector<plat::XMaterial> materials;
 };
-// One mesh "Box" inside a frame "Box": 24 vertices (4 per side), 12 triangles.
+// One mesh "Box" inside a frame "Box": 24 vertices (4 per side), 12 triangles (20 and 10
+// without the bottom).
 plat::XFile MakeBoxX(const BoxOptions& options);
 // Red, green and blue sides with the given texture names (null: no texture).
 plat::XFile MakeThreeMaterialBoxX(const char* tex0, const char* tex1, const char* tex2);

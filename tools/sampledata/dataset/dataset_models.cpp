@@ -11,7 +11,9 @@ std::string MeshForEntry(const std::string& name) {
   BoxOptions box;
   uint32_t h = NameHash(name);
   if (name == "Model\\Stage\\StageWall.x") {
+    // The walls and the ceiling only: a bottom would lie in the stage's floor and fight it.
     box.inward = true;
+    box.bottom = false;
     box.materials.push_back(MakeXMaterial(0.3f, 0.6f, 1.0f, 0.5f));
     return WriteXText(MakeBoxX(box));
   }

@@ -12,6 +12,7 @@
 #include "engine/effect.h"
 #include "tests/game/battle/stage/stage_fixture.h"
 #include "tests/support/effect_file_fixture.h"
+#include "tools/sampledata/dataset/dataset.h"
 
 namespace {
 
@@ -153,6 +154,74 @@ TEST_F(StageDraw, DarkeningFillsTheWindowAndDmfSceneDraws) {
   gfxtest::Rgba d = At(dark, floor.first, floor.second);
   EXPECT_NEAR(d.g, f.g * 63 / 255, 3) << d;
   EXPECT_NEAR(d.r, f.r * 63 / 255, 3) << d;
+}
+
+// The battle draws the arena's box translucently over the stage. Over every sample stage,
+// from a fighter's height: the box leaves the floor as it was, and lays its tint over the
+// whole of the stage's walls. A box face in the plane of the floor or of a wall would fight
+// it for the depth buffer and come through in jagged patches and stripes.
+TEST_F(StageDraw, ArenaBoxStaysClearOfTheFloorAndCoversTheWalls) {
+  Save("Model\\Stage\\StageWall.x", sampledata::MeshForEntry("Model\\Stage\\StageWall.x"));
+  ASSERT_TRUE(LoadXMeshFromFile("Model\\Stage\\StageWall.x", 0));
+  for (int index = 0; index < sampledata::kSampleStageCount; ++index) {
+    CStage* stage = Write(index);
+    ASSERT_TRUE(Load(stage));
+    // Only floor and walls: nothing standing in front of them.
+    for (uint32_t i = 0; stage->Objects && i < stage->ObjectCount; ++i) stage->Objects[i].Visible = 0;
+    const float hx = stage->HalfExtents.x, hy = stage->HalfExtents.y, hz = stage->HalfExtents.z;
+    auto frame = [&](const CVector3& eye, const CVector3& at, bool box) {
+      EXPECT_TRUE(BeginFrame());
+      Begin3D();
+      SetBlendMode(kBlendAlpha);
+      SetViewport(0, 0, 0, 0);
+      SetPerspective(60, -1, 0.1f, 20000, 0);
+      CVector3 up(0, 1, 0);
+      SetCameraLookAt(0, 1, &eye, &at, &up, 0);
+      stage->Draw(0, 2);
+      FlushDrawQueue();
+      if (box) {
+        SetBlendMode(kBlendAddAlpha);  // as the battle view draws it
+        EXPECT_TRUE(stage->DrawBox());
+        SetBlendMode(kBlendAlpha);
+      }
+      std::vector<uint8_t> f = Frame();
+      EndFrame();
+      return f;
+    };
+    // Of the world points, those on screen: how many the box changed and how many it left.
+    auto changed = [&](const std::vector<uint8_t>& without, const std::vector<uint8_t>& with,
+                       const std::vector<CVector3>& points, int* same) {
+      int moved = 0;
+      *same = 0;
+      for (const CVector3& p : points) {
+        auto s = Screen(p);
+        if (s.first < 0 || s.first >= kW || s.second < 0 || s.second >= kH) continue;
+        gfxtest::Rgba a = At(without, s.first, s.second), b = At(with, s.first, s.second);
+        (std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 6 ? moved : *same)++;
+      }
+      return moved;
+    };
+
+    // Looking down the arena from 4 above the floor: the floor well inside the walls.
+    CVector3 eye(0, -hy + 4, hz * 0.5f), at(0, -hy, -hz * 0.2f);
+    std::vector<uint8_t> plain = frame(eye, at, false), boxed = frame(eye, at, true);
+    std::vector<CVector3> floor;
+    for (int i = -10; i <= 10; ++i)
+      for (int j = 0; j < 10; ++j) floor.push_back(CVector3(hx * 0.08f * i, -hy, hz * (0.4f - 0.12f * j)));
+    int untouched = 0;
+    EXPECT_EQ(changed(plain, boxed, floor, &untouched), 0) << "stage " << index;
+    EXPECT_GT(untouched, 60) << "stage " << index;
+
+    // Across the arena at the far wall, low and at a slant, where stripes showed.
+    eye = CVector3(0.3f * hx, -hy + 6, 0.9f * hz), at = CVector3(-0.2f * hx, -hy + 2, -hz);
+    plain = frame(eye, at, false), boxed = frame(eye, at, true);
+    std::vector<CVector3> wall;
+    for (int i = -18; i <= 6; ++i)
+      for (int j = 1; j <= 7; ++j) wall.push_back(CVector3(hx * 0.05f * i, -hy + 0.5f * j, -hz));
+    int tinted = changed(plain, boxed, wall, &untouched);
+    EXPECT_EQ(untouched, 0) << "stage " << index;
+    EXPECT_GT(tinted, 100) << "stage " << index;
+  }
 }
 
 }  // namespace
