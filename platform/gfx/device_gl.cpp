@@ -67,6 +67,13 @@ struct Device {
   std::vector<uint8_t> presented;
   uint32_t presentedW = 0, presentedH = 0;
   bool keepPresented = false;
+
+  // Screen-space draws waiting to go to GL as one draw (see DrawPending).
+  struct Batch {
+    std::vector<uint8_t> bytes;
+    uint32_t type = 0, primitives = 0, stride = 0, draws = 0;
+  } batch;
+  bool batching = true;
 };
 
 Device g;
@@ -509,15 +516,98 @@ void AfterDraw(const char* where) {
   CheckGl(where);
 }
 
+// ---- batched screen-space draws ----
+// The 2D pass draws one quad at a time (sprites, text outlines, filled rectangles), each
+// with the states already current. Such draws of pre-transformed vertices wait in g.batch
+// and go to GL as one triangle list when something else comes: every call that changes a
+// state for real or touches GL draws the batch first, so it is drawn with exactly the
+// states its quads were made under, and in their order (GL rasterises the triangles of one
+// draw in order). Setting a state to the value it has keeps the batch.
+
+constexpr uint32_t kBatchBytes = 256u << 10;
+
+// Sends the waiting draws to GL. The caller holds the context.
+void DrawPending() {
+  Device::Batch& b = g.batch;
+  if (!b.draws) return;
+  b.draws = 0;
+  uint32_t n = VertexCount(b.type, b.primitives);
+  uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, b.bytes.data(), n * b.stride, b.stride);
+  if (BindAttributes(g.streamVbo, g.fvf, b.stride, 0)) {
+    PrepareDraw();
+    glDrawArrays(GlPrimitive(b.type), GLint(at / b.stride), GLsizei(n));
+    AfterDraw("DrawPrimitiveUP");
+  }
+  b.bytes.clear();
+}
+
+// Appends the triangles of a fan (as a list: 0 i i+1) or of a list to `out`.
+void AppendTriangles(std::vector<uint8_t>* out, uint32_t type, uint32_t count, const uint8_t* v,
+                     uint32_t stride) {
+  if (type == kPtTriangleList) {
+    out->insert(out->end(), v, v + size_t(count) * 3 * stride);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    for (uint32_t k : {0u, i + 1, i + 2}) out->insert(out->end(), v + size_t(k) * stride, v + size_t(k + 1) * stride);
+}
+
+// Whether a user-memory draw may wait in the batch: pre-transformed triangles through the
+// fixed-function programs (an effect program reads what its caller set in GL itself).
+bool Batchable(uint32_t type, uint32_t count, uint32_t stride) {
+  return g.batching && !g.program && (g.fvf & kFvfPositionMask) == kFvfXyzRhw &&
+         (type == kPtTriangleFan || type == kPtTriangleList) && uint64_t(count) * 3 * stride <= kBatchBytes;
+}
+
+// Adds the draw to the batch, drawing what waits first when the two cannot be one draw.
+void AddToBatch(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
+  Device::Batch& b = g.batch;
+  const uint8_t* v = static_cast<const uint8_t*>(vertices);
+  if (b.draws && (b.stride != stride || b.bytes.size() + uint64_t(count) * 3 * stride > kBatchBytes))
+    DrawPending();
+  if (!b.draws) {
+    // One draw alone goes to GL as it came.
+    b.bytes.assign(v, v + size_t(VertexCount(type, count)) * stride);
+    b.type = type;
+    b.primitives = count;
+    b.stride = stride;
+    b.draws = 1;
+    return;
+  }
+  if (b.type == kPtTriangleFan) {
+    std::vector<uint8_t> fan;
+    fan.swap(b.bytes);
+    AppendTriangles(&b.bytes, kPtTriangleFan, b.primitives, fan.data(), stride);
+    b.type = kPtTriangleList;
+  }
+  AppendTriangles(&b.bytes, type, count, v, stride);
+  b.primitives += count;
+  ++b.draws;
+}
+
+// True when this thread holds the context, taking it when it is free.
+bool HoldContext() {
+  if (!g.deviceUp) return false;
+  if (g_owner.load() == std::this_thread::get_id()) return true;
+  return AcquireContext();
+}
+
+// Called before a state that waiting draws read changes.
+void DrawBatch() {
+  if (g.batch.draws && HoldContext()) DrawPending();
+}
+
 }  // namespace
 
 // ---- shared helpers -----------------------------------------------------------------------
 
 bool Ready() {
-  if (!g.deviceUp) return false;
-  if (g_owner.load() == std::this_thread::get_id()) return true;
-  return AcquireContext();
+  if (!HoldContext()) return false;
+  DrawPending();
+  return true;
 }
+
+void DrawBatchedDraws() { DrawBatch(); }
 
 void CountCall() { g_calls.fetch_add(1, std::memory_order_relaxed); }
 
@@ -538,6 +628,8 @@ GLuint TargetFramebuffer(Texture* target) { return target ? target->fbo : 0; }
 
 void ForgetGlBindings() { ForgetBindings(); }
 
+void BindDeviceSampler(uint32_t unit) { glBindSampler(unit, unit < 2 ? g.samplers[unit] : 0); }
+
 // ---- test hooks ---------------------------------------------------------------------------
 
 void SetFailureHooks(const FailureHooks& hooks) { g_hooks = hooks; }
@@ -551,6 +643,10 @@ void SimulateDeviceLoss(uint32_t lostChecks) {
 }
 uint64_t GetStateCallCount() { return g_calls.load(); }
 void SetFixedFunctionSpecialisation(bool on) { SetFixedSpecialisation(on); }
+void SetDrawBatching(bool on) {
+  DrawBatch();
+  g.batching = on;
+}
 uint32_t TakeGlError() {
   if (Ready()) CheckGl("a call");
   return g_glError.exchange(0);
@@ -694,6 +790,7 @@ bool CreateDevice(DeviceType type, uint32_t vp, const PresentParams& params) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
   g.vboOffset = g.iboOffset = 0;
+  g.batch.draws = 0;
   ForgetBindings();
   glGenSamplers(2, g.samplers);
   glBindSampler(0, g.samplers[0]);
@@ -718,6 +815,7 @@ void ReleaseDevice() {
     glDeleteVertexArrays(1, &g.vao);
     glDeleteSamplers(2, g.samplers);
   }
+  g.batch.draws = 0;  // nothing waits for a context that is gone
   g.vao = g.streamVbo = g.streamIbo = 0;
   g.samplers[0] = g.samplers[1] = 0;
   SDL_GL_MakeCurrent(g.window, nullptr);
@@ -782,6 +880,7 @@ bool BeginScene() {
 
 bool EndScene() {
   if (!g.deviceUp || !g.inScene) return false;
+  DrawBatch();
   g.inScene = false;
   return true;
 }
@@ -865,8 +964,9 @@ bool SetViewport(const Viewport& vp) {
   if (vp.width == 0 || vp.height == 0 || uint64_t(vp.x) + vp.width > TargetWidth() ||
       uint64_t(vp.y) + vp.height > TargetHeight() || vp.minZ < 0 || vp.maxZ > 1 || vp.minZ > vp.maxZ)
     return false;
+  if (std::memcmp(&g.vp, &vp, sizeof vp) != 0) DrawBatch();
   g.vp = vp;
-  if (Ready()) ApplyViewport();
+  if (HoldContext()) ApplyViewport();
   return true;
 }
 
@@ -877,6 +977,7 @@ Viewport GetViewport() { return g.vp; }
 void SetRenderState(uint32_t state, uint32_t value) {
   if (state >= kRsCount) return;
   if (g.rs[state] != value) {
+    DrawBatch();
     g.rs[state] = value;
     switch (state) {
       case kRsAmbient: TouchFixedGroup(kFixedLights); break;
@@ -887,7 +988,8 @@ void SetRenderState(uint32_t state, uint32_t value) {
       default: break;  // the others choose the program, read at every draw
     }
   }
-  if (Ready()) {
+  // The same value again keeps waiting draws: GL already has it.
+  if (HoldContext()) {
     ApplyGlState(state);
     CountCall();
   }
@@ -897,6 +999,7 @@ uint32_t GetRenderState(uint32_t state) { return state < kRsCount ? g.rs[state] 
 
 void SetTextureStageState(uint32_t stage, uint32_t state, uint32_t value) {
   if (stage >= 2 || state >= 8) return;
+  if (g.tss[stage][state] != value) DrawBatch();
   g.tss[stage][state] = value;
   CountCall();
 }
@@ -907,8 +1010,9 @@ uint32_t GetTextureStageState(uint32_t stage, uint32_t state) {
 
 void SetSamplerState(uint32_t sampler, uint32_t state, uint32_t value) {
   if (sampler >= 2 || state >= 8) return;
+  if (g.samp[sampler][state] != value) DrawBatch();
   g.samp[sampler][state] = value;
-  if (Ready()) ApplySampler(sampler);
+  if (HoldContext()) ApplySampler(sampler);
   CountCall();
 }
 
@@ -920,6 +1024,7 @@ uint32_t GetSamplerState(uint32_t sampler, uint32_t state) {
 // every frame its view); the uniforms are only sent again after a real change.
 static void SetMatrixIfChanged(Matrix* slot, const Matrix& m) {
   if (std::memcmp(slot, &m, sizeof m) == 0) return;
+  DrawBatch();
   *slot = m;
   TouchFixedGroup(kFixedTransforms);
 }
@@ -945,6 +1050,7 @@ Matrix GetTransform(uint32_t type) {
 
 bool SetLight(uint32_t index, const Light& light) {
   if (index >= kMaxLights) return false;
+  if (std::memcmp(&g.lights[index], &light, sizeof light) != 0) DrawBatch();
   g.lights[index] = light;
   TouchFixedGroup(kFixedLights);
   CountCall();
@@ -953,7 +1059,10 @@ bool SetLight(uint32_t index, const Light& light) {
 
 bool LightEnable(uint32_t index, bool enable) {
   if (index >= kMaxLights) return false;
-  if (g.lightOn[index] != enable) TouchFixedGroup(kFixedLights);
+  if (g.lightOn[index] != enable) {
+    DrawBatch();
+    TouchFixedGroup(kFixedLights);
+  }
   g.lightOn[index] = enable;
   CountCall();
   return true;
@@ -962,7 +1071,10 @@ bool LightEnable(uint32_t index, bool enable) {
 bool GetLightEnable(uint32_t index) { return index < kMaxLights && g.lightOn[index]; }
 
 void SetMaterial(const Material& m) {
-  if (std::memcmp(&g.material, &m, sizeof m) != 0) TouchFixedGroup(kFixedMaterial);
+  if (std::memcmp(&g.material, &m, sizeof m) != 0) {
+    DrawBatch();
+    TouchFixedGroup(kFixedMaterial);
+  }
   g.material = m;
   CountCall();
 }
@@ -970,12 +1082,17 @@ void SetMaterial(const Material& m) {
 Material GetMaterial() { return g.material; }
 
 void SetTexture(uint32_t stage, Texture* tex) {
-  if (stage < 2) g.textures[stage] = tex;
+  if (stage >= 2) return;
+  if (g.textures[stage] != tex) DrawBatch();
+  g.textures[stage] = tex;
 }
 
 Texture* GetTexture(uint32_t stage) { return stage < 2 ? g.textures[stage] : nullptr; }
 
-void SetFvf(uint32_t fvf) { g.fvf = fvf; }
+void SetFvf(uint32_t fvf) {
+  if (g.fvf != fvf) DrawBatch();
+  g.fvf = fvf;
+}
 uint32_t GetFvf() { return g.fvf; }
 
 uint32_t FvfSize(uint32_t fvf) {
@@ -995,6 +1112,7 @@ uint32_t FvfSize(uint32_t fvf) {
 }
 
 void SetProgram(uint32_t program) {
+  DrawBatch();  // even for the same program: the caller may have set GL state for it
   g.program = program;
   // The caller may have bound its program and set its uniforms itself.
   g.usedProgram = ~0u;
@@ -1024,8 +1142,14 @@ uint32_t VertexCount(uint32_t type, uint32_t n) {
 
 bool DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32_t stride) {
   uint32_t n = VertexCount(type, count);
-  if (!Ready() || !n || !vertices || !stride || GlPrimitive(type) == GL_INVALID_ENUM) return false;
+  if (!HoldContext() || !n || !vertices || !stride || GlPrimitive(type) == GL_INVALID_ENUM) return false;
   if (!FvfSize(g.fvf) || uint64_t(n) * stride > kStreamBytes) return false;
+  if (Batchable(type, count, stride)) {
+    AddToBatch(type, count, vertices, stride);
+    g.stream = nullptr;
+    return true;
+  }
+  DrawPending();
   uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, vertices, n * stride, stride);
   if (!BindAttributes(g.streamVbo, g.fvf, stride, 0)) return false;
   g.stream = nullptr;  // the user-memory draw replaces the stream, as on the original
@@ -1130,6 +1254,7 @@ Texture* GetRenderTarget() { return g.target; }
 // Internal accessors for resources_gl.cpp.
 Texture* CurrentTargetForResources() { return g.target; }
 void ForgetTexture(Texture* tex) {
+  DrawBatch();
   for (auto& t : g.textures)
     if (t == tex) t = nullptr;
   if (g.target == tex) {
@@ -1165,6 +1290,7 @@ bool AcquireContext() {
 void ReleaseContext() {
   std::lock_guard<std::mutex> lock(g_ownerMutex);
   if (g_owner.load() != std::this_thread::get_id()) return;
+  if (g.deviceUp) DrawPending();
   glFlush();
   SDL_GL_MakeCurrent(g.window, nullptr);
   g_owner.store(std::thread::id());

@@ -361,6 +361,7 @@ Pass* ActivePass(Effect* fx) {
 void Upload(Effect* fx, int index) {
   Pass* pass = ActivePass(fx);
   if (!pass) return;
+  DrawBatchedDraws();
   GLint loc = pass->locations[index];
   Param& p = fx->params[index];
   if (p.type == kPTexture) {
@@ -484,6 +485,7 @@ bool BeginPass(Effect* fx, uint32_t index) {
   if (!fx || !fx->begun || fx->activePass >= 0) return false;
   Technique& t = fx->techniques[fx->current];
   if (index >= t.passes.size()) return false;
+  DrawBatchedDraws();
   fx->activePass = int(index);
   Pass& p = t.passes[index];
   fx->savedStates.clear();
@@ -511,10 +513,11 @@ bool CommitChanges(Effect* fx) { return fx && fx->activePass >= 0; }
 
 bool EndPass(Effect* fx) {
   if (!fx || fx->activePass < 0) return false;
+  DrawBatchedDraws();
   for (auto it = fx->savedStates.rbegin(); it != fx->savedStates.rend(); ++it) SetRenderState(it->first, it->second);
   fx->savedStates.clear();
   for (const Param& p : fx->params)
-    if (p.type == kPTexture) glBindSampler(p.unit, 0);
+    if (p.type == kPTexture) BindDeviceSampler(p.unit);
   fx->activePass = -1;
   return true;
 }

@@ -226,11 +226,15 @@ void SetShaderVersionOverride(uint32_t vertexVersion, uint32_t pixelVersion);
 // reset. Display-mode changes go through the same reset path without a loss.
 void SimulateDeviceLoss(uint32_t lostChecks);
 // Counts every render state, blend and draw call that reaches GL; tests watch it for
-// redundant work.
+// redundant work. Screen-space draws that went to GL together count once.
 uint64_t GetStateCallCount();
 // Fixed-function draws go through programs specialised per state (the default), or with
 // false through the one general program, so that tests can compare the two.
 void SetFixedFunctionSpecialisation(bool on);
+// Consecutive user-memory draws of pre-transformed triangles (fans and lists) under the
+// same states wait and go to GL as one draw (the default), or with false each at once, so
+// that tests can compare the two.
+void SetDrawBatching(bool on);
 // The first GL error since the last call (0 for none). Debug builds check after every draw
 // and also print the error once to standard error.
 uint32_t TakeGlError();

@@ -45,8 +45,11 @@ struct IndexBuffer {
 };
 
 // Called at the top of every call that touches GL: the device exists and this thread holds
-// (or has just taken) the context.
+// (or has just taken) the context. Draws waiting in the screen-space batch go to GL first.
 bool Ready();
+// Draws what waits in the screen-space batch, for code that is about to change GL state
+// behind the device's back (effects bind their samplers and programs themselves).
+void DrawBatchedDraws();
 void CountCall();
 void CheckGl(const char* where);
 
@@ -57,6 +60,9 @@ bool IsDxt(uint32_t format);
 void ConvertToRgba(uint32_t format, const uint8_t* src, uint32_t count, uint8_t* rgba);
 void ConvertFromRgba(uint32_t format, const uint8_t* rgba, uint32_t count, uint8_t* dst);
 
+// Gives a texture unit the device's own sampler back (none past the device's two stages),
+// after an effect pass bound its own.
+void BindDeviceSampler(uint32_t unit);
 // Effects let go of a texture that is being released (they do not own their textures).
 void ForgetTextureInEffects(Texture* tex);
 

@@ -1,6 +1,8 @@
 // Pixel tests of the Direct3D conventions kept above the GL backend.
 #include <cmath>
+#include <string>
 
+#include "platform/gfx/effect.h"
 #include "support/gfx_test_device.h"
 
 namespace {
@@ -478,6 +480,39 @@ TEST_F(Sampling, LinearFilterBlendsAndMipLevelsAreChosenBySize) {
   Sprite(50, 0, 51, 1);
   gfxtest::Rgba p = Pixel(50, 0);
   EXPECT_FALSE(Near(p, 0, 0, 255)) << p;
+  ReleaseTexture(t);
+}
+
+// An effect samples through its own sampler objects; once its pass ends, the device's
+// point filtering holds again for the fixed pipeline.
+TEST_F(Sampling, AnEffectPassLeavesTheDeviceSamplingAsItWas) {
+  static const char kSource[] =
+      "param texture g_Tex\nsampler g_Tex filter=linear\ntechnique T\npass\n"
+      "vertex <<<\nvoid main() { gl_Position = VornScreenToClip(a_Position); v_FogFactor = 1.0; }\n>>>\n"
+      "fragment <<<\nvoid main() { o_Colour = texture(g_Tex, vec2(0.5)); }\n>>>\n";
+  std::string errors;
+  Effect* fx = CreateEffect(kSource, sizeof kSource - 1, &errors);
+  ASSERT_NE(fx, nullptr) << errors;
+  Texture* t = CreateTexture(4, 4, 1, 0, kFmtX8R8G8B8, kPoolManaged);
+  ASSERT_NE(t, nullptr);
+  uint8_t l0[4 * 4 * 4] = {};  // left half black, right half white
+  for (int y = 0; y < 4; ++y)
+    for (int x = 2; x < 4; ++x)
+      for (int c = 0; c < 4; ++c) l0[(y * 4 + x) * 4 + c] = 255;
+  ASSERT_TRUE(UpdateTextureLevelRgba(t, 0, l0));
+  ASSERT_TRUE(SetTextureParam(fx, "g_Tex", t));
+  SetTexture(0, t);
+  Clear(0xFFFF00FF);
+  uint32_t passes = 0;
+  ASSERT_TRUE(Begin(fx, &passes, 0));
+  ASSERT_TRUE(BeginPass(fx, 0));
+  Sprite(40, 0, 48, 8);
+  EXPECT_TRUE(EndPass(fx));
+  EXPECT_TRUE(End(fx));
+  Sprite(0, 0, 32, 32);  // magnified 8x: a hard edge between texel columns 1 and 2
+  EXPECT_TRUE(Near(Pixel(15, 10), 0, 0, 0)) << Pixel(15, 10);
+  EXPECT_TRUE(Near(Pixel(16, 10), 255, 255, 255)) << Pixel(16, 10);
+  ReleaseEffect(fx);
   ReleaseTexture(t);
 }
 
