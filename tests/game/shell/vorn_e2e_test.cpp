@@ -463,14 +463,14 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
         << c.name << ": " << NoWindow(vorn.pid, log);
     // The loader's message comes while the loading screen waits for the loads: the key
     // prompt cannot come before it is confirmed, the program's own message not before the key.
-    if (c.loaderMessage) ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name << ": no message from the loader";
+    if (c.loaderMessage) { ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name << ": no message from the loader"; }
     if (c.promptFirst) {
       ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name << ReadFile(log);
       EXPECT_EQ(FindWindowByName(x, u8"错误 "), "") << c.name << ": a message before the key";
       PressGameKey(x, ids[0]);
     }
     ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name;
-    if (!c.promptFirst) EXPECT_FALSE(ShowsSheet(x, ids[0])) << c.name << ": the loading screen was shown";
+    if (!c.promptFirst) { EXPECT_FALSE(ShowsSheet(x, ids[0])) << c.name << ": the loading screen was shown"; }
     int status = XvfbSession::WaitExit(vorn.pid, 30000);
     ASSERT_NE(status, XvfbSession::kTimedOut) << c.name;
     ASSERT_TRUE(WIFEXITED(status)) << c.name;

@@ -93,7 +93,7 @@ class DataSetTest : public ::testing::Test {
     started_ = true;
     // The window enters the program's folder; the game's paths are relative to the data.
     fs::current_path(dataDir);
-    if (openPacks) ASSERT_TRUE(OpenPackFiles());
+    if (openPacks) { ASSERT_TRUE(OpenPackFiles()); }
   }
 
   void TearDown() override {
@@ -191,7 +191,7 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
   for (const Fixed& f : fixed) {
     PreloadRow row{f.kind, kPackGameData, f.slot, f.voices, f.name};
     EXPECT_EQ(SlotName(row), f.name);
-    if (f.kind == kPreloadSound) EXPECT_EQ(GetSoundSlot(f.slot)->voiceCount, f.voices);
+    if (f.kind == kPreloadSound) { EXPECT_EQ(GetSoundSlot(f.slot)->voiceCount, f.voices); }
   }
 
   // Left for the scenes: textures 1 and 3-16, sounds 1, 3-7 and 100; texture 0 is the start-up's.
@@ -396,7 +396,9 @@ TEST(DataSetSheets, TheSheetsCarryTheirWordsAndAreWrittenForViewing) {
   }
   // Every labelled rectangle of the console sheet shows its words.
   for (size_t i = 0; i < kConsoleSheetRectCount; ++i)
-    if (kConsoleSheetRects[i].label) EXPECT_GT(InkInside(sheets[3].canvas, kConsoleSheetRects[i]), 4) << kConsoleSheetRects[i].label;
+    if (kConsoleSheetRects[i].label) {
+      EXPECT_GT(InkInside(sheets[3].canvas, kConsoleSheetRects[i]), 4) << kConsoleSheetRects[i].label;
+    }
   // Title items and the loading strip: words inside, not just the frame.
   const LabelledRect story{762, 300, 984, 350, "Story", 0xFF2050A0};
   const LabelledRect quitLit{857, 250, 955, 300, "Quit", 0xFFFFD040};

@@ -379,7 +379,7 @@ TEST_F(AiCommandTest, CycleKeepsToItsAnchor) {
   EXPECT_GT(seen[kAiDescend], 0u);
   EXPECT_GT(seen[kAiStand], 0u);
   for (uint32_t c = 0; c < kAiCommandCount; ++c)
-    if (c != kAiRise && c != kAiDescend && c != kAiStand) EXPECT_EQ(seen[c], 0u) << c;
+    if (c != kAiRise && c != kAiDescend && c != kAiStand) { EXPECT_EQ(seen[c], 0u) << c; }
   // The steps: 0 descends, 1 with an even roll jumps to 3 (rise), an odd one advances.
   a_->Status.Position = a_->Status.AnchorPoint;
   a_->CommandTimer = 12;

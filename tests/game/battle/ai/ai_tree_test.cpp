@@ -94,9 +94,9 @@ class AiTreeTest : public AiTest {
     EXPECT_EQ(Unread(), 1u) << "rolls drawn";
     EXPECT_EQ(a->Command, row.want.command < 0 ? row.command : uint32_t(row.want.command));
     EXPECT_EQ(a->Status.ActionState, row.want.state);
-    if (!std::isnan(row.want.angle)) EXPECT_EQ(a->Status.ActionAngle, row.want.angle);
-    if (row.want.next >= 0) EXPECT_EQ(a->Status.NextAction, row.want.next);
-    if (row.want.attack >= 0) EXPECT_EQ(a->Status.AttackIndex, row.want.attack);
+    if (!std::isnan(row.want.angle)) { EXPECT_EQ(a->Status.ActionAngle, row.want.angle); }
+    if (row.want.next >= 0) { EXPECT_EQ(a->Status.NextAction, row.want.next); }
+    if (row.want.attack >= 0) { EXPECT_EQ(a->Status.AttackIndex, row.want.attack); }
     for (CChara* f : fighters_) {
       f->Destroy();
       delete f;
@@ -493,7 +493,7 @@ TEST_F(AiTreeTest, ChooseCommandPicksTheTreeByNearnessAndProfile) {
     a->Command = kAiStand;
     Script({c.roll, 0, kSentinel});
     a->ChooseCommand(&stage.stage);
-    if (c.want.command >= 0) EXPECT_EQ(a->Command, uint32_t(c.want.command));
+    if (c.want.command >= 0) { EXPECT_EQ(a->Command, uint32_t(c.want.command)); }
     EXPECT_EQ(a->Status.ActionState, c.want.state);
     for (CChara* f : fighters_) {
       f->Destroy();

@@ -273,10 +273,10 @@ TEST_F(ShotTest, EveryTypeSetsUpItsEffectsTrailAndReport) {
     EXPECT_EQ(s->Alpha, alphaZero ? 0 : 255);
 
     std::string scale = row.scale;
-    if (!scale.empty() && scale != "charge") EXPECT_NEAR(s->Velocity.Length(), std::stof(scale), 0.01f);
-    if (scale.empty() && id != 72) EXPECT_TRUE(Near(s->Velocity, dir));
-    if (id == 72) EXPECT_TRUE(Near(s->Velocity, dir - CVector3(0, 1.5f, 0)));
-    if (id == 64) EXPECT_TRUE(Near(*s->Effect[0]->GetDirection(), owner->Status.Rotation));
+    if (!scale.empty() && scale != "charge") { EXPECT_NEAR(s->Velocity.Length(), std::stof(scale), 0.01f); }
+    if (scale.empty() && id != 72) { EXPECT_TRUE(Near(s->Velocity, dir)); }
+    if (id == 72) { EXPECT_TRUE(Near(s->Velocity, dir - CVector3(0, 1.5f, 0))); }
+    if (id == 64) { EXPECT_TRUE(Near(*s->Effect[0]->GetDirection(), owner->Status.Rotation)); }
     s->Destroy();
     DestroyAllEffects();
   }
@@ -304,12 +304,12 @@ TEST_F(ShotTest, ChargeRulesAtTheirEdges) {
     SCOPED_TRACE("type " + std::to_string(c.id) + " power " + std::to_string(c.power));
     CShot* s = SpawnShot(nullptr, &dir, c.power, c.id, nullptr, nullptr, -1);
     ASSERT_NE(s, nullptr);
-    if (c.length > 0) EXPECT_NEAR(s->Velocity.Length(), c.length, 0.01f);
+    if (c.length > 0) { EXPECT_NEAR(s->Velocity.Length(), c.length, 0.01f); }
     EXPECT_EQ(s->Type.HitsPerTarget, c.hits);
     EXPECT_NEAR(s->Type.Lifetime, c.lifetime, 1e-4f);
     EXPECT_EQ(s->Type.Damage, c.damage);
-    if (c.id == 100) EXPECT_FLOAT_EQ(s->Type.Knock, c.power);
-    if (c.id == 25) EXPECT_EQ(EffectSlot(s->Effect[0]), c.power >= 1.0f ? 147 : 146);
+    if (c.id == 100) { EXPECT_FLOAT_EQ(s->Type.Knock, c.power); }
+    if (c.id == 25) { EXPECT_EQ(EffectSlot(s->Effect[0]), c.power >= 1.0f ? 147 : 146); }
     s->Destroy();
   }
   // Powers from a peer's message out of any sensible range stay bounded.

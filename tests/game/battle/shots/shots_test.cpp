@@ -290,7 +290,7 @@ TEST_F(ShotTest, BeamsGrowToTheirLengthThenThin) {
     s->Update();
     ++frames;
     EXPECT_LE(s->Step.Length(), 650.0f + 1e-3f);
-    if (frames == 1) EXPECT_NEAR(s->Step.Length(), 800 * GetFrameSeconds(), 1e-3f);
+    if (frames == 1) { EXPECT_NEAR(s->Step.Length(), 800 * GetFrameSeconds(), 1e-3f); }
   }
   EXPECT_TRUE(s->Step.x == 650.0f);
   int thinning = 0;
@@ -300,7 +300,7 @@ TEST_F(ShotTest, BeamsGrowToTheirLengthThenThin) {
     float r = s->Type.Radius;
     s->Update();
     ++thinning;
-    if (ShotEchoes().empty()) EXPECT_NEAR(r - s->Type.Radius, 10 * GetFrameSeconds(), 1e-4f);
+    if (ShotEchoes().empty()) { EXPECT_NEAR(r - s->Type.Radius, 10 * GetFrameSeconds(), 1e-4f); }
   }
   EXPECT_EQ(ShotEchoes()[0].what, "destroy");
   EXPECT_NEAR(thinning * 0.017f, 0.2f, 0.02f);
@@ -659,7 +659,7 @@ TEST_F(ShotTest, ScatterPlacesShotsApartByRule) {
       EXPECT_GE((shots[i]->Position - b->Status.Position).Length(), 65.0f);
       for (size_t j = 0; j < i; ++j) EXPECT_GE((shots[i]->Position - shots[j]->Position).Length(), 65.0f);
     }
-    if (rule >= 3) EXPECT_EQ(types, (std::set<int>{110, 111}));
+    if (rule >= 3) { EXPECT_EQ(types, (std::set<int>{110, 111})); }
     ClearShots();
   }
   ScatterPlacedShots(&stage, charas, 4, 5, 110);

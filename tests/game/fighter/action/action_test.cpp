@@ -107,9 +107,9 @@ TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
     EXPECT_NE(Step(c), 0) << r.name;
     EXPECT_EQ(c->Status.ActionState, r.state) << r.name;
     EXPECT_EQ(c->Status.NextAction, r.queue) << r.name;
-    if (r.entry >= 0) EXPECT_EQ(c->Animation, c->Motion[r.entry]) << r.name;
-    if (r.ended == 1 && r.state == 1) EXPECT_FLOAT_EQ(c->Status.Magic, magicBefore - c->ShotCost) << r.name;
-    if (r.state == 21) EXPECT_FLOAT_EQ(c->Status.AttackHoldTime, 0.4f) << r.name;
+    if (r.entry >= 0) { EXPECT_EQ(c->Animation, c->Motion[r.entry]) << r.name; }
+    if (r.ended == 1 && r.state == 1) { EXPECT_FLOAT_EQ(c->Status.Magic, magicBefore - c->ShotCost) << r.name; }
+    if (r.state == 21) { EXPECT_FLOAT_EQ(c->Status.AttackHoldTime, 0.4f) << r.name; }
   }
 }
 
@@ -516,7 +516,7 @@ TEST_F(ActionTest, MatchEndPoseByTeam) {
       if (fightertest::Echoes()[i].what == "PlayVoice" && fightertest::Echoes()[i].args[2] == 0)
         voice = fightertest::Echoes()[i].args[0];
     EXPECT_EQ(voice, r.voice) << r.name;
-    if (r.result) EXPECT_EQ(c->StartMatchEndPose(r.winner), 0) << r.name << ": already posing";
+    if (r.result) { EXPECT_EQ(c->StartMatchEndPose(r.winner), 0) << r.name << ": already posing"; }
   }
 }
 

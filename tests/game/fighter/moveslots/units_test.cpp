@@ -94,8 +94,8 @@ TEST_F(UnitTest, TravelRampsUpAndArrivesWithoutOvershoot) {
     const float ramp = t * 1.6f < 1.0f ? t * 1.6f : 1.0f;
     EXPECT_NEAR((u.Position - before).Length(), 20.0f * kDt * ramp, 1e-4f) << "frame " << k;
     // Full speed from 0.625 s after the order, not before.
-    if (k == 36) EXPECT_LT((u.Position - before).Length(), 20.0f * kDt * 0.99f);
-    if (k == 37) EXPECT_NEAR((u.Position - before).Length(), 20.0f * kDt, 1e-5f);
+    if (k == 36) { EXPECT_LT((u.Position - before).Length(), 20.0f * kDt * 0.99f); }
+    if (k == 37) { EXPECT_NEAR((u.Position - before).Length(), 20.0f * kDt, 1e-5f); }
   }
   // The unit faces where it goes; its muzzle is 5 ahead.
   EXPECT_NEAR(u.MuzzlePoint.z - u.Position.z, -5.0f, 1e-3f);

@@ -86,7 +86,7 @@ class VersusFlowTest : public ::testing::Test {
     ASSERT_TRUE(Until(kVersusIntro, 5, 200));
     EXPECT_TRUE(IsSoundVoicePlaying(uint16_t(kFirstGoCall + r), 0)) << "the go call matches the ready call";
     for (uint16_t k = 0; k < 16; ++k)
-      if (k != r) EXPECT_FALSE(IsSoundVoicePlaying(uint16_t(kFirstGoCall + k), 0)) << k;
+      if (k != r) { EXPECT_FALSE(IsSoundVoicePlaying(uint16_t(kFirstGoCall + k), 0)) << k; }
     ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusBattle; }, 60));
     EXPECT_EQ(g_VersusOverlayFade, 0);
   }

@@ -41,8 +41,8 @@ TEST_F(ContactTest, ClashTable) {
     EXPECT_EQ(a->HitShot(b, r.host), r.bits);
     EXPECT_EQ(Alive(a), r.aAlive);
     EXPECT_EQ(Alive(b), r.bAlive);
-    if (r.aAlive) EXPECT_EQ(a->Type.Damage, r.aDamage);
-    if (r.bAlive) EXPECT_EQ(b->Type.Damage, r.bDamage);
+    if (r.aAlive) { EXPECT_EQ(a->Type.Damage, r.aDamage); }
+    if (r.bAlive) { EXPECT_EQ(b->Type.Damage, r.bDamage); }
     if (!r.host) {
       // Worn out on a client: it stops touching and waits for the host's word.
       EXPECT_EQ(a->Type.Radius, 0.0f);
