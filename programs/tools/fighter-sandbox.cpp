@@ -38,6 +38,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
+#include "programs/tools/tool_scene.h"
 #include "services/input.h"
 #include "services/sound.h"
 #include "tools/sampledata/console_sheet.h"
@@ -103,16 +104,6 @@ bool MakeMeshes() {
   return LoadXMeshFromFile("Mesh\\Wall.x", kWallMesh) && LoadXMeshFromFile("Mesh\\Floor.x", kFloorMesh);
 }
 
-bool LoadEffectFile() {
-  if (!sampledata::WritePack("Shaders.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, nullptr))
-    return false;
-  CPackFile pack;
-  if (!pack.Open("Shaders.gdp") || !LoadShaderFromPack(&pack, sampledata::kEffectFileName, 0)) return false;
-  SelectSkinShader(0);
-  SetSkinningMethod(4);
-  return true;
-}
-
 // The floor as the collision code sees it: two triangles facing up at the arena's bottom.
 void MakeFloor(CStage* stage) {
   const float x = kArena.x, y = -kArena.y, z = kArena.z;
@@ -132,24 +123,6 @@ void FreeFloor(CStage* stage) {
   delete[] stage->GetCollisionTriangles()->indices;
   *stage->GetCollisionVertices() = MeshPositions{};
   *stage->GetCollisionTriangles() = MeshIndices{};
-}
-
-// What each 3D scene gives the effect file: the view, the projection and the light.
-void SetSceneShaderGlobals(const CVector3& lightDir) {
-  gfx::Effect* fx = GetShader(0);
-  if (!fx) return;
-  gfx::Matrix v = gfx::GetTransform(gfx::kTsView), p = gfx::GetTransform(gfx::kTsProjection);
-  CMatrix view, proj;
-  std::memcpy(&view.m[0][0], &v.m[0][0], 64);
-  std::memcpy(&proj.m[0][0], &p.m[0][0], 64);
-  CMatrix vp = view * proj;
-  gfx::Matrix out;
-  std::memcpy(&out.m[0][0], &vp.m[0][0], 64);
-  gfx::SetMatrix(fx, "g_ViewProj", out);
-  gfx::SetFloatArray(fx, "g_LightDir", &lightDir.x, 3);
-  const float white[4] = {1, 1, 1, 1}, ambient[4] = {0.35f, 0.35f, 0.35f, 1};
-  gfx::SetVector(fx, "g_LightDiffuse", white);
-  gfx::SetVector(fx, "g_MaterialAmbient", ambient);
 }
 
 struct Phase {
@@ -245,7 +218,7 @@ void DrawView(const View& v, CChara** all, CStage* stage, const CVector3& lightD
   SetPerspective(60, float(w) / float(h), 0.1f, 1000.0f, 0);
   Begin3D();
   SetCameraLookAt(0, 1, &v.rig->Eye, &v.rig->LookAt, &v.rig->Up, 0);
-  SetSceneShaderGlobals(lightDir);
+  toolscene::SetSceneShaderGlobals(lightDir, 0.35f);
   SetEffectShaderGlobals();
   CMatrix floorAt;
   floorAt.SetTranslationf(0, -kArena.y - 0.05f, 0);
@@ -349,7 +322,7 @@ int Run(const std::string& outDir) {
   plat::UseMemorySoundOutput(false);
   InitSound(nullptr, false, 136);
   const bool keyboard = InitInput(g_App);
-  if (!LoadEffectFile() || !MakeTextures() || !MakeMeshes() || !InitShots()) {
+  if (!toolscene::LoadEffectFile() || !MakeTextures() || !MakeMeshes() || !InitShots()) {
     std::fprintf(stderr, "fighter-sandbox: the set-up failed\n");
     return 1;
   }
@@ -416,7 +389,7 @@ int Run(const std::string& outDir) {
       SetCameraLookAt(0, 1, &eye, &at, &up, 0);
       SetPerspective(60, -1, 0.1f, 1000.0f, 0);
       SetViewport(0, 0, 0, 0);
-      SetSceneShaderGlobals(lightDir);
+      toolscene::SetSceneShaderGlobals(lightDir, 0.35f);
       CMatrix floorAt;
       floorAt.SetTranslationf(0, -kArena.y - 0.05f, 0);
       SetBlendMode(kBlendOpaque);

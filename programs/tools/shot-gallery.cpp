@@ -33,6 +33,7 @@
 #include "platform/gfx/gfx.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
+#include "programs/tools/tool_scene.h"
 #include "tools/sampledata/console_sheet.h"
 #include "tools/sampledata/dds_writer.h"
 #include "tools/sampledata/effect_file.h"
@@ -114,33 +115,6 @@ bool MakeModels() {
   return true;
 }
 
-bool LoadEffectFile() {
-  if (!sampledata::WritePack("Shaders.gdp", {{sampledata::kEffectFileName, sampledata::EffectFileText()}}, nullptr))
-    return false;
-  CPackFile pack;
-  if (!pack.Open("Shaders.gdp") || !LoadShaderFromPack(&pack, sampledata::kEffectFileName, 0)) return false;
-  SelectSkinShader(0);
-  SetSkinningMethod(4);
-  return true;
-}
-
-void SetSceneShaderGlobals(const CVector3& lightDir) {
-  gfx::Effect* fx = GetShader(0);
-  if (!fx) return;
-  gfx::Matrix v = gfx::GetTransform(gfx::kTsView), p = gfx::GetTransform(gfx::kTsProjection);
-  CMatrix view, proj;
-  std::memcpy(&view.m[0][0], &v.m[0][0], 64);
-  std::memcpy(&proj.m[0][0], &p.m[0][0], 64);
-  CMatrix vp = view * proj;
-  gfx::Matrix out;
-  std::memcpy(&out.m[0][0], &vp.m[0][0], 64);
-  gfx::SetMatrix(fx, "g_ViewProj", out);
-  gfx::SetFloatArray(fx, "g_LightDir", &lightDir.x, 3);
-  const float white[4] = {1, 1, 1, 1}, ambient[4] = {0.4f, 0.4f, 0.4f, 1};
-  gfx::SetVector(fx, "g_LightDiffuse", white);
-  gfx::SetVector(fx, "g_MaterialAmbient", ambient);
-}
-
 CVector3 Column(int i, float y = 0.0f) { return CVector3((float(i) - 4.0f) * kColumnUnits, y, 0.0f); }
 
 // A trail falling from above onto `head`: its points run up from the head one unit apart.
@@ -171,7 +145,7 @@ void DrawArena() {
 void DrawScene(const CVector3& lightDir) {
   SetCameraLookAt(0, 1, &kEye, &kLookAt, &kUp, 0);
   SetPerspective(60, -1, 0.1f, 1000.0f, 0);
-  SetSceneShaderGlobals(lightDir);
+  toolscene::SetSceneShaderGlobals(lightDir, 0.4f);
   Begin3D();
   DrawArena();
   SetBlendMode(kBlendAlpha);
@@ -184,7 +158,7 @@ int Run(const std::string& outDir) {
   plat::SetMessageBoxHook([](const char* text, const char*) { std::fprintf(stderr, "%s\n", text); });
   if (!g_App.CreateMainWindow(nullptr, "shot-gallery", kWidth, kHeight, 101, plat::DefaultWindowProc)) return 1;
   if (!InitGraphics(&g_App, 0, 0, 0)) return 1;
-  bool ok = LoadEffectFile() && InitEffects() && InitShots() && MakeArena() && MakeModels();
+  bool ok = toolscene::LoadEffectFile() && InitEffects() && InitShots() && MakeArena() && MakeModels();
   // The meshes and pictures the rows of the drawn shots name, each of its own colour.
   ok = ok && MakeMesh(9, 1.2f, 1.2f, 1.2f, 1.0f, 0.15f, 0.15f);          // kind 0: red
   ok = ok && MakeMesh(1, 0.5f, 0.5f, 0.5f, 0.2f, 1.0f, 0.2f, -0.5f);     // beam: green

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,3 +121,22 @@ class XvfbSession {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// Ends a program a test started if the test fails before the program ends by itself.
+struct ProcessGuard {
+  pid_t pid = -1;
+  ~ProcessGuard() {
+    if (pid > 0 && XvfbSession::WaitExit(pid, 0) == XvfbSession::kTimedOut) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// The whole of a file, such as what a program wrote to its standard error; empty when missing.
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}

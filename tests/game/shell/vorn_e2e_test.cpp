@@ -41,17 +41,6 @@ namespace {
 
 const char kTitle[] = "Vorn -Quillmoot- ";
 
-// Ends a program the test started if the test fails before it ends by itself.
-struct ProcessGuard {
-  pid_t pid;
-  ~ProcessGuard() {
-    if (pid > 0 && XvfbSession::WaitExit(pid, 0) == XvfbSession::kTimedOut) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 std::string TempFolder() {
   char tmpl[] = "/tmp/vorn-e2e-XXXXXX";
   return mkdtemp(tmpl) ? tmpl : "/tmp";
@@ -321,13 +310,6 @@ bool ConfirmMessageBox(const XvfbSession& x, const std::string& captionUtf8) {
   return true;
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Why no window came: whether the program has already ended (a copy that finds the display's
 // claim taken ends at once with -1), and what it wrote.
 std::string NoWindow(pid_t pid, const std::string& log) {
@@ -337,7 +319,7 @@ std::string NoWindow(pid_t pid, const std::string& log) {
   if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid)
     why = info.si_code == CLD_EXITED ? "the program ended with status " + std::to_string(info.si_status)
                                      : "the program ended by a signal";
-  return why + "\n" + ReadFile(log);
+  return why + "\n" + ReadBytes(log);
 }
 
 TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
@@ -359,14 +341,14 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   // Hidden from view, then a second copy: it ends with -1 and no window of its own, and
   // the first window comes back. (The first copy answers while it handles its window's
   // events, which it does from the loading screen on.)
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 60000)) << ReadFile(cwd + "/first.txt");
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 60000)) << ReadBytes(cwd + "/first.txt");
   x.Run("xdotool windowunmap " + id);
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return WindowInfo(x, id, "Map State:") == "IsUnMapped"; }, 10000));
   ProcessGuard second{x.Spawn(inst.exe, cwd, cwd + "/second.txt")};
   int status = XvfbSession::WaitExit(second.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut) << "the second copy did not end";
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 255) << ReadFile(cwd + "/second.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 255) << ReadBytes(cwd + "/second.txt");
   EXPECT_EQ(FindWindows(x).size(), 1u);
   EXPECT_TRUE(XvfbSession::WaitFor([&] { return WindowInfo(x, id, "Map State:") == "IsViewable"; }, 10000));
 
@@ -375,7 +357,7 @@ TEST(VornProgram, OneWindowSecondCopyRaisesItAndClosingEndsWithZero) {
   status = XvfbSession::WaitExit(first.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut) << "closing the window did not end the program";
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(cwd + "/first.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(cwd + "/first.txt");
   RemoveFolder(cwd);
   RemoveFolder(inst.folder);
 }
@@ -400,23 +382,23 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
         return Shows(loading, kSheetPart) && Shows(loading, kLabelPart);
       },
       60000))
-      << ReadFile(inst.folder + "/stderr.txt");
+      << ReadBytes(inst.folder + "/stderr.txt");
   EXPECT_TRUE(ShowsVersionText(loading));
   EXPECT_FALSE(Shows(loading, kPromptPart)) << "the prompt before the loads ended";
   ASSERT_TRUE(ReleaseLoads(held)) << "the program did not read the character list";
   // After the loads, the key prompt blinks until a key.
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadFile(inst.folder + "/stderr.txt");
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadBytes(inst.folder + "/stderr.txt");
   PressGameKey(x, id);
   // The screen fades out and the first scene starts: the loading sheet is gone.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
-      << ReadFile(inst.folder + "/stderr.txt");
+      << ReadBytes(inst.folder + "/stderr.txt");
   EXPECT_EQ(FindWindows(x).size(), 1u);
 
   ASSERT_TRUE(RequestClose(x, id));
   int status = XvfbSession::WaitExit(vorn.pid, 30000);
   ASSERT_NE(status, XvfbSession::kTimedOut) << "closing the window did not end the program";
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(inst.folder + "/stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(inst.folder + "/stderr.txt");
   RemoveFolder(inst.folder);
 }
 
@@ -465,7 +447,7 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     // prompt cannot come before it is confirmed, the program's own message not before the key.
     if (c.loaderMessage) { ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name << ": no message from the loader"; }
     if (c.promptFirst) {
-      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name << ReadFile(log);
+      ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name << ReadBytes(log);
       EXPECT_EQ(FindWindowByName(x, u8"错误 "), "") << c.name << ": a message before the key";
       PressGameKey(x, ids[0]);
     }
@@ -474,7 +456,7 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     int status = XvfbSession::WaitExit(vorn.pid, 30000);
     ASSERT_NE(status, XvfbSession::kTimedOut) << c.name;
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadFile(log);
+    EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadBytes(log);
     EXPECT_EQ(Listing(inst.folder), before) << c.name << ": the installation changed";
     RemoveFolder(inst.folder);
   }
@@ -492,12 +474,12 @@ TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
   std::vector<std::string> ids;
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
       << NoWindow(vorn.pid, cwd + "/stderr.txt");
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 60000)) << ReadFile(cwd + "/stderr.txt");
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 60000)) << ReadBytes(cwd + "/stderr.txt");
   x.Run("xdotool windowclose " + ids[0]);
   int status = XvfbSession::WaitExit(vorn.pid, 20000);
   ASSERT_NE(status, XvfbSession::kTimedOut);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(cwd + "/stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(cwd + "/stderr.txt");
   RemoveFolder(cwd);
 }
 
@@ -517,7 +499,7 @@ TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
   ASSERT_NE(status, XvfbSession::kTimedOut);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_NE(WEXITSTATUS(status), 0);
-  EXPECT_NE(ReadFile(log).find("display"), std::string::npos) << ReadFile(log);
+  EXPECT_NE(ReadBytes(log).find("display"), std::string::npos) << ReadBytes(log);
 }
 
 }  // namespace

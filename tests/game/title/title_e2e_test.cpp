@@ -27,23 +27,6 @@ namespace {
 
 const char kTitle[] = "Vorn -Quillmoot- ";
 
-struct ProcessGuard {
-  pid_t pid;
-  ~ProcessGuard() {
-    if (pid > 0 && XvfbSession::WaitExit(pid, 0) == XvfbSession::kTimedOut) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f << bytes;
@@ -254,7 +237,7 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   ASSERT_EQ(accepted.size(), original.size());
   auto field = BgmFieldRange();
   for (size_t i = 0; i < accepted.size(); ++i)
-    if (i < field.first || i >= field.second) EXPECT_EQ(accepted[i], original[i]) << "byte " << i;
+    if (i < field.first || i >= field.second) { EXPECT_EQ(accepted[i], original[i]) << "byte " << i; }
   // How far it went depends on the passes the second held for; it went down, not far.
   EXPECT_LT(BgmOf(accepted), BgmOf(original));
   EXPECT_GT(BgmOf(accepted), BgmOf(original) - 2000);

@@ -4,46 +4,6 @@
 
 namespace aitest {
 
-TestStage::~TestStage() {
-  stage.CollisionVertices.positions = nullptr;
-  stage.CollisionTriangles.indices = nullptr;
-}
-
-void TestStage::Triangle(CVector3 a, CVector3 b, CVector3 c) {
-  for (const CVector3& v : {a, b, c}) {
-    indices.push_back(uint16_t(vertices.size()));
-    vertices.push_back(v);
-  }
-  stage.CollisionFlag = 1;
-  stage.CollisionVertices.positions = vertices.data();
-  stage.CollisionVertices.stride = 12;
-  stage.CollisionVertices.count = uint32_t(vertices.size());
-  stage.CollisionTriangles.indices = indices.data();
-  stage.CollisionTriangles.count = uint32_t(indices.size() / 3);
-}
-
-void TestStage::WallZ(float z0, float s, bool towardPlus) {
-  CVector3 a(-s, -s, z0), b(s, -s, z0), c(s, s, z0), d(-s, s, z0);
-  if (towardPlus) {
-    Triangle(a, b, c);
-    Triangle(a, c, d);
-  } else {
-    Triangle(a, c, b);
-    Triangle(a, d, c);
-  }
-}
-
-void TestStage::WallX(float x0, float s, bool towardPlus) {
-  CVector3 a(x0, -s, -s), b(x0, -s, s), c(x0, s, s), d(x0, s, -s);
-  if (towardPlus) {
-    Triangle(a, c, b);
-    Triangle(a, d, c);
-  } else {
-    Triangle(a, b, c);
-    Triangle(a, c, d);
-  }
-}
-
 void AiTest::SetUpTestSuite() {
   FighterTest::SetUpTestSuite();
   ASSERT_TRUE(InitShots());

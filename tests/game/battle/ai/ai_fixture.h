@@ -11,26 +11,11 @@
 #include "game/battle/shot.h"
 #include "game/battle/stage.h"
 #include "game/fighter/support/fighter_fixture.h"
+#include "support/test_stage.h"
 
 namespace aitest {
 
-// A stage with the arena box and, optionally, wall triangles (fronts facing the fighters).
-struct TestStage {
-  CStage stage;
-  std::vector<CVector3> vertices;
-  std::vector<uint16_t> indices;
-  explicit TestStage(CVector3 half = CVector3(400, 100, 400)) { stage.HalfExtents = half; }
-  ~TestStage();
-  TestStage(const TestStage&) = delete;
-  TestStage& operator=(const TestStage&) = delete;
-  // A square wall in the plane z = z0, half-size s around (0, 0), facing +z or -z.
-  void WallZ(float z0, float s, bool towardPlus);
-  // The same in the plane x = x0, facing +x or -x.
-  void WallX(float x0, float s, bool towardPlus);
-
- private:
-  void Triangle(CVector3 a, CVector3 b, CVector3 c);
-};
+using stagetest::TestStage;
 
 class AiTest : public fightertest::FighterTest {
  protected:

@@ -6,62 +6,14 @@
 #include "combat_support.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara_util.h"
+#include "support/test_stage.h"
 
 namespace {
 
 using combattest::CombatTest;
 using fightertest::ScriptedRandom;
 
-// A stage whose collision mesh is made of the triangles given, each wound so that its normal
-// (b - a) x (c - b) is its front.
-struct TestStage {
-  CStage stage;
-  std::vector<CVector3> vertices;
-  std::vector<uint16_t> indices;
-  explicit TestStage(CVector3 half) { stage.HalfExtents = half; }
-  ~TestStage() {
-    stage.CollisionVertices.positions = nullptr;
-    stage.CollisionTriangles.indices = nullptr;
-  }
-  void Triangle(CVector3 a, CVector3 b, CVector3 c) {
-    for (const CVector3& v : {a, b, c}) {
-      indices.push_back(uint16_t(vertices.size()));
-      vertices.push_back(v);
-    }
-    Publish();
-  }
-  // A square of half-size s around `centre` facing up (+y) or down.
-  void Horizontal(CVector3 centre, float s, bool up) {
-    CVector3 a = centre + CVector3(-s, 0, -s), b = centre + CVector3(-s, 0, s), c = centre + CVector3(s, 0, s),
-             d = centre + CVector3(s, 0, -s);
-    if (up) {
-      Triangle(a, b, c);
-      Triangle(a, c, d);
-    } else {
-      Triangle(a, c, b);
-      Triangle(a, d, c);
-    }
-  }
-  // A wall square in the plane z = z0 facing +z (toward larger z) or -z.
-  void WallZ(float z0, float s, bool towardPlus) {
-    CVector3 a(-s, -s, z0), b(s, -s, z0), c(s, s, z0), d(-s, s, z0);
-    if (towardPlus) {
-      Triangle(a, b, c);
-      Triangle(a, c, d);
-    } else {
-      Triangle(a, c, b);
-      Triangle(a, d, c);
-    }
-  }
-  void Publish() {
-    stage.CollisionFlag = 1;
-    stage.CollisionVertices.positions = vertices.data();
-    stage.CollisionVertices.stride = 12;
-    stage.CollisionVertices.count = uint32_t(vertices.size());
-    stage.CollisionTriangles.indices = indices.data();
-    stage.CollisionTriangles.count = uint32_t(indices.size() / 3);
-  }
-};
+using stagetest::TestStage;
 
 CVector3 Unit(float x, float y, float z) { return CVector3(x, y, z).Normalized(); }
 

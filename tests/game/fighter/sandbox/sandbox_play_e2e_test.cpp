@@ -26,23 +26,6 @@ namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-struct ProcessGuard {
-  pid_t pid = -1;
-  ~ProcessGuard() {
-    if (pid > 0 && XvfbSession::WaitExit(pid, 0) == XvfbSession::kTimedOut) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
 using Shot = WindowShot;
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }

@@ -28,23 +28,6 @@ namespace {
 
 const char kTitle[] = "Vorn -Quillmoot- ";
 
-struct ProcessGuard {
-  pid_t pid;
-  ~ProcessGuard() {
-    if (pid > 0 && XvfbSession::WaitExit(pid, 0) == XvfbSession::kTimedOut) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 using Shot = WindowShot;
@@ -108,7 +91,7 @@ class Screen {
     if (s.w)
       sampledata::WriteBytesToFile(std::string(VERSUS_E2E_SHOT_DIR) + "/" + name,
                                    sampledata::EncodePng(s.w, s.h, s.px.data()));
-    if (mustDiffer && last_.w) EXPECT_GT(Different(last_, s), 500) << name << " looks like the step before";
+    if (mustDiffer && last_.w) { EXPECT_GT(Different(last_, s), 500) << name << " looks like the step before"; }
     last_ = s;
     return s;
   }

@@ -7,6 +7,7 @@
 
 #include "../shots_support.h"
 #include "game/battle/stage.h"
+#include "support/test_stage.h"
 
 namespace contacttest {
 
@@ -45,41 +46,6 @@ class ContactTest : public shottest::ShotTest {
   }
 };
 
-// A stage whose collision mesh is the triangles given, each wound so that its normal
-// (b - a) x (c - b) is its front. The arrays belong to the test, not to the stage.
-struct TestStage {
-  CStage stage;
-  std::vector<CVector3> vertices;
-  std::vector<uint16_t> indices;
-  explicit TestStage(CVector3 half) { stage.HalfExtents = half; }
-  ~TestStage() {
-    stage.CollisionVertices.positions = nullptr;
-    stage.CollisionTriangles.indices = nullptr;
-  }
-  void Triangle(CVector3 a, CVector3 b, CVector3 c) {
-    for (const CVector3& v : {a, b, c}) {
-      indices.push_back(uint16_t(vertices.size()));
-      vertices.push_back(v);
-    }
-    stage.CollisionFlag = 1;
-    stage.CollisionVertices.positions = vertices.data();
-    stage.CollisionVertices.stride = 12;
-    stage.CollisionVertices.count = uint32_t(vertices.size());
-    stage.CollisionTriangles.indices = indices.data();
-    stage.CollisionTriangles.count = uint32_t(indices.size() / 3);
-  }
-  // A floor square at height y, half-size s, facing up.
-  void Floor(float y, float s) {
-    CVector3 a(-s, y, -s), b(-s, y, s), c(s, y, s), d(s, y, -s);
-    Triangle(a, b, c);
-    Triangle(a, c, d);
-  }
-  // A wall square in the plane z = z0 facing +z (into an arena on its +z side).
-  void WallFacingPlusZ(float z0, float s) {
-    CVector3 a(-s, -s, z0), b(s, -s, z0), c(s, s, z0), d(-s, s, z0);
-    Triangle(a, b, c);
-    Triangle(a, c, d);
-  }
-};
+using stagetest::TestStage;
 
 }  // namespace contacttest

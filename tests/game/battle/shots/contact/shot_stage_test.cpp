@@ -15,7 +15,7 @@ constexpr float kWallZ = -20.0f;
 
 TEST_F(ContactTest, AShotStopsInFrontOfAFaceItEntersAndPassesOneItLeaves) {
   TestStage t(CVector3(100, 100, 100));
-  t.WallFacingPlusZ(kWallZ, 50);
+  t.WallZ(kWallZ, 50, true);
   struct Row {
     const char* name;
     CVector3 from, step;
@@ -41,7 +41,7 @@ TEST_F(ContactTest, AShotStopsInFrontOfAFaceItEntersAndPassesOneItLeaves) {
 
 TEST_F(ContactTest, ABeamIsCutAtTheWallNotMoved) {
   TestStage t(CVector3(100, 100, 100));
-  t.WallFacingPlusZ(kWallZ, 50);
+  t.WallZ(kWallZ, 50, true);
   const CVector3 root(0, 0, 0);
   CShot* beam = Fire(4, root, CVector3(0, 0, -1));  // radius 2, not attached to anyone
   ASSERT_NE(beam, nullptr);
@@ -56,7 +56,7 @@ TEST_F(ContactTest, ABeamIsCutAtTheWallNotMoved) {
 
 TEST_F(ContactTest, TheStageHitEffectRepeatsAtMostEveryInterval) {
   TestStage t(CVector3(100, 100, 100));
-  t.WallFacingPlusZ(kWallZ, 50);
+  t.WallZ(kWallZ, 50, true);
   struct Row {
     const char* name;
     float interval;
