@@ -30,7 +30,7 @@ class ComboE2E : public CombatTest {
   }
   // Runs A's combo, the attack button held, until A is neutral again; B guards when asked.
   void RunCombo(bool guard) {
-    if (guard) ASSERT_TRUE(b_->StartGuard(nullptr, 0, 0));
+    if (guard) { ASSERT_TRUE(b_->StartGuard(nullptr, 0, 0)); }
     ASSERT_EQ(a_->StartAttack(0, 0), 1);
     CChara* all[] = {a_, b_};
     for (int frame = 0; frame < 600; ++frame) {

@@ -397,13 +397,13 @@ TEST_F(CombatTest, BlownAwayLandsAndEndsOrDashesOut) {
     c->AnimTime = r.finished ? c->GetAnimationLength() : 0.0f;
     EXPECT_EQ(c->UpdateHitReaction(nullptr), r.result) << r.name;
     EXPECT_NEAR(s.KnockSpeed, r.speedAfter, 1e-4f) << r.name;
-    if (r.entryAfter != 255) EXPECT_EQ(c->Animation, c->Motion[r.entryAfter]) << r.name;
+    if (r.entryAfter != 255) { EXPECT_EQ(c->Animation, c->Motion[r.entryAfter]) << r.name; }
     EXPECT_EQ(s.ActionState, r.stateAfter) << r.name;
     if (r.result == 1) {
       EXPECT_EQ(s.StateTimer, 0.0f) << r.name;
       EXPECT_FLOAT_EQ(s.InvincibleTime, 0.3f) << r.name;
     }
-    if (r.stateAfter == 3) EXPECT_EQ(s.FaceTrack[0] + s.FaceTrack[1] + s.FaceTrack[2], 0) << r.name;
+    if (r.stateAfter == 3) { EXPECT_EQ(s.FaceTrack[0] + s.FaceTrack[1] + s.FaceTrack[2], 0) << r.name; }
     Drop({c});
   }
 }

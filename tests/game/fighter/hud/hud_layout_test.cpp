@@ -30,7 +30,7 @@ TEST(HudLayout, LifeSegments) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     hud::LifeLayout l = hud::LayoutLife(r.life, r.red, r.max);
-    if (r.full >= 0) EXPECT_EQ(l.full, r.full);
+    if (r.full >= 0) { EXPECT_EQ(l.full, r.full); }
     EXPECT_EQ(l.pips, r.pips);
     EXPECT_EQ(l.colour, r.colour);
     EXPECT_NEAR(l.fill, r.fill, 1e-3f);

@@ -302,7 +302,7 @@ TEST_F(CharaStatusTest, GuardEndsWhenItsAnimationEndsAndTheSpinRelaxes) {
   EXPECT_EQ(LiveEffects(14), 0);
   ASSERT_EQ(EchoCount("SpawnEffect", 100), 1);
   for (const auto& e : Echoes())
-    if (e.what == "SpawnEffect") EXPECT_FLOAT_EQ(e.position.y, 5.0f);  // kind 0: at the guard point
+    if (e.what == "SpawnEffect") { EXPECT_FLOAT_EQ(e.position.y, 5.0f); }  // kind 0: at the guard point
   EXPECT_EQ(EchoCount("RemoveEffect"), 1);
   EXPECT_NEAR(c->Status.Guard.Spin, 21.0f, 1e-4);  // 180 degrees per second
 }
