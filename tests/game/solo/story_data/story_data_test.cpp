@@ -429,6 +429,13 @@ TEST_F(StoryDataTest, UnplayableStoriesAreRefusedWithoutAHangOrALeak) {
       {"a missing cell sheet", [](StoryDesc*) { storytest::Missing().insert("Texture\\Story\\Cell_T.dds"); }},
       {"missing music", [](StoryDesc*) { storytest::Missing().insert("Sound\\Story\\Bgm_T.ogg"); }},
       {"no card sheet named", [](StoryDesc* d) { d->CardSheet.clear(); }},
+      {"more commands than the command index reaches",
+       [&](StoryDesc* d) {
+         std::string many;
+         for (int i = 0; i < 65536; ++i) many += "Wait 0\n";
+         Scripts()["Long"] = many;
+         stage(d).Script = "Long";
+       }},
   };
   // The unchanged story is played, so each row fails by its own change.
   {
