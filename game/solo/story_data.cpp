@@ -206,8 +206,8 @@ bool IsPlayableStory(const StoryData* story) {
   const int charaCount = GetGameState()->CharaCount;
   for (int s = 0; s < story->StageCount; ++s) {
     const StoryStage& st = story->Stages[s];
-    if (!st.Filled || !st.Cast) return false;
-    if (st.castCount == 0 || st.castCount > kMaxStoryCast) return false;
+    // A stage that no section filled, or whose script is missing, has no cast.
+    if (st.castCount == 0 || st.castCount > kMaxStoryCast || !st.Cast) return false;
     if (st.fighterCount == 0 || st.fighterCount > st.castCount) return false;
     if (st.targetIndex >= st.fighterCount) return false;
     if (!(st.TimeLimit > 0.0f)) return false;
@@ -439,7 +439,6 @@ void ReadStoryStage(CTextReader* r, StoryData* story, StoryStage* stage) {
     const int id = stage->castCount >= 2 ? stage->Cast[1].CharaId : -1;
     stage->StageId = id >= 0 && id < 10 ? g_StoryStageFallback[id] : 0;
   }
-  stage->Filled = 1;
 }
 
 bool IsPrevStageChara(const StoryData* story, uint8_t stageIndex, uint8_t charaId) {

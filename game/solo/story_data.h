@@ -4,10 +4,11 @@
 // sensitive keywords); their texts are code page 936 bytes, stored as they stand.
 //
 // A story is outside input. ReadStoryFile refuses (false) a story that could not be played
-// safely: no stages, a stage that no section filled, a cast of 0 or more than 32 entries, no
-// fighter or more fighters than cast, a target that is no fighter, a team above 3, a time
-// limit not above 0, or a random chara with no free id left. What was read stays in the
-// record either way; FreeStoryData / ReleaseStoryData free it.
+// safely: no stages, a stage that no section filled or whose script is missing (it has no
+// cast), a cast of 0 or more than 32 entries, no fighter or more fighters than cast, a
+// target that is no fighter, a team above 3, a time limit not above 0, or a random chara
+// with no free id left, or more commands than the command index reaches. What was read
+// stays in the record either way; FreeStoryData / ReleaseStoryData free it.
 //
 // The resources a story names (its two intro-card sheets, its music, each stage's script)
 // are reached through one seam (StoryResources) whose default reads the packs, so the
@@ -114,7 +115,6 @@ struct StoryStage {
   // without script.
   uint16_t FirstCommand;
   uint16_t CommandEnd;
-  uint8_t Filled;            // 1 once a stage block was read into it whole
 };
 
 // Argument records, zero-filled when allocated.

@@ -366,7 +366,7 @@ TEST_F(StoryDataTest, CaseBlocksPickTheirVariantByTheEarlierFighters) {
     const bool ok = ParseStory(WriteStoryText(d), &story_);
     if (row.expected == 0) {
       EXPECT_FALSE(ok);
-      EXPECT_EQ(story_.Stages[1].Filled, 0);
+      EXPECT_EQ(story_.Stages[1].castCount, 0);
     } else {
       ASSERT_TRUE(ok);
       EXPECT_FLOAT_EQ(story_.Stages[1].TimeLimit, row.expected);
