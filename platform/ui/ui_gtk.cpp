@@ -115,7 +115,8 @@ std::string FilterTyped(const char* text, int length, size_t bytesBefore, int li
     std::string ch(p, size_t(next - p));
     p = next;
     std::string cp = plat::Utf8ToCp936(ch.c_str(), ch.size());
-    if (cp.empty() || (cp == "?" && ch != "?")) continue;
+    // The conversion stands '?' in for each byte it cannot take.
+    if (cp.empty() || (cp.find_first_not_of('?') == std::string::npos && ch != "?")) continue;
     if (limit > 0 && bytes + cp.size() > size_t(limit)) break;
     bytes += cp.size();
     out += ch;
