@@ -4,9 +4,12 @@
 // left the fighters in. Its files go to a temporary folder that is removed again; the shots are
 // the real shot list's.
 //
-//   move-lab [--move N | --slot K] [--scenario none|target|captured|cancelled] [--cancel-phase K]
-//            [--hold S] [--frame-ms N] [--spike F] [--max S] [--distance D] [--list]
+//   move-lab [--chara N] [--move N | --slot K] [--scenario none|target|captured|cancelled]
+//            [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S] [--distance D] [--list]
 //
+// --chara N    the fighter is chara-table entry N of the sample data set, which the lab writes
+//              into its folder; without it, the test fighter Velisse (moves 0-4, charged at 1
+//              a second).
 // --move N     the move id (the fighter's slot that holds it); --slot K the slot, 0-2 normal
 //              and 3-4 super. Velisse holds moves 0-4.
 // --scenario   none: no lock-on target; target: the dummy is locked on (the default);
@@ -15,22 +18,67 @@
 // --hold S     a normal slot's button is held S seconds before the release (0.5).
 // --frame-ms N every frame lasts N ms (17); --spike F makes frame F last 500 ms.
 // --max S      the run stops after S seconds of game time (60).
+// --draw DIR  draws the run (the mover's event camera while it is on, else a view over its
+//              shoulder) and saves "move-lab-<move>-<phase>.png" in DIR at the first frame of
+//              every phase, or of the phases --png lists (for example --png 1,3,9).
 // The exit status is 0 when the move ended and left both fighters clean, 1 otherwise.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
 
+#include "engine/camera.h"
+#include "engine/drawqueue.h"
+#include "engine/effect.h"
+#include "engine/graphics.h"
+#include "engine/renderstate.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "move_runner.h"
+#include "platform/gfx/gfx.h"
+#include "programs/tools/tool_scene.h"
 
 namespace {
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: move-lab [--move N | --slot K] [--scenario none|target|captured|cancelled]\n"
+               "usage: move-lab [--chara N] [--move N | --slot K] [--scenario none|target|captured|cancelled]\n"
                "                [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S]\n"
                "                [--distance D] [--list]\n");
+}
+
+constexpr int kWidth = 640, kHeight = 480;
+
+// One frame of the battle view: the mover's event camera while it is on, else a view from
+// behind and above the mover toward the dummy.
+void DrawFrame(CChara* mover, CChara* dummy) {
+  if (!BeginFrame()) return;
+  CVector3 eye, at, up(0, 1, 0);
+  const EventCamera& cam = mover->Status.EventCamera;
+  if (cam.Active) {
+    eye = cam.Eye, at = cam.Target, up = cam.Up;
+  } else {
+    CMatrix yaw;
+    yaw.SetRotationY(mover->Status.Rotation.y);
+    eye = mover->Status.Position + CVector3(4, 5, 12).Transform(yaw);
+    at = (mover->Status.Position + dummy->Status.Position) * 0.5f + CVector3(0, 1, 0);
+  }
+  SetViewport(0, 0, kWidth, kHeight);
+  SetPerspective(60, float(kWidth) / float(kHeight), 0.1f, 1000.0f, 0);
+  Begin3D();
+  SetCameraLookAt(0, 1, &eye, &at, &up, 0);
+  const CVector3 light(0.3f, -0.8f, -0.5f);
+  toolscene::SetSceneShaderGlobals(light, 0.35f);
+  SetEffectShaderGlobals();
+  SetBlendMode(kBlendAlpha);
+  DrawShots();
+  for (CChara* c : {mover, dummy}) c->Draw(&eye, 1, 0);
+  DrawEffects();
+  FlushDrawQueue();
+  SetBlendMode(kBlendOpaque);
+  EndFrame();
 }
 
 bool ParseScenario(const char* s, movelab::Scenario* out) {
@@ -49,8 +97,10 @@ bool ParseScenario(const char* s, movelab::Scenario* out) {
 int main(int argc, char** argv) {
   movelab::RunOptions o;
   o.holdSeconds = 0.5f;
-  int slot = -1;
+  int slot = -1, chara = -1;
   bool list = false;
+  std::string drawDir;
+  std::set<int> pngPhases;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -64,6 +114,23 @@ int main(int argc, char** argv) {
     double n = 0;
     if (a == "--list") {
       list = true;
+    } else if (a == "--draw" && v) {
+      drawDir = v;
+      ++i;
+    } else if (a == "--png" && v) {
+      for (const char* p = v; *p;) {
+        char* end = nullptr;
+        long k = std::strtol(p, &end, 10);
+        if (end == p || k < 0 || k > 255) {
+          Usage();
+          return 2;
+        }
+        pngPhases.insert(int(k));
+        p = *end == ',' ? end + 1 : end;
+      }
+      ++i;
+    } else if (a == "--chara" && number(0, 255, &n)) {
+      chara = int(n);
     } else if (a == "--move" && number(0, 255, &n)) {
       o.moveId = uint8_t(n);
     } else if (a == "--slot" && number(0, 4, &n)) {
@@ -89,11 +156,20 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!movelab::StartWorld(&error, true)) {
+  if (!drawDir.empty()) {
+    drawDir = std::filesystem::absolute(drawDir).string();
+    movelab::SetWindowSize(kWidth, kHeight);
+  }
+  if (!movelab::StartWorld(&error, true, {}, chara >= 0)) {
     std::fprintf(stderr, "move-lab: %s\n", error.c_str());
     return 1;
   }
-  const CCharaData* def = movelab::VelisseDefinition();
+  const CCharaData* def = chara >= 0 ? movelab::DataSetChara(chara, &error) : movelab::VelisseDefinition();
+  if (!def) {
+    std::fprintf(stderr, "move-lab: %s\n", error.c_str());
+    movelab::StopWorld();
+    return 1;
+  }
   if (list) {
     for (int i = 0; i < 5; ++i) {
       const MoveSlot& s = i < 3 ? def->NormalSlot[i] : def->SuperSlot[i - 3];
@@ -106,7 +182,33 @@ int main(int argc, char** argv) {
   if (slot >= 0) o.moveId = slot < 3 ? def->NormalSlot[slot].MoveId : def->SuperSlot[slot - 3].MoveId;
   std::printf("move %d, scenario %s, %u ms frames%s, held %.2f s\n", o.moveId, movelab::ScenarioName(o.scenario),
               o.frameMs, o.spikeFrame >= 0 ? " with one 500 ms frame" : "", double(o.holdSeconds));
-  movelab::Trace t = movelab::RunMove(def, o);
+  int saved = 0;
+  if (!drawDir.empty()) {
+    if (!toolscene::LoadEffectFile()) std::fprintf(stderr, "move-lab: no skinned shader; fighters are not drawn\n");
+    const CVector3 light(0.3f, -0.8f, -0.5f);
+    SetDirectionalLight(1000.0f, &light, 0xFFFFFFFF, 0, 0xFF595959, 0);
+  }
+  movelab::Fighters f = movelab::Setup(def, o);
+  int lastPhase = -1;
+  if (!drawDir.empty())
+    o.eachFrame = [&](int) {
+      DrawFrame(f.mover, f.dummy);
+      const int phase = f.mover->Status.MovePhase;
+      if (phase != lastPhase && (pngPhases.empty() || pngPhases.count(phase))) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/move-lab-%d-%d.png", o.moveId, phase);
+        const std::string path = drawDir + name;
+        if (plat::gfx::SaveScreenshotPng(path.c_str()))
+          ++saved;
+        else
+          std::fprintf(stderr, "move-lab: %s not saved\n", path.c_str());
+      }
+      lastPhase = phase;
+      return true;
+    };
+  movelab::Trace t = movelab::Run(o);
+  movelab::Teardown();
+  if (!drawDir.empty()) std::printf("%d pictures saved in %s\n", saved, drawDir.c_str());
   std::fputs(t.Text().c_str(), stdout);
   movelab::StopWorld();
   return t.ended && t.broken.empty() ? 0 : 1;

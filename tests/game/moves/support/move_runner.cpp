@@ -18,6 +18,10 @@
 #include "platform/os/os.h"
 #include "platform/os/window.h"
 #include "services/sound.h"
+#include "engine/pack.h"
+#include "game/shell/startup.h"
+#include "game/shell/unity.h"
+#include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/efc_writer.h"
 #include "tools/sampledata/sample_fighter.h"
 #include "tools/sampledata/wav_writer.h"
@@ -37,8 +41,10 @@ struct World {
   float seconds = 0.0f;
   std::string dir, oldDir;
   uint16_t skinSlot = 2, meshSlot = 124, soundSlot = 136;
+  int width = 160, height = 120;
   CCharaData* velisse = nullptr;
   CCharaData* dummy = nullptr;
+  std::vector<CCharaData*> dataSetCharas;
   Fighters fighters;
   Trace* trace = nullptr;
 };
@@ -171,6 +177,11 @@ void Observe(Watch& w) {
 
 }  // namespace
 
+void SetWindowSize(int width, int height) {
+  g.width = width;
+  g.height = height;
+}
+
 const char* ScenarioName(Scenario s) {
   switch (s) {
     case Scenario::kNone: return "none";
@@ -289,7 +300,7 @@ std::string Trace::Text() const {
   return out;
 }
 
-bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& missingEffects) {
+bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& missingEffects, bool dataSet) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
     return false;
@@ -301,9 +312,10 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   g.realShots = realShots;
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   plat::SetMessageBoxHook([](const char*, const char*) {});
-  if (!g_App.CreateMainWindow(nullptr, "move runner", 160, 120, 101, plat::DefaultWindowProc))
+  if (!g_App.CreateMainWindow(nullptr, "move runner", g.width, g.height, 101, plat::DefaultWindowProc))
     return fail("no window");
   std::filesystem::current_path(g.dir);
+  if (dataSet && !sampledata::WriteDataSet(g.dir, error)) return false;
   if (!InitGraphics(&g_App, 0, 0, 0)) return fail("no graphics");
   plat::UseMemorySoundOutput(true);
   if (!InitSound(nullptr, false, 200)) return fail("no sound");
@@ -361,6 +373,11 @@ void StopWorld() {
   if (!g.started) return;
   Teardown();
   if (g.realShots) ReleaseShots();
+  for (CCharaData* def : g.dataSetCharas) {
+    def->Unload();
+    delete def;
+  }
+  g.dataSetCharas.clear();
   for (CCharaData** def : {&g.velisse, &g.dummy}) {
     if (*def) {
       (*def)->Unload();
@@ -382,6 +399,26 @@ void StopWorld() {
 }
 
 const CCharaData* VelisseDefinition() { return g.velisse; }
+
+const CCharaData* DataSetChara(int entry, std::string* error) {
+  char path[64];
+  std::snprintf(path, sizeof path, "Data\\Chara\\Chara%02d.dat", entry);
+  CPackFile pack;
+  if (entry < 0 || entry > 255 || !pack.Open(kPackFileNames[GetCharaPackId(uint8_t(entry))])) {
+    if (error) *error = "the chara pack did not open (start the world with the data set)";
+    return nullptr;
+  }
+  auto* def = new CCharaData;
+  if (!def->LoadFromFile(path, uint8_t(entry)) ||
+      !def->LoadResources(&pack, &g.skinSlot, &g.meshSlot, &g.soundSlot, 0)) {
+    def->Unload();
+    delete def;
+    if (error) *error = std::string(path) + " did not load";
+    return nullptr;
+  }
+  g.dataSetCharas.push_back(def);
+  return def;
+}
 const CCharaData* DummyDefinition() { return g.dummy; }
 
 Fighters Setup(const CCharaData* mover, const RunOptions& options) {

@@ -93,9 +93,14 @@ struct Trace {
 };
 
 // ---- the world ----
+// The size of the world's window, for a caller that draws (before StartWorld; 160 x 120).
+void SetWindowSize(int width, int height);
 // realShots: the real shot list instead of the recording spawner. missingEffects: effect
 // slots left without a definition.
-bool StartWorld(std::string* error, bool realShots = false, const std::set<uint16_t>& missingEffects = {});
+// dataSet: the whole sample data set is written into the scratch folder too, so that
+// DataSetChara can load the roster's characters.
+bool StartWorld(std::string* error, bool realShots = false, const std::set<uint16_t>& missingEffects = {},
+                bool dataSet = false);
 void StopWorld();
 // The values GameRandom gives next; rand() when empty.
 std::deque<int>& ScriptedRandom();
@@ -106,6 +111,9 @@ void SetHosting(bool hosting);
 // 1 per second, move 2 in guard variant 2) and moves 3 and 4 in the super slots.
 const CCharaData* VelisseDefinition();
 const CCharaData* DummyDefinition();
+// Chara-table entry `entry` of the data set (its definition file and its resources from the
+// chara pack); null with a reason when it does not load. Kept until StopWorld.
+const CCharaData* DataSetChara(int entry, std::string* error);
 
 // The fighters of the next run, made fresh by Setup: the mover facing -z at the origin and the
 // dummy `distance` ahead.
