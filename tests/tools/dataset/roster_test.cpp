@@ -20,6 +20,7 @@
 #include "engine/meshslots.h"
 #include "game/battle/shot.h"
 #include "game/fighter/chara_data.h"
+#include "game/settings/settings.h"
 #include "game/shell/loader.h"
 #include "game/shell/preload.h"
 #include "game/shell/startup.h"
