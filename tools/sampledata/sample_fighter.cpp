@@ -13,9 +13,13 @@ namespace {
 constexpr uint8_t kBoneHips = 0, kBoneChest = 1, kBoneHead = 2, kBoneLeftHand = 5,
                   kBoneRightHand = 8, kBoneLeftFoot = 11, kBoneRightFoot = 14;
 
+// Set order: the action entries first, then 44-46 and the intro entries 93 and 94, so that
+// adding those kept every other entry's set and length.
 std::vector<uint8_t> MakeMotionEntries() {
   std::vector<uint8_t> e;
-  for (int i = 0; i <= 96; ++i) e.push_back(uint8_t(i));
+  for (int i = 0; i <= 96; ++i)
+    if (!((i >= 44 && i <= 46) || i == 93 || i == 94)) e.push_back(uint8_t(i));
+  for (uint8_t i : {44, 45, 46, 93, 94}) e.push_back(i);
   return e;
 }
 
