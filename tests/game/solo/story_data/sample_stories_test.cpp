@@ -22,6 +22,7 @@
 #include "tests/game/solo/story_data/story_fixture.h"
 #include "tests/support/core_scratch.h"
 #include "tests/support/mutate.h"
+#include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dataset/dataset_stories.h"
 #include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/select07_sheet.h"
@@ -273,6 +274,8 @@ TEST(SampleStoryPacks, EachStoryFindsItsSheetsMusicAndScriptsInItsPacks) {
   for (const char* name : {"Sound\\Story\\Bgm_Prologue.ogg", "Sound\\Story\\Bgm_Story.ogg", "Sound\\Story\\Bgm_Ending.ogg"})
     EXPECT_TRUE(startsWith(kPackSoundData, name, "OggS")) << name;
   EXPECT_TRUE(startsWith(kPackGameData, select07::kSheetName, "DDS "));
+  // Whichever table of the data set names the sheet first, it is the labelled one.
+  EXPECT_EQ(PictureForEntry(select07::kSheetName), Select07SheetDds());
   for (int p = 0; p < kPackFileCount; ++p) all[p].Close();
   ReleaseLabelFonts();
 }
