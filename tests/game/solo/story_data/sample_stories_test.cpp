@@ -22,7 +22,9 @@
 #include "tests/game/solo/story_data/story_fixture.h"
 #include "tests/support/core_scratch.h"
 #include "tests/support/mutate.h"
+#include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dataset/dataset_stories.h"
+#include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/select07_sheet.h"
 #include "tools/sampledata/story_sheets.h"
 
@@ -272,8 +274,16 @@ TEST(SampleStoryPacks, EachStoryFindsItsSheetsMusicAndScriptsInItsPacks) {
   for (const char* name : {"Sound\\Story\\Bgm_Prologue.ogg", "Sound\\Story\\Bgm_Story.ogg", "Sound\\Story\\Bgm_Ending.ogg"})
     EXPECT_TRUE(startsWith(kPackSoundData, name, "OggS")) << name;
   EXPECT_TRUE(startsWith(kPackGameData, select07::kSheetName, "DDS "));
+  // Whichever table of the data set names the sheet first, it is the labelled one.
+  EXPECT_EQ(PictureForEntry(select07::kSheetName), Select07SheetDds());
   for (int p = 0; p < kPackFileCount; ++p) all[p].Close();
   ReleaseLabelFonts();
+}
+
+// The sheets as pictures beside the test, for a look by eye.
+void WriteForViewing(const Canvas& c, const std::string& file) {
+  std::filesystem::create_directories(VORN_SHEETS_DIR);
+  EXPECT_TRUE(WriteBytesToFile(std::string(VORN_SHEETS_DIR) + "/" + file, EncodePng(c.width, c.height, c.argb.data())));
 }
 
 bool Overlap(const LabelledRect& a, const LabelledRect& b) {
@@ -318,6 +328,7 @@ TEST(StorySheets, Select07CellsDoNotOverlapAndShowTheirWords) {
                                          << (rects[j].label ? rects[j].label : "") << ")";
   }
   Canvas sheet = DrawSelect07Sheet();
+  WriteForViewing(sheet, "select07_sheet.png");
   ExpectLabelsInside(sheet, std::vector<LabelledRect>(kSelect07Rects, kSelect07Rects + kSelect07RectCount));
   // The window box's corner pieces hold its border, its middle piece only the inside.
   EXPECT_EQ(sheet.At(select07::kFrameBoxLeft, select07::kFrameBoxRowTop[0]), 0xFFFFFFFFu);
@@ -329,19 +340,21 @@ TEST(StorySheets, StorySheetsShowEveryCellTheirScreensCut) {
   std::vector<std::string> icons;
   for (int p = 0; p < story_layout::kPortraitCount; ++p) icons.push_back("Chara" + std::to_string(p));
   struct Sheet {
+    const char* file;
     std::vector<StorySheetCell> cells;
   };
   const Sheet sheets[] = {
-      {StorySelectFrameCells()},
-      {StorySelectCells(1, "Chara01", icons)},
-      {StorySelectCells(13, "Chara13", icons)},
-      {StoryCardCells({"Stage one", "Stage two", "Stage three"})},
-      {StoryCellCells("Velisse_b", {})},
+      {"story_select_00.png", StorySelectFrameCells()},
+      {"story_select_chara01.png", StorySelectCells(1, "Chara01", icons)},
+      {"story_select_chara13.png", StorySelectCells(13, "Chara13", icons)},
+      {"story_card.png", StoryCardCells({"Stage one", "Stage two", "Stage three"})},
+      {"story_cells.png", StoryCellCells("Velisse_b", {})},
   };
   for (const Sheet& s : sheets) {
     std::vector<LabelledRect> rects = LabelledCells(s.cells);
     Canvas c(1024, 1024, 0);
     DrawLabelledRects(&c, rects.data(), rects.size());
+    WriteForViewing(c, s.file);
     // Cells that a later one covers in part by the table's own layout: the backgrounds, the
     // caption plate under the name plate, title cells 6-12 under 4 and 5.
     std::vector<LabelledRect> whole;
