@@ -85,3 +85,30 @@ int RunStoryEvents();
 // One frame of the runner on the frame clock and player 1's pressed buttons: the veil, one
 // step of the current command, or the hand-over to the battle or the next stage.
 void StepStoryEvents();
+
+// ---- the rules of the stage load, the ending and the battle ------------------------------
+
+// The computer's level and handicap of one cast entry at a story difficulty (0..3): allies
+// are those on entry 0's team.
+struct StoryHandicap {
+  uint8_t Level;
+  uint8_t Damage;
+  uint8_t Regen;
+  uint8_t Awakening;
+};
+StoryHandicap AdjustStoryHandicap(uint8_t difficulty, bool ally, const StageCharaEntry& entry);
+
+// Whether clearing story `story` with the progress flags as they were before shows the
+// unlock notice: the first clear of any story, and the first clear of story 8 or 9.
+bool ShowsStoryUnlockNotice(uint32_t progressFlags, uint8_t story);
+
+constexpr uint8_t kActionOut = 16;
+constexpr uint8_t kNoStoryWinner = 4;
+
+// A team is alive while one of its fighters, on the field or still waiting, is not out and
+// has life left. Fighters are the first fighterCount entries of the chara table.
+bool IsStoryTeamAlive(uint8_t team);
+// The end test of the running stage's battle with `timeLeft` seconds left.
+bool IsStoryBattleOver(float timeLeft);
+// The winning team 0..3, or kNoStoryWinner.
+uint8_t GetStoryWinner();
