@@ -40,6 +40,11 @@ class VersusWorld {
   // The number of tasks in the task list.
   static int TaskCount();
 
+  // From the select screen of a started world: four computer fighters, one team each, on
+  // the largest sample stage, in stock mode with five stocks, up to the battle's first pass.
+  // False with a reason.
+  static bool StartComputerBattle(std::string* error);
+
  private:
   std::string dir_;
   std::string oldDir_;
