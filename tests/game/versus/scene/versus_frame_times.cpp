@@ -14,6 +14,7 @@
 
 #include "engine/graphics.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/scene.h"
 #include "game/versus/versus_scene.h"
 #include "platform/os/os.h"
 #include "versus_world.h"
@@ -73,9 +74,8 @@ void BM_VersusBattleFrameTimes(benchmark::State& state) {
   plat::SetClockOverride(nullptr);
   plat::SetSleepOverride(nullptr);
   SetFrameLoopHooks(TimedHooks());
-  const double seconds = 30;
   for (auto _ : state) {
-    const Clock::time_point end = Clock::now() + std::chrono::duration<double>(seconds);
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(30);
     while (Clock::now() < end) {
       // Knocked-out fighters drop back in, so the round lasts the whole run.
       for (uint8_t& stocks : g_VersusSetup.TeamStocks) stocks = 200;
