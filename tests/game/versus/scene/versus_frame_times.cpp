@@ -3,12 +3,13 @@
 // frame loop on the real clock, each frame updated, drawn and presented. Prints the median,
 // 95th and 99th percentile and the worst of the frame's work (from the start of its update to
 // the end of its present) and of the time between presents. Run by hand, from an optimised
-// build; LP_NUM_THREADS sets the software rasteriser's threads.
+// build, under an X display; LP_NUM_THREADS sets the software rasteriser's threads.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,11 @@ FrameLoopHooks TimedHooks() {
 void BM_VersusBattleFrameTimes(benchmark::State& state) {
   static VersusWorld world;
   std::string error;
-  if (!world.Start(kSceneVersus0, &error) || !VersusWorld::StartComputerBattle(&error)) {
+  if (!std::getenv("DISPLAY")) {
+    state.SkipWithError("needs an X display (xvfb-run -a -s \"-screen 0 1280x1024x24\" ...)");
+    return;
+  }
+  if (!world.Start(kSceneVersus0, &error, "x11") || !VersusWorld::StartComputerBattle(&error)) {
     state.SkipWithError(error.c_str());
     return;
   }

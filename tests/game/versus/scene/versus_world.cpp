@@ -33,8 +33,8 @@ std::atomic<uint32_t> g_now{100000};
 
 }  // namespace
 
-bool VersusWorld::Start(uint8_t firstScene, std::string* error) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+bool VersusWorld::Start(uint8_t firstScene, std::string* error, const char* videoDriver) {
+  setenv("SDL_VIDEODRIVER", videoDriver, 1);
   char tmpl[] = "/tmp/vorn-versus-XXXXXX";
   if (!mkdtemp(tmpl)) {
     *error = "no scratch folder";

@@ -14,7 +14,9 @@ class VersusWorld {
  public:
   // Writes the data set into a scratch folder, starts the engine and the game with
   // `firstScene`. False with a reason.
-  bool Start(uint8_t firstScene, std::string* error);
+  // `videoDriver` is SDL's: the offscreen one needs no display, but its present does not wait
+  // for the drawing to finish, so frame times are taken on "x11" under a (virtual) display.
+  bool Start(uint8_t firstScene, std::string* error, const char* videoDriver = "offscreen");
   // Ends the game and the engine and removes the scratch folder.
   void Stop();
 
