@@ -16,24 +16,27 @@
 // - Records that travel (NetCharaState, NetCharaStatus) are byte arrays written and read field
 //   by field; never cast them to a struct.
 //
-// Names used by the special-move and mode code for the members below (pairs marked ? are the
-// likeliest reading, not certain):
+// Names used by the special-move and mode code for the members below:
 //   moveSlot -> MoveSlotIndex            moveId -> MoveId            moveVariant -> MoveVariant
 //   movePhase -> MovePhase               moveCounter -> MoveOnce
 //   moveTimer -> MoveTimer2 (period clock)        movePhaseTimer -> MoveTimer (phase clock)
-//   moveCharge -> MoveChargeTime ?       moveCharging -> MoveHeld    moveShots/moveShot -> HeldShots/HeldShots[0]
+//   moveCharge -> MoveChargeTime (the charge level 0..1; MoveCharge is the stored charge's 10 s)
+//   moveCharging -> MoveHeld             moveShots/moveShot -> HeldShots/HeldShots[0]
 //   moveEffectSlots -> MoveEffect        grabPartner -> GrabPartner  target -> Target
-//   nearOpponent -> NearOpponent         warpAngle -> DashAngle ?    formTimer -> FormTime
+//   nearOpponent -> NearOpponent         warpAngle -> DashAngle      formTimer -> FormTime
 //   bodyLean / aim angle (status offset 16) -> Guard.Spin            eventCameraHold -> EventCamera.Time
 //   eventCameraActive -> EventCamera.Active    darkeningAlpha -> EventCamera.DarkenAlpha
 //   darkeningClock -> EventCamera.DarkenClock  shotTimer -> VolleyTimer
-//   attackKnockKind -> AttackHitType ?   attackSphereMask -> AttackSpheres
+//   attackKnockKind -> AttackIndex (the melee code reads 11, 12 and 14 and up there)
+//   attackHitType -> AttackHitType       attackSphereMask -> AttackSpheres
 //   attackRehitDelay -> AttackRehitInterval    attackHitLimit -> AttackHitsPerTarget
 //   attackHitMask -> AttackHitMask       powerUpLevel -> PowerUpLevel powerUpTime -> PowerUpTime
 //   voice priority and voice time -> VoiceTime (one value serves both)
-//   charaNumber -> PortraitIndex ?       portraitIndex -> SelectIndex ?
+//   charaNumber -> PortraitIndex (the roster number)   portraitIndex -> SelectIndex
+//   a captive's "capture effects" -> its GuardAnimEffect then GuardAnimEffect2 (opening, loop)
 //   frameMotion -> FrameMotion           momentum -> Momentum        invincibleTime -> InvincibleTime
-//   CheckAttackHit -> TestMeleeHit with TestGuard ?    DrawAllOverheadInfo -> DrawAllFloatingInfo
+//   CheckAttackHit -> TestMeleeHit (which asks the victim's TestGuard)
+//   DrawAllOverheadInfo -> DrawAllFloatingInfo
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/standins.h"
+#include "game/moves/move_kit.h"
 #include "game/shell/unity.h"
 
 using namespace chara_action;
@@ -350,14 +351,12 @@ void CChara::CancelAction() {
     if (s.MoveSlotIndex < 3) s.SlotGauge[s.MoveSlotIndex] = 0.0f;
   }
   for (uint8_t slot = kEffectSlotMove; slot < kEffectSlotNone; ++slot) RemoveEffect(slot);
+  movekit::ForgetSlots(this);
   StopVoice();
   StopLoopSound();
-
-  if (CChara* partner = s.GrabPartner) {
-    s.GrabPartner = nullptr;
-    if (partner->Status.GrabPartner == this) partner->Status.GrabPartner = nullptr;
-    if (partner->Status.ActionState == 15) partner->Status.ActionState = 0;
-  }
+  // A captive let go in state 15 is made opaque again: a move may have faded it, and below
+  // opacity 0.1 it could not be hit.
+  movekit::ReleaseCaptive(this);
   // A move's held shots end with it: their timers run out at the shot list's next pass, and
   // this fighter lets go of them.
   if (s.ActionState == 13)

@@ -6,6 +6,7 @@
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/standins.h"
+#include "game/moves/move_kit.h"
 
 namespace {
 
@@ -159,7 +160,12 @@ int CChara::UpdateSpecialMove(CChara** charas, uint8_t count) {
   s.EventCamera.DarkenAlpha = 0;
   s.EventCamera.Active = 0;
   for (uint8_t slot = kEffectSlotMove; slot < kEffectSlotNone; ++slot) RemoveEffect(slot);
+  movekit::ForgetSlots(this);
   StopLoopSound();
+  // A move may end mid-vanish or with its captive still held: neither may stay so, or the
+  // captive would be left in state 15, unhittable, for good.
+  s.Opacity = 1.0f;
+  movekit::ReleaseCaptive(this);
   return result;
 }
 

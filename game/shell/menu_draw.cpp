@@ -6,6 +6,7 @@
 #include "engine/renderstate.h"
 #include "engine/shaders.h"
 #include "engine/sprite.h"
+#include "game/shell/select07_layout.h"
 #include "game/shell/startup.h"
 
 namespace {
@@ -18,11 +19,10 @@ void ColourToFloats(uint32_t c, float out[4]) {
   out[3] = ((c >> 24) & 255) / 255.0f;
 }
 
-constexpr uint16_t kFrameBoxTexture = 6;
-constexpr int32_t kFrameBoxPiece = 20;
-// Left and top of the nine pieces' rows: each row's thirds are 20 pixels wide from x 548.
-constexpr int32_t kFrameBoxLeft = 548;
-constexpr int32_t kFrameBoxRowTop[3] = {668, 678, 688};
+constexpr uint16_t kFrameBoxTexture = select07::kTexture;
+using select07::kFrameBoxLeft;
+using select07::kFrameBoxPiece;
+using select07::kFrameBoxRowTop;
 
 }  // namespace
 

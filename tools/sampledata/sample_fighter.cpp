@@ -13,13 +13,13 @@ namespace {
 constexpr uint8_t kBoneHips = 0, kBoneChest = 1, kBoneHead = 2, kBoneLeftHand = 5,
                   kBoneRightHand = 8, kBoneLeftFoot = 11, kBoneRightFoot = 14;
 
+// Set order: the action entries first, then 44-46 and the intro entries 93 and 94, so that
+// adding those kept every other entry's set and length.
 std::vector<uint8_t> MakeMotionEntries() {
   std::vector<uint8_t> e;
-  for (int i = 0; i <= 96; ++i) {
-    // 44-46 are no action; 93 and 94 are intro motions that a definition leaves at 0 (none).
-    if ((i >= 44 && i <= 46) || i == 93 || i == 94) continue;
-    e.push_back(uint8_t(i));
-  }
+  for (int i = 0; i <= 96; ++i)
+    if (!((i >= 44 && i <= 46) || i == 93 || i == 94)) e.push_back(uint8_t(i));
+  for (uint8_t i : {44, 45, 46, 93, 94}) e.push_back(i);
   return e;
 }
 
@@ -81,6 +81,8 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
   d.MoveSpeed = 30.0f;
   d.BoostCost = 12.0f;
   for (uint8_t entry : SampleFighterMotionEntries()) d.Motion[entry] = uint8_t(SetIndexOf(entry));
+  // Without intro motions entries 93 and 94 stay at 0: the intro plays the idle set.
+  if (!o.introMotions) d.Motion[93] = d.Motion[94] = 0;
 
   // ---- hit spheres and bone points ----
   const CharaHitSphereDesc spheres[7] = {
@@ -103,13 +105,27 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
     box.half[0] = (0.5f + 0.15f * i) * s;
     box.half[1] = box.half[2] = 0.06f * s;
     box.materials = {MakeXMaterial(o.weaponColour[0], o.weaponColour[1], o.weaponColour[2])};
-    plat::XFile part = MakeBoxX(box);
-    part.frames[0]->transform = plat::xm::Translation(-box.half[0], 0, 0);
+    plat::XFile part;
+    bool skinned = i == 0 && o.skinnedWeapon;
+    if (skinned) {
+      // A two-bone blade with five animations: 0 at rest, 1 venting, 2 loading a
+      // cartridge, 3 and 4 opened and closed.
+      std::vector<FigureBone> blade = {{"grip", -1, {0, 0, 0}}, {"blade", 0, {-box.half[0], 0, 0}}};
+      std::vector<FigureAnimation> anims;
+      for (int a = 0; a < 5; ++a)
+        anims.push_back({"Part" + TwoDigits(a), 0.4f + 0.1f * float(a), a == 0 ? 0.0f : 20.0f + 10.0f * float(a)});
+      part = MakeRiggedFigureX(blade, anims, 0.06f * s);
+      for (auto& mesh : part.frames[0]->meshes) mesh.materials = box.materials;
+    } else {
+      part = MakeBoxX(box);
+      part.frames[0]->transform = plat::xm::Translation(-box.half[0], 0, 0);
+    }
     f.parts.push_back(std::move(part));
     CharaPartDesc pd;
     pd.MeshFile = o.partPrefix + std::to_string(i) + ".x";
     pd.AttachBone = kBoneRightHand;
     pd.Offset = {-0.1f * s, 0, 0};
+    pd.Skinned = skinned ? 1 : 0;
     d.Parts.push_back(pd);
   }
   d.StartPart = d.NeutralPart = parts ? 0 : 255;
@@ -181,7 +197,7 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
   for (uint8_t v = 0; v < o.voiceCount; ++v) {
     CharaSoundDesc sd;
     sd.FileName = o.soundPrefix + TwoDigits(v) + ".wav";
-    sd.Duration = 0.5f + 0.05f * v;
+    sd.Duration = 0.5f + 0.05f * float(v % 17);
     d.Sounds.push_back(sd);
     WavSpec wav;
     wav.channels = 1;

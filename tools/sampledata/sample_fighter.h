@@ -2,8 +2,8 @@
 // parameters so that a whole roster of distinct characters can be generated. Every listed
 // character stands, moves and attacks with it, and the fighter tests run on it.
 //
-// The body is a rigged humanoid with one animation set per action of the motion table (all
-// of different lengths, so that each action can be told apart by its length), seven hit
+// The body is a rigged humanoid with one animation set per entry 0-96 of the motion table
+// (all of different lengths, so that each action can be told apart by its length), seven hit
 // spheres (sphere 1 on the chest), a weapon part held in the right hand with the weapon
 // trail along it, a three-hit ground combo, guard kind 1 by default.
 #pragma once
@@ -18,6 +18,10 @@
 #include "tools/sampledata/chara_writer.h"
 
 namespace sampledata {
+
+// How much larger the sample world is than a figure two units tall: fighters stand about
+// 2 × kSampleWorldScale, and the stages and start points grow by the same factor.
+constexpr float kSampleWorldScale = 1.0f;
 
 struct SampleFighterOptions {
   std::string name = "Sample";
@@ -39,6 +43,10 @@ struct SampleFighterOptions {
   uint8_t voiceCount = 17;
   int16_t maxLife = 600;
   uint8_t slot0Move = 0;  // move id of normal slot 0; 0xFF leaves the slot empty
+  // Animation entries 93 and 94 (the intro) get sets of their own; else they play set 0.
+  bool introMotions = true;
+  // Part 0 is a skinned mesh with five animations (at rest, venting, loading, two more).
+  bool skinnedWeapon = false;
   // One remote unit hung on each of these frames of the body (none by default).
   std::vector<std::string> remoteUnitFrames;
 };

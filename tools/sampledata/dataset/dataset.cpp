@@ -6,6 +6,7 @@
 
 #include "game/shell/preload.h"
 #include "tools/sampledata/versus_sheets.h"
+#include "tools/sampledata/dataset/dataset_stories.h"
 #include "tools/sampledata/dds_writer.h"
 #include "tools/sampledata/effect_file.h"
 #include "tools/sampledata/mpeg_writer.h"
@@ -91,6 +92,7 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
     set.Add(LoadingPicturePack(p), LoadingPictureEntry(p),
             [&] { return EncodeDds(c.width, c.height, DdsFormat::kDxt1, c.argb.data()); });
   }
+  AddStoryContent(packs);
   std::vector<std::pair<std::string, std::string>> loose;
   if (!AddListedContent(packs, &loose, error)) return false;
   if (looseFiles) *looseFiles = loose;

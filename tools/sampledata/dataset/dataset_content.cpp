@@ -8,6 +8,7 @@
 #include "game/settings/settings.h"
 #include "game/shell/startup.h"
 #include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/dataset/roster_moves.h"
 #include "tools/sampledata/gameconfig_writer.h"
 #include "tools/sampledata/mission_writer.h"
 #include "tools/sampledata/sample_fighter.h"
@@ -44,7 +45,8 @@ std::string Printf(const char* format, int n) {
 }
 
 // One roster entry: the builder's options varied by the character's number, so that no two
-// look alike (hue of the body, contrasting weapon, size, build, number of weapon parts).
+// look alike (hue of the body, contrasting weapon, size, build, number of weapon parts); what
+// the character carries comes from the roster table.
 SampleFighterOptions RosterEntry(int id) {
   static const std::array<float, 3> kBody[kRosterSize] = {
       {0.9f, 0.2f, 0.2f}, {0.2f, 0.4f, 0.9f}, {0.2f, 0.8f, 0.3f}, {0.9f, 0.8f, 0.2f}, {0.7f, 0.3f, 0.8f},
@@ -52,24 +54,76 @@ SampleFighterOptions RosterEntry(int id) {
       {0.9f, 0.4f, 0.6f}, {0.1f, 0.3f, 0.2f}, {0.6f, 0.6f, 0.9f}, {0.4f, 0.1f, 0.3f}, {0.8f, 0.7f, 0.5f},
       {0.1f, 0.1f, 0.4f}, {0.5f, 0.9f, 0.4f},
   };
+  const RosterEntryMoves& r = RosterMovesOf(id);
   SampleFighterOptions o;
-  o.name = Printf("Chara%02d", id);
+  o.name = r.character;
   std::string folder = Printf("Chara\\Chara%02d\\", id);
   o.bodyMeshFile = folder + "Body.x";
   o.partPrefix = folder + "Weapon";
   o.soundPrefix = folder + "Voice";
-  o.portraitIndex = uint8_t(id);
+  o.portraitIndex = r.portraitIndex;
   // The versus screens read this byte as the face sheet (0 or 1) of the portrait index's face.
-  o.selectIndex = uint8_t(id % 2);
+  o.selectIndex = uint8_t(r.portraitIndex % 2);
   o.bodyColour = kBody[id];
   o.weaponColour = {1.0f - kBody[id][0], 1.0f - kBody[id][1], 1.0f - kBody[id][2]};
-  o.scale = 0.85f + 0.05f * float(id % 7);
-  o.build = 0.7f + 0.15f * float(id % 5);
+  o.scale = RosterFigureScale(id);
+  o.build = r.build;
   o.weaponParts = uint8_t(1 + id % 3);
-  o.weightClass = uint8_t(id % 3);
-  o.guardKind = uint8_t(1 + id % 2);
+  o.weightClass = r.weightClass;
+  o.guardKind = r.guardKind;
   o.maxLife = int16_t(500 + 25 * (id % 9));
+  o.voiceCount = r.voiceCount;
+  o.introMotions = r.introMotions;
+  o.skinnedWeapon = true;
   return o;
+}
+
+// The table's entry written into the definition: slots, spheres, bone points, units, forms,
+// the values another character's move reads of a captive.
+void ApplyRosterEntry(int id, const SampleFighterOptions& o, CharaDesc* d) {
+  const RosterEntryMoves& r = RosterMovesOf(id);
+  const float s = o.scale;
+  auto slot = [](const RosterSlot& in) {
+    CharaMoveSlotDesc out;
+    out.MoveId = in.moveId;
+    out.ChargeKind = in.chargeKind;
+    out.Variant = in.variant;
+    out.Reach = in.reach;
+    out.ChargeRate = in.chargeRate;
+    out.Durability = in.durability;
+    return out;
+  };
+  for (size_t i = 0; i < 3; ++i) d->NormalSlot[i] = slot(r.normal[i]);
+  for (size_t i = 0; i < 2; ++i) d->SuperSlot[i] = slot(r.super[i]);
+  d->HitSpheres.clear();
+  for (const RosterSphere& h : r.spheres)
+    d->HitSpheres.push_back({h.frame, h.radius * s, h.group, {h.offset[0] * s, h.offset[1] * s, h.offset[2] * s}});
+  d->BonePoints.clear();
+  for (const RosterBonePoint& b : r.bonePoints)
+    d->BonePoints.push_back({b.bone, {b.offset[0] * s, b.offset[1] * s, b.offset[2] * s}});
+  d->RemoteUnits.clear();
+  for (const RosterUnit& u : r.units) {
+    CharaRemoteUnitDesc ud;
+    ud.FrameName = u.frame;
+    ud.FacingOffset = u.facingOffset;
+    ud.TravelSpeed = 30.0f * s;
+    ud.TurnRate = 360.0f;
+    ud.ShotType = u.shotType;
+    ud.FireDelay = 0.5f;
+    d->RemoteUnits.push_back(ud);
+  }
+  d->BaseFormChara = r.baseForm;
+  d->AwakenedFormChara = r.awakenedForm;
+  d->AfterImageEffect = r.afterImageEffect;
+  d->VolleyKind = r.shotStyle;
+  d->ShotTypeId = r.shotType;
+  d->ShotPart = r.shotPart;
+  d->VolleyInterval2 = r.releaseMargin;
+  d->GuardKind = r.guardKind;
+  d->GuardAnimEffect = r.guardEffect;
+  d->GuardAnimEffect2 = r.guardEffect2;
+  d->Variants[5].clear();
+  for (int v = 0; v < r.variantTable5; ++v) d->Variants[5].push_back(Printf("Chara\\Chara%02d\\", id) + Printf("Hat%d.dds", v));
 }
 
 // Mission i: its kind, stage, time and fighters; the texts say what it asks. Missions 0-29
@@ -119,9 +173,12 @@ bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<s
   charas.SelectableCount = 14;
   charas.StoryCount = 10;
   for (int id = 0; id < kRosterSize; ++id) {
-    SampleFighter f = MakeSampleFighter(RosterEntry(id));
+    SampleFighterOptions options = RosterEntry(id);
+    SampleFighter f = MakeSampleFighter(options);
+    ApplyRosterEntry(id, options, &f.definition);
     std::string definition = Printf("Data\\Chara\\Chara%02d.dat", id);
     std::vector<std::pair<std::string, std::string>> files = SampleFighterFiles(f, definition);
+    for (const std::string& texture : f.definition.Variants[5]) files.emplace_back(texture, PictureForEntry(texture));
     for (size_t i = 0; i < files.size(); ++i) {
       if (files[i].second.empty()) {
         if (error) *error = "could not make " + files[i].first;

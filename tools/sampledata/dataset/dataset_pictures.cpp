@@ -6,6 +6,7 @@
 #include "tools/sampledata/console_sheet.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dds_writer.h"
+#include "tools/sampledata/select07_sheet.h"
 #include "tools/sampledata/versus_sheets.h"
 
 namespace sampledata {
@@ -156,6 +157,7 @@ std::string PictureForEntry(const std::string& name) {
   if (name == "Texture\\Title\\Title_01.dds") return Dds(DrawTitleSheet(), true);
   if (name == "Texture\\Title\\Message_01.dds") return Dds(DrawLoadingSheet(-1), true);
   if (name == "Texture\\Battle\\Console_01.dds") return ConsoleSheetDds();
+  if (name == "Texture\\Battle\\Select_07.dds") return Select07SheetDds();
   if (name == "Texture\\Battle\\Select_01.dds") return Dds(DrawSelectSheet(), true);
   // The versus sheets, and the turning circles of the options page and the versus backdrop.
   std::string versus = VersusSheetDds(name);

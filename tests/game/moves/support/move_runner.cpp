@@ -1,0 +1,584 @@
+#include "move_runner.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/app.h"
+#include "engine/effect.h"
+#include "engine/graphics.h"
+#include "game/battle/shot.h"
+#include "game/fighter/chara.h"
+#include "game/fighter/standins.h"
+#include "platform/audio/audio.h"
+#include "platform/os/os.h"
+#include "platform/os/window.h"
+#include "services/sound.h"
+#include "tools/sampledata/efc_writer.h"
+#include "tools/sampledata/sample_fighter.h"
+#include "tools/sampledata/wav_writer.h"
+
+namespace movelab {
+
+namespace {
+
+constexpr uint16_t kFirstSound = 10, kLastSound = 79;
+constexpr uint16_t kEffectCount = 369;
+
+struct World {
+  bool started = false;
+  bool realShots = false;
+  bool hosting = true;
+  uint32_t now = 10000;
+  float seconds = 0.0f;
+  std::string dir, oldDir;
+  uint16_t skinSlot = 2, meshSlot = 124, soundSlot = 136;
+  CCharaData* velisse = nullptr;
+  CCharaData* dummy = nullptr;
+  Fighters fighters;
+  Trace* trace = nullptr;
+};
+World g;
+
+void WriteGameFile(const std::string& gamePath, const std::string& bytes) {
+  std::string p = gamePath;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::filesystem::path fp(p);
+  if (fp.has_parent_path()) std::filesystem::create_directories(fp.parent_path());
+  std::ofstream(fp, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+CCharaData* LoadDefinition(const sampledata::SampleFighterOptions& options, const char* file) {
+  sampledata::SampleFighter f = sampledata::MakeSampleFighter(options);
+  for (auto& [path, bytes] : sampledata::SampleFighterFiles(f, file)) WriteGameFile(path, bytes);
+  auto* def = new CCharaData;
+  if (!def->LoadFromFile(file, 0) || !def->LoadResources(nullptr, &g.skinSlot, &g.meshSlot, &g.soundSlot, 0)) {
+    def->Unload();
+    delete def;
+    return nullptr;
+  }
+  return def;
+}
+
+void SetSlot(MoveSlot& slot, uint8_t id, uint8_t kind, uint8_t variant) {
+  slot.MoveId = id;
+  slot.ChargeKind = kind;
+  slot.Variant = variant;
+  slot.ChargeRate = 1.0f;
+  slot.Reach = 40.0f;
+  slot.Durability = 100;
+}
+
+CChara* NewFighter(const CCharaData* def, uint8_t index, uint8_t team) {
+  auto* c = new CChara;
+  static_cast<CCharaData&>(*c) = *def;
+  c->ResetForBattle(1u << index, team, 0);
+  c->SetOnField(1);
+  c->CreateAnimInstances();
+  c->ChangeAnimation(c->Motion[0], 1, 1);
+  c->Status.Life = float(c->MaxLife);
+  return c;
+}
+
+bool InMove(const CChara* c) {
+  const uint8_t s = c->Status.ActionState;
+  return s == 13 || s == 14 || c->Status.MoveHeld;
+}
+
+// Where the move's slot is: normal slots 0-2 then super slots 0-1 (3-4); -1 when none holds it.
+int SlotOf(const CChara* c, uint8_t id) {
+  for (int i = 0; i < kNormalSlotCount; ++i)
+    if (c->NormalSlot[i].MoveId == id) return i;
+  for (int i = 0; i < kSuperSlotCount; ++i)
+    if (c->SuperSlot[i].MoveId == id) return kNormalSlotCount + i;
+  return -1;
+}
+
+int CaptureEntry(uint8_t type) {
+  switch (type) {
+    case 6: case 21: case 27: case 67: return 40;
+    case 33: case 45: case 89: return 0;
+    case 57: return 42;
+    default: return -1;
+  }
+}
+
+// What a capturing shot does when it reaches its victim.
+void Capture(CChara* owner, CChara* victim, uint8_t type) {
+  CShot* shot = owner->Status.HeldShots[0];
+  owner->Status.HeldShots[0] = nullptr;
+  victim->EndBindReaction();
+  victim->CancelAction();
+  owner->Status.GrabPartner = victim;
+  victim->Status.ActionState = 15;
+  victim->Status.GrabPartner = owner;
+  victim->ChangeAnimation(victim->Motion[CaptureEntry(type)], 0, 0);
+  owner->SetTarget(victim);
+  victim->SetTarget(owner);
+  if (shot) shot->Destroy();
+}
+
+// One battle pass of a fighter as the runner sees it: its action, its timers, its motion.
+void Act(CChara* c, CChara** all, uint8_t n) {
+  c->UpdateAnimation();
+  if (c->Status.ActionState != 0 && c->Status.ActionState != 15) {
+    c->Status.NextAction = 0;
+    if (c->RunAction(nullptr, all, n) && c->Status.ActionState == 0) c->ChangeAnimation(c->Motion[0], 0, 0);
+  }
+  c->UpdateTimers();
+  c->Status.Position += c->Status.FrameMotion;
+  c->Status.FrameMotion = CVector3();
+  c->UpdateBoneFrames();
+}
+
+struct Watch {
+  uint8_t phase = 255;
+  CChara* link = nullptr;
+  float life[2] = {0, 0};
+  uint32_t score[5] = {0, 0, 0, 0, 0};
+};
+
+void Observe(Watch& w) {
+  CChara* m = g.fighters.mover;
+  CChara* d = g.fighters.dummy;
+  if (InMove(m) && m->Status.MovePhase != w.phase) {
+    w.phase = m->Status.MovePhase;
+    NoteEvent("phase", w.phase);
+  }
+  if (m->Status.GrabPartner != w.link) {
+    w.link = m->Status.GrabPartner;
+    NoteEvent("link", w.link ? 1 : 0);
+  }
+  CChara* both[2] = {m, d};
+  for (int i = 0; i < 2; ++i) {
+    float life = both[i]->Status.Life;
+    if (life != w.life[i]) NoteEvent("hit", i, int(w.life[i]) - int(life), life);
+    w.life[i] = life;
+  }
+  const BattleStats* st = m->GetBattleStats();
+  const uint32_t scores[5] = {st->SlotMoveScore[0], st->SlotMoveScore[1], st->SlotMoveScore[2],
+                              st->SuperMoveScore[0], st->SuperMoveScore[1]};
+  for (int i = 0; i < 5; ++i) {
+    if (scores[i] != w.score[i]) NoteEvent("counter", i, int(scores[i]));
+    w.score[i] = scores[i];
+  }
+}
+
+}  // namespace
+
+const char* ScenarioName(Scenario s) {
+  switch (s) {
+    case Scenario::kNone: return "none";
+    case Scenario::kTarget: return "target";
+    case Scenario::kCaptured: return "captured";
+    case Scenario::kCancelled: return "cancelled";
+  }
+  return "?";
+}
+
+std::deque<int>& ScriptedRandom() {
+  static std::deque<int> values;
+  return values;
+}
+
+void SetHosting(bool hosting) { g.hosting = hosting; }
+
+float Now() { return g.seconds; }
+
+void RecordInto(Trace* t) { g.trace = t; }
+
+std::function<void(int16_t)>& ShotDestroyedHook() {
+  static std::function<void(int16_t)> hook;
+  return hook;
+}
+
+std::function<void()>& ShotsClearHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+void NoteShot(const CVector3* position, const CVector3* direction, float power, uint8_t type, CChara* target) {
+  if (!g.trace) return;
+  ShotRecord r{};
+  r.time = g.seconds;
+  r.type = type;
+  if (position) r.position = *position;
+  r.hasDirection = direction != nullptr;
+  if (direction) r.direction = *direction;
+  r.power = power;
+  r.hasTarget = target != nullptr;
+  g.trace->shots.push_back(r);
+}
+
+void NoteEffect(const EffectRecord& e) {
+  if (g.trace) g.trace->effects.push_back(e);
+}
+
+void NoteEvent(const char* what, int a, int b, float value) {
+  if (g.trace) g.trace->events.push_back(Event{g.seconds, what, a, b, value});
+}
+
+int Trace::Count(const std::string& what, int a) const {
+  int n = 0;
+  for (const Event& e : events)
+    if (e.what == what && (a < 0 || e.a == a)) ++n;
+  return n;
+}
+
+int Trace::EffectCount(int16_t id) const {
+  int n = 0;
+  for (const EffectRecord& e : effects) n += e.id == id ? 1 : 0;
+  return n;
+}
+
+int Trace::ShotCount(uint8_t type) const {
+  int n = 0;
+  for (const ShotRecord& s : shots) n += s.type == type ? 1 : 0;
+  return n;
+}
+
+const Event* Trace::First(const std::string& what, int a) const {
+  for (const Event& e : events)
+    if (e.what == what && (a < 0 || e.a == a)) return &e;
+  return nullptr;
+}
+
+std::string Trace::Text() const {
+  std::string out;
+  char line[200];
+  std::vector<std::pair<float, std::string>> rows;
+  for (const Event& e : events) {
+    if (e.what == "hit")
+      std::snprintf(line, sizeof line, "hit       %s takes %d, life %.1f", e.a == 0 ? "mover" : "dummy", e.b, double(e.value));
+    else if (e.what == "counter")
+      std::snprintf(line, sizeof line, "counter   %s %d = %d", e.a < 3 ? "normal" : "super", e.a < 3 ? e.a : e.a - 3, e.b);
+    else
+      std::snprintf(line, sizeof line, "%-9s %d %d", e.what.c_str(), e.a, e.b);
+    rows.emplace_back(e.time, line);
+  }
+  for (const ShotRecord& s : shots) {
+    std::snprintf(line, sizeof line, "shot      type %d at (%.1f %.1f %.1f) dir (%.2f %.2f %.2f)%s power %.2f%s", s.type,
+                  double(s.position.x), double(s.position.y), double(s.position.z), double(s.direction.x),
+                  double(s.direction.y), double(s.direction.z), s.hasDirection ? "" : " none", double(s.power),
+                  s.hasTarget ? " at target" : "");
+    rows.emplace_back(s.time, line);
+  }
+  for (const EffectRecord& e : effects) {
+    if (e.slot == kEffectSlotNone || e.slot == 255)
+      std::snprintf(line, sizeof line, "effect    %d%s%s sel %d/%d", e.id, e.autoRemove ? " auto" : "",
+                    e.keep ? " looping" : "", e.positionSelector, e.rotationSelector);
+    else
+      std::snprintf(line, sizeof line, "effect    %d in slot %d%s sel %d/%d", e.id, e.slot, e.keep ? " looping" : "",
+                    e.positionSelector, e.rotationSelector);
+    rows.emplace_back(e.time, line);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [t, text] : rows) {
+    std::snprintf(line, sizeof line, "%8.3f  ", double(t));
+    out += line + text + "\n";
+  }
+  std::snprintf(line, sizeof line, "%s after %.3f s (%d frames)\n", ended ? "ended" : "STILL RUNNING", double(seconds),
+                frames);
+  out += line;
+  for (const std::string& b : broken) out += "broken: " + b + "\n";
+  return out;
+}
+
+bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& missingEffects) {
+  auto fail = [&](const char* why) {
+    if (error) *error = why;
+    return false;
+  };
+  char tmpl[] = "/tmp/vorn_moves_XXXXXX";
+  if (!mkdtemp(tmpl)) return fail("no scratch folder");
+  g.dir = tmpl;
+  g.oldDir = std::filesystem::current_path();
+  g.realShots = realShots;
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  plat::SetMessageBoxHook([](const char*, const char*) {});
+  if (!g_App.CreateMainWindow(nullptr, "move runner", 160, 120, 101, plat::DefaultWindowProc))
+    return fail("no window");
+  std::filesystem::current_path(g.dir);
+  if (!InitGraphics(&g_App, 0, 0, 0)) return fail("no graphics");
+  plat::UseMemorySoundOutput(true);
+  if (!InitSound(nullptr, false, 200)) return fail("no sound");
+  if (!InitEffects()) return fail("no effects");
+  ResizeEffectTable(kEffectCount);
+
+  EfcSource efc;
+  efc.elements.push_back(MakeEfcElement("white.png", 0.0f, kEffectSeconds));
+  efc.elements[0].keyframes = {MakeEfcKeyframe(0.0f)};
+  WriteGameFile("Effect\\move.efc", WriteEfc(efc));
+  for (uint16_t id = 0; id < kEffectCount; ++id)
+    if (!missingEffects.count(id) && !LoadEffectFromFile("Effect\\move.efc", id, false, ""))
+      return fail("effect not loaded");
+
+  sampledata::WavSpec wav;
+  wav.channels = 1;
+  wav.rate = 22050;
+  WriteGameFile("Sound\\tone.wav",
+                sampledata::WriteWav(wav, sampledata::Pcm16Bytes(sampledata::ToneSamples(4410, 1, 22050, 440, 4000))));
+  for (uint16_t s = kFirstSound; s <= kLastSound; ++s)
+    if (!LoadSound("Sound\\tone.wav", 0, s, 4)) return fail("sound not loaded");
+
+  sampledata::SampleFighterOptions v;
+  v.name = "Velisse";
+  v.bodyMeshFile = "Chara\\Velisse\\Body.x";
+  v.partPrefix = "Chara\\Velisse\\Weapon";
+  v.soundPrefix = "Chara\\Velisse\\Voice";
+  v.weaponParts = 3;
+  v.voiceCount = 42;
+  g.velisse = LoadDefinition(v, "Data\\Chara\\Velisse.chr");
+  if (!g.velisse) return fail("Velisse not loaded");
+  SetSlot(g.velisse->NormalSlot[0], 0, 1, 0);
+  SetSlot(g.velisse->NormalSlot[1], 1, 1, 0);
+  SetSlot(g.velisse->NormalSlot[2], 2, 1, 2);
+  SetSlot(g.velisse->SuperSlot[0], 3, 0, 0);
+  SetSlot(g.velisse->SuperSlot[1], 4, 0, 0);
+  sampledata::SampleFighterOptions d;
+  d.name = "Dummy";
+  d.bodyMeshFile = "Chara\\Dummy\\Body.x";
+  d.partPrefix = "Chara\\Dummy\\Weapon";
+  d.soundPrefix = "Chara\\Dummy\\Voice";
+  d.guardKind = 2;
+  g.dummy = LoadDefinition(d, "Data\\Chara\\Dummy.chr");
+  if (!g.dummy) return fail("dummy not loaded");
+
+  if (realShots && !InitShots()) return fail("no shot list");
+  plat::SetClockOverride([] { return g.now; });
+  g_App.StartFrameTimer(0);
+  g_App.WaitNextFrame();
+  g.started = true;
+  return true;
+}
+
+void StopWorld() {
+  if (!g.started) return;
+  Teardown();
+  if (g.realShots) ReleaseShots();
+  for (CCharaData** def : {&g.velisse, &g.dummy}) {
+    if (*def) {
+      (*def)->Unload();
+      delete *def;
+      *def = nullptr;
+    }
+  }
+  ShutdownEffects();
+  ShutdownSound();
+  ShutdownGraphics();
+  plat::DestroyMainWindow();
+  plat::SetClockOverride(nullptr);
+  plat::SetMessageBoxHook(nullptr);
+  plat::UseMemorySoundOutput(false);
+  std::filesystem::current_path(g.oldDir);
+  std::error_code ec;
+  std::filesystem::remove_all(g.dir, ec);
+  g.started = false;
+}
+
+const CCharaData* VelisseDefinition() { return g.velisse; }
+const CCharaData* DummyDefinition() { return g.dummy; }
+
+Fighters Setup(const CCharaData* mover, const RunOptions& options) {
+  Teardown();
+  g.seconds = 0.0f;
+  g.fighters.mover = NewFighter(mover, 0, 0);
+  g.fighters.dummy = NewFighter(g.dummy, 1, 1);
+  CChara* m = g.fighters.mover;
+  CChara* d = g.fighters.dummy;
+  // The second super slot waits for low life; the runs are about the move, not that rule.
+  m->Status.NoLimit = 1;
+  d->Status.Position = CVector3(0, 0, -options.distance);
+  d->Status.Rotation.y = 180.0f;
+  if (options.scenario != Scenario::kNone) {
+    m->SetTarget(d);
+    d->SetTarget(m);
+  }
+  m->UpdateBoneFrames();
+  d->UpdateBoneFrames();
+  return g.fighters;
+}
+
+void Teardown() {
+  for (CChara** c : {&g.fighters.mover, &g.fighters.dummy}) {
+    if (*c) {
+      (*c)->Destroy();
+      delete *c;
+      *c = nullptr;
+    }
+  }
+  if (g.realShots) ClearShots();
+  if (ShotsClearHook()) ShotsClearHook()();
+  DestroyAllEffects();
+  StopAllSounds(true);
+}
+
+void Frame(uint32_t ms) {
+  g.now += ms;
+  g.seconds += float(ms) * 0.001f;
+  g_App.WaitNextFrame();
+  UpdateSounds();
+  UpdateEffects();
+  if (g.realShots) UpdateShots();
+}
+
+Trace Run(const RunOptions& options) {
+  Trace trace;
+  g.trace = &trace;
+  CChara* m = g.fighters.mover;
+  CChara* d = g.fighters.dummy;
+  CChara* all[2] = {m, d};
+  Watch watch;
+  watch.life[0] = m->Status.Life;
+  watch.life[1] = d->Status.Life;
+  const int slot = SlotOf(m, options.moveId);
+  if (slot < 0) {
+    trace.broken.push_back("no slot holds the move");
+    g.trace = nullptr;
+    return trace;
+  }
+  const bool super = slot >= kNormalSlotCount;
+  bool started = false, released = super;
+  bool cancelled = false;
+  int frame = 0;
+  for (; g.seconds < options.maxSeconds; ++frame) {
+    Frame(frame == options.spikeFrame ? 500 : options.frameMs);
+    // The start: the held frames through the start operation, then the release.
+    if (!started) {
+      started = true;
+      if (super) {
+        if (!m->StartSuperMove(uint8_t(slot - kNormalSlotCount))) trace.broken.push_back("super start refused");
+      } else if (options.holdSeconds > 0.0f && m->NormalSlot[slot].ChargeKind != 0) {
+        m->StartSpecialMove(uint8_t(slot), 1, 1, 0);
+      } else {
+        m->StartSpecialMove(uint8_t(slot), 0, 1, 0);
+        released = true;
+      }
+      m->UpdateAnimation();
+      m->UpdateTimers();
+      m->UpdateBoneFrames();
+    } else if (!released) {
+      const bool hold = g.seconds < options.holdSeconds && m->Status.MoveHeld;
+      m->StartSpecialMove(uint8_t(slot), hold ? 1 : 0, 0, 0);
+      released = !hold;
+      m->UpdateAnimation();
+      m->UpdateTimers();
+      m->UpdateBoneFrames();
+    } else {
+      Act(m, all, 2);
+    }
+    Act(d, all, 2);
+    // The scenarios act between frames, as the shot and hit passes of a battle would.
+    CShot* held = m->Status.HeldShots[0];
+    if (options.scenario == Scenario::kCaptured && held && !m->Status.GrabPartner &&
+        CaptureEntry(GetShotTypeOf(held)) >= 0 && m->Status.ActionState == 13)
+      Capture(m, d, GetShotTypeOf(held));
+    if (options.scenario == Scenario::kCancelled && !cancelled && (m->Status.ActionState == 13 || m->Status.ActionState == 14) &&
+        m->Status.MovePhase >= options.cancelPhase) {
+      cancelled = true;
+      NoteEvent("cancel", m->Status.MovePhase);
+      const CVector3 back(0, 0, 1);
+      m->StartHitReaction(10, 10.0f, &back, 5, d, 0);
+    }
+    Observe(watch);
+    trace.frames = frame + 1;
+    if (options.eachFrame && !options.eachFrame(frame)) break;
+    if (released && !InMove(m)) {
+      trace.ended = true;
+      break;
+    }
+  }
+  trace.seconds = g.seconds;
+  CheckAfterMove(m, "mover", &trace.broken);
+  CheckAfterMove(d, "dummy", &trace.broken);
+  if (!trace.ended) trace.broken.push_back("the move did not end");
+  g.trace = nullptr;
+  return trace;
+}
+
+Trace RunMove(const CCharaData* mover, const RunOptions& options) {
+  Setup(mover, options);
+  Trace t = Run(options);
+  Teardown();
+  return t;
+}
+
+void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* broken) {
+  const CharaStatus& s = c->Status;
+  auto add = [&](const char* what) { broken->push_back(std::string(who) + ": " + what); };
+  if (s.ActionState >= 13 && s.ActionState <= 15) add("still in a move state");
+  for (CEffectInstance* e : s.MoveEffect)
+    if (e) {
+      add("an effect left in a move slot");
+      break;
+    }
+  if (s.HeldSound != -1 || s.HeldSoundChannel != 255) add("a held loop plays");
+  if (s.Opacity != 1.0f) add("not opaque");
+  if (s.EventCamera.DarkenAlpha != 0) add("screen still darkened");
+  if (s.EventCamera.Active) add("event camera on");
+  if (s.GrabPartner) add("grab link left");
+}
+
+}  // namespace movelab
+
+// ---- recording fakes over the game's weak stand-ins ----
+using movelab::NoteEvent;
+
+int BroadcastPlaySound(uint8_t sound, uint8_t, const CVector3*, int follow, int loop) {
+  NoteEvent("sound", sound, follow * 2 + loop);
+  return movelab::g.hosting;
+}
+int BroadcastStopLoopSound(uint8_t) {
+  NoteEvent("stoploop", 0);
+  return movelab::g.hosting;
+}
+int BroadcastPlayVoice(uint8_t voice, uint8_t, int stop) {
+  NoteEvent(stop ? "stopvoice" : "voice", voice);
+  return movelab::g.hosting;
+}
+int BroadcastSpawnEffect(const CVector3* position, const CVector3*, int32_t autoRemove, int32_t keep, int16_t effect,
+                         float startTime, uint8_t positionSelector, uint8_t rotationSelector, uint8_t slot, uint8_t) {
+  movelab::EffectRecord e{};
+  e.time = movelab::Now();
+  e.id = effect;
+  e.slot = slot;
+  e.keep = keep;
+  e.autoRemove = autoRemove;
+  e.positionSelector = positionSelector;
+  e.rotationSelector = rotationSelector;
+  if (position) e.position = *position;
+  e.startTime = startTime;
+  movelab::NoteEffect(e);
+  return movelab::g.hosting;
+}
+int BroadcastRemoveEffect(uint8_t slot, uint8_t) {
+  NoteEvent("remove", slot);
+  return movelab::g.hosting;
+}
+int BroadcastSpawnShot(CShot* shot, const CVector3* velocity, float power, uint8_t type, CChara*, CChara* target,
+                       int16_t) {
+  movelab::NoteShot(shot ? &shot->Position : nullptr, velocity, power, type, target);
+  return movelab::g.hosting;
+}
+int BroadcastDestroyShot(int16_t serial) {
+  NoteEvent("shotgone", serial);
+  if (movelab::ShotDestroyedHook()) movelab::ShotDestroyedHook()(serial);
+  return movelab::g.hosting;
+}
+int BroadcastChangeWeaponAnimation(uint8_t part, uint8_t animation, uint8_t) {
+  NoteEvent("weapon", part, animation);
+  return movelab::g.hosting;
+}
+
+int GameRandom() {
+  auto& q = movelab::ScriptedRandom();
+  if (q.empty()) return rand();
+  int v = q.front();
+  q.pop_front();
+  return v;
+}

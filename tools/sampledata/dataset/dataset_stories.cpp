@@ -1,0 +1,319 @@
+// The ten sample stories. Story i stars chara i. Between them they use every keyword of the
+// story language and each kind of battle: knockout, stock and target battles, waiting
+// fighters, cast members who only act, random charas, excluded ids, a stage id past the
+// stage table, a stage without script, a case block decided by an earlier stage's fighters,
+// comments and a skipped block. Story 1 puts every fighter on the player's team, so each of
+// its battles is won on its first frame and a run by keys reaches the ending; story 3's
+// first battle lasts 20 seconds.
+#include "tools/sampledata/dataset/dataset_stories.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "game/shell/select07_layout.h"
+#include "game/shell/startup.h"
+#include "game/solo/story_data.h"
+#include "game/solo/story_layout.h"
+#include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/select07_sheet.h"
+#include "tools/sampledata/story_sheets.h"
+#include "tools/sampledata/story_writer.h"
+
+namespace sampledata {
+
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// The story's own name: the file name between "Story_" and ".txt".
+std::string StoryName(int i) {
+  std::string f = g_StoryFiles[i];
+  size_t a = f.find("Story_") + 6;
+  return f.substr(a, f.size() - 4 - a);
+}
+
+std::string Format(const char* format, int a, int b = 0) {
+  char out[160];
+  std::snprintf(out, sizeof out, format, a, b);
+  return out;
+}
+
+// A cast member at place `slot` of a ring around the middle, facing it; the event pose a
+// little further in, the after-battle pose between the two.
+StoryCastDesc Member(int id, int team, int slot) {
+  StoryCastDesc c;
+  c.CharaId = id;
+  c.Team = team;
+  c.Costume = slot % 4;
+  c.MagicRegen = 1;
+  c.AwakeningGain = 1;
+  c.DamageTaken = team == 0 ? 2 : 3;
+  c.AiLevel = team == 0 ? 2 : 1 + slot % 3;
+  const float a = float(slot) * 0.7853982f + (slot & 1 ? kPi : 0.0f);
+  const float x = std::sin(a) * 10.0f, z = -std::cos(a) * 10.0f;
+  const float yaw = std::atan2(x, z) * 180.0f / kPi;
+  c.BattlePosition = {x, 0, z};
+  c.BattleRotation = {0, yaw, 0};
+  c.EventPosition = {x * 0.5f, 0, z * 0.5f};
+  c.EventRotation = {0, yaw, 0};
+  c.AfterPosition = {x * 0.7f, 0, z * 0.7f};
+  c.AfterRotation = {0, yaw, 0};
+  return c;
+}
+
+StoryStageDesc Stage(int story, int index, std::vector<StoryCastDesc> cast) {
+  StoryStageDesc s;
+  s.StageId = (story + index) % 9;
+  s.Music = (story * 3 + index) % 16;
+  s.CardCell = index % 9;
+  s.TimeLimit = 99;
+  s.Cast = std::move(cast);
+  s.Rules = {"胜利条件：击倒所有对手", Format("Stage %d", index + 1), "", "Defeat every opponent"};
+  return s;
+}
+
+// A plain script: the camera finds the two leads, a few lines, the battle, a word after it.
+std::string PlainScript(const std::string& who, int stage, bool chinese) {
+  StoryScriptWriter w;
+  w.Raw("// " + who + Format(", stage %d", stage + 1))
+      .MoveCamera(0, 0, 4, 0, 12, 180, 24, 0, 0, "SetCamera")
+      .ColorIn(1.0f)
+      .TextOut(96, 560, 0, chinese ? "我不会输的。" : who + ": I will not lose.")
+      .MoveCamera(1, 0, 4, 0, 10, 160, 20, 0, 1.5f)
+      .TextOut(96, 560, 1, chinese ? "来吧！" : "Then come at me!")
+      .Wait(0.5f)
+      .BattleStart()
+      .MoveCamera(0, 0, 4, 0, 8, 200, 18, 0, 1.0f)
+      .TextOut(96, 560, 0, Format("Stage %d cleared.", stage + 1))
+      .BlackOut(1.0f)
+      .NextStage();
+  return w.Text();
+}
+
+// Every command of the language once or more, in an order that plays.
+std::string ShowcaseScript() {
+  StoryScriptWriter w;
+  w.Raw("// The first stage of the first story shows every command.")
+      .FilterSepia()
+      .MoveCamera(0, 0, 4, 0, 15, 180, 26, 0, 0, "SetCamera")
+      .PlayBGM(5, 1.0f)
+      .ColorIn(0.5f)
+      .TextOut(96, 560, 16, "从前……")
+      .TimeTextOut(96, 560, 17, 2.0f, "(a memory)")
+      .EndFilter()
+      .FilterMonochrome()
+      .Wait(0.5f)
+      .EndFilter()
+      .MoveChara(1, 0, 0, -6)
+      .MoveCharas({{0, 0, 0, 4}, {1, 0, 0, -4}})
+      .MoveCamera(1, 0, 4, 0, 8, 150, 16, 1, 1.5f)
+      .ChangeAnimation(0, 42)
+      .ChangeFace(0, 1, 0, 2)
+      .PlayVoice(0, 0)
+      .TextOut(96, 560, 0, "Velisse: 这次我一定要赢。")
+      .ChangeFace(1, 2, 1, 0)
+      .PlayVoice(1, 1)
+      .TextOut(96, 560, 5, "Then show me.")
+      .Raw("Aside { TextOut 0 0 0 \"never shown\" }")
+      .PlaySE(1, 0)
+      .CreateEffect(1, 0)
+      .StartQuake(0.6f)
+      .WhiteOut(4.0f)
+      .ColorIn(4.0f)
+      .StopBGM(5, true)
+      .ChangeAnimation(0, 0)
+      .BattleStart()
+      .PlayBGM(5, 0.0f, true)
+      .TextOut(96, 560, 0, "Velisse: One more to go.")
+      .ColorOut(2.0f, 80, 0, 0)
+      .ColorIn(2.0f)
+      .StopBGM(5)
+      .BlackOut(1.5f)
+      .NextStage();
+  return w.Text();
+}
+
+struct Built {
+  StoryDesc desc;
+  std::vector<std::pair<std::string, std::string>> scripts;
+  std::vector<std::string> titles;
+};
+
+std::string ScriptName(const std::string& name, int stage) { return "Script\\Story\\" + name + Format("_%02d.txt", stage + 1); }
+
+// The parts every story shares; the stories below change what makes them differ.
+Built Base(int i, int stages) {
+  Built b;
+  const std::string name = StoryName(i);
+  b.desc.Comment = "Story " + std::to_string(i) + ": " + name;
+  b.desc.CardSheet = "Texture\\Story\\Card_" + name + ".dds";
+  b.desc.CellSheet = "Texture\\Story\\Cell_" + name + ".dds";
+  b.desc.Music = "Sound\\Story\\Bgm_" + name + ".ogg";
+  b.desc.MusicLoopStart = 1.0f;
+  b.desc.Sections.push_back(StoryPrologue({name + Format("'s tale, part %d.", i + 1), "故事开始了。", "The road is long."}));
+  for (int s = 0; s < stages; ++s) {
+    StoryStageDesc st = Stage(i, s, {Member(i, 0, 0), Member((i + 3 + 2 * s) % 14, 1, 1)});
+    st.Script = ScriptName(name, s);
+    b.scripts.push_back({st.Script, PlainScript(name, s, (i + s) % 2 == 0)});
+    b.desc.Sections.push_back(StoryBattle(st));
+    b.titles.push_back(name + Format(" - stage %d", s + 1));
+  }
+  b.desc.Sections.push_back(StoryEnding({name + " won through.", "全剧终"}));
+  return b;
+}
+
+StoryStageDesc& StageOf(Built* b, int s) {
+  int n = 0;
+  for (StorySectionDesc& sec : b->desc.Sections)
+    if (sec.kind == StorySectionDesc::kBattle && n++ == s) return sec.Stage;
+  return b->desc.Sections[0].Stage;
+}
+
+Built Story(int i) {
+  const std::string name = StoryName(i);
+  switch (i) {
+    case 0: {
+      // Every command; then a stock battle with a random opponent, a waiting fighter and a
+      // bystander; then a case block decided by whether chara 5 fought in stage 1.
+      Built b = Base(i, 2);
+      b.desc.Sections[0] = StoryPrologue({"维莉丝的故事", "Long ago, in the city of bells,", "a duel was promised."});
+      b.scripts[0].second = ShowcaseScript();
+      StageOf(&b, 0).Cast = {Member(0, 0, 0), Member(5, 1, 1)};
+      StoryStageDesc& stock = StageOf(&b, 1);
+      stock.Cast = {Member(0, 0, 0), Member(255, 1, 1), Member(7, 1, 2), Member(12, 2, 3)};
+      stock.FighterCount = 3;
+      stock.OnFieldCount = 2;
+      stock.StockMode = 1;
+      stock.TeamStocks = 2;
+      stock.Rules = {"Stock battle", "Each team has 2 stocks", "A third fighter joins later", ""};
+      StorySectionDesc cases;
+      cases.kind = StorySectionDesc::kCase;
+      cases.Conditions = {{"PrevStageChara", "==", 5, "1 : 0"}, {"PrevStageChara", "!=", 5, "1"}};
+      StoryStageDesc target = Stage(i, 2, {Member(0, 0, 0), Member(9, 1, 1), Member(11, 1, 2)});
+      target.TargetIndex = 1;
+      target.Rules = {"Target battle", "Defeat chara 9", "", ""};
+      target.Script = ScriptName(name, 2);
+      StoryStageDesc fallback = Stage(i, 2, {Member(0, 0, 0), Member(9, 1, 1)});
+      fallback.StageId = 200;  // past the stage table: cast entry 1 (chara 9) picks the stage
+      fallback.Script = ScriptName(name, 2);
+      cases.Variants = {target, fallback};
+      b.scripts.push_back({target.Script, PlainScript(name, 2, true)});
+      b.desc.Sections.insert(b.desc.Sections.end() - 1, cases);
+      b.titles.push_back(name + " - the last duel");
+      return b;
+    }
+    case 1: {
+      // Everyone on the player's team: every battle ends on its first frame, won.
+      Built b = Base(i, 2);
+      StageOf(&b, 0).Cast = {Member(1, 0, 0), Member(3, 0, 1)};
+      StageOf(&b, 1).Cast = {Member(1, 0, 0), Member(8, 0, 1), Member(10, 0, 2)};
+      return b;
+    }
+    case 2: {
+      // No prologue lines, excluded charas and a random one that avoids them.
+      Built b = Base(i, 2);
+      b.desc.Sections[0] = StoryPrologue({});
+      b.desc.Excluded = {0, 1, 13};
+      StageOf(&b, 1).Cast = {Member(2, 0, 0), Member(255, 1, 1), Member(255, 1, 2)};
+      return b;
+    }
+    case 3: {
+      // A 20-second first battle, and a stage without script.
+      Built b = Base(i, 3);
+      StageOf(&b, 0).TimeLimit = 20;
+      StageOf(&b, 0).Rules = {"Survive 20 seconds", "", "", ""};
+      StoryStageDesc& bare = StageOf(&b, 1);
+      b.scripts.erase(b.scripts.begin() + 1);
+      bare.Script.clear();
+      return b;
+    }
+    case 4: {
+      // A target battle; the file holds comments and a block the reader skips.
+      Built b = Base(i, 2);
+      b.desc.Sections.insert(b.desc.Sections.begin(), StoryRaw("// Notes: this block is for the editor only.\r\n"
+                                                               "EditorNotes { \"not a stage\" 1 2 3 }"));
+      StoryStageDesc& t = StageOf(&b, 1);
+      t.Cast = {Member(4, 0, 0), Member(6, 1, 1), Member(2, 1, 2)};
+      t.TargetIndex = 2;
+      t.Rules = {"Target battle", "Defeat the one in the back", "", ""};
+      return b;
+    }
+    case 5: {
+      // Four stages, stock battles from the third; music that loops from its start.
+      Built b = Base(i, 4);
+      b.desc.MusicLoopStart = 0;
+      for (int s = 2; s < 4; ++s) {
+        StageOf(&b, s).StockMode = 1;
+        StageOf(&b, s).TeamStocks = uint8_t(s);
+      }
+      return b;
+    }
+    case 6: {
+      // Waiting fighters enter one by one.
+      Built b = Base(i, 2);
+      StoryStageDesc& s = StageOf(&b, 1);
+      s.Cast = {Member(6, 0, 0), Member(1, 1, 1), Member(2, 1, 2), Member(3, 1, 3)};
+      s.OnFieldCount = 2;
+      return b;
+    }
+    case 7: {
+      // Two against two, with an ally.
+      Built b = Base(i, 3);
+      StageOf(&b, 2).Cast = {Member(7, 0, 0), Member(4, 1, 1), Member(0, 0, 2), Member(11, 1, 3)};
+      return b;
+    }
+    default:
+      return Base(i, 2 + i % 2);
+  }
+}
+
+SampleStory Make(int i) {
+  Built b = Story(i);
+  SampleStory s;
+  s.file = g_StoryFiles[i];
+  s.text = WriteStoryText(b.desc);
+  s.scripts = b.scripts;
+  s.cardSheet = b.desc.CardSheet;
+  s.cellSheet = b.desc.CellSheet;
+  s.music = b.desc.Music;
+  s.stageTitles = b.titles;
+  return s;
+}
+
+void AddOnce(std::vector<PackSource>* pack, const std::string& name, const std::string& bytes) {
+  for (const PackSource& e : *pack)
+    if (e.name == name) return;
+  pack->push_back({name, bytes});
+}
+
+}  // namespace
+
+std::vector<SampleStory> SampleStories() {
+  std::vector<SampleStory> out;
+  for (int i = 0; i < kStoryFileCount; ++i) out.push_back(Make(i));
+  return out;
+}
+
+void AddStoryContent(std::vector<PackSource> packs[10]) {
+  std::vector<PackSource>& story = packs[kPackStoryData];
+  const std::vector<SampleStory> stories = SampleStories();
+  for (int i = 0; i < int(stories.size()); ++i) {
+    const SampleStory& s = stories[i];
+    AddOnce(&story, s.file, s.text);
+    for (const auto& script : s.scripts) AddOnce(&story, script.first, script.second);
+    AddOnce(&story, s.cardSheet, StorySheetDds(DrawStoryCardSheet(s.stageTitles)));
+    AddOnce(&story, s.cellSheet, StorySheetDds(DrawStoryCellSheet(StoryName(i), {})));
+    AddOnce(&packs[kPackSoundData], s.music, SoundForEntry(s.music));
+  }
+  // The select sheets: the frame sheet, then one per chara of the select picture table.
+  std::vector<std::string> icons;
+  for (int p = 0; p < story_layout::kPortraitCount; ++p) icons.push_back(Format("Chara%02d", p));
+  AddOnce(&story, story_layout::kSelectFrameSheet, StorySheetDds(DrawStorySelectFrameSheet()));
+  for (int id = 0; id < story_layout::kPortraitCount; ++id)
+    AddOnce(&story, story_layout::kStorySelectPictures[id], StorySheetDds(DrawStorySelectSheet(id, icons[id], icons)));
+  for (const char* bgm : {"Sound\\Story\\Bgm_Prologue.ogg", "Sound\\Story\\Bgm_Story.ogg", "Sound\\Story\\Bgm_Ending.ogg"})
+    AddOnce(&packs[kPackSoundData], bgm, SoundForEntry(bgm));
+  AddOnce(&packs[kPackGameData], select07::kSheetName, Select07SheetDds());
+}
+
+}  // namespace sampledata
