@@ -151,7 +151,7 @@ void WriteRules(std::string* out, uint16_t count, const IpRule* list) {
 
 bool ReadProgressRecord(FieldReader& r, MissionProgress* m) {
   MissionProgress rec;
-  uint32_t time;
+  uint32_t time = 0;  // the length is checked first, so every read below succeeds
   if (r.Left() < 12) {
     r.Skip(r.Left());
     return false;

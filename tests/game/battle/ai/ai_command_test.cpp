@@ -106,7 +106,7 @@ TEST_F(AiCommandTest, OneFrameOfEachCommand) {
          EXPECT_LT(motion(a).z, 0.0f);
          EXPECT_GT(a->DecisionTimer, 0.0f) << "far target: the decision waits";
        }},
-      {kAiDashBack, true, nullptr, [&](AiCommandTest* t, CComputerChara* a) {
+      {kAiDashBack, true, nullptr, [&](AiCommandTest*, CComputerChara* a) {
          EXPECT_GT(motion(a).z, 0.0f);
          EXPECT_EQ(a->DecisionTimer, 0.0f) << "near target: decide again at once";
        }},
