@@ -235,7 +235,8 @@ void StepStoryEvents() {
     case kEventsRun: {
       const StoryCommand* cmd = CurrentStoryCommand();
       // Past the stage's part the end hands over as the script should have.
-      const uint32_t type = cmd ? cmd->Type : s.State == kStoryEventsBefore ? kStoryBattleStart : kStoryNextStage;
+      const uint32_t type = cmd ? uint32_t(cmd->Type)
+                                : uint32_t(s.State == kStoryEventsBefore ? kStoryBattleStart : kStoryNextStage);
       if (type == kStoryBattleStart) {
         s.SubState = kEventsRules;
       } else if (type == kStoryNextStage) {
