@@ -168,10 +168,11 @@ void DrawLabelledRects(Canvas* c, const LabelledRect* rects, size_t count) {
     if ((q.fill >> 24) == 0) {
       // A clear cell (digits drawn over other pictures): no frame, and white words ringed in
       // black so that they read on any ground.
+      // (Inset across only: rows of cells of 47 and 48 pixels keep one font size.)
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          if (dx || dy) DrawLabel(c, l + 1 + dx, t + 1 + dy, r - 1 + dx, b - 1 + dy, q.label, 0xFF000000);
-      DrawLabel(c, l + 1, t + 1, r - 1, b - 1, q.label, 0xFFFFFFFF);
+          if (dx || dy) DrawLabel(c, l + 1 + dx, t + dy, r - 1 + dx, b + dy, q.label, 0xFF000000);
+      DrawLabel(c, l + 1, t, r - 1, b, q.label, 0xFFFFFFFF);
       continue;
     }
     uint32_t luma = ((q.fill >> 16) & 0xFF) * 3 + ((q.fill >> 8) & 0xFF) * 6 + (q.fill & 0xFF);
