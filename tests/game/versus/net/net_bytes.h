@@ -9,9 +9,9 @@
 
 namespace nettest {
 
-inline std::string Hex(const char* spec) {
+inline std::string Hex(const char* text) {
   std::string out;
-  std::istringstream in(spec);
+  std::istringstream in(text);
   std::string tok;
   while (in >> tok) {
     if (tok[0] == '\'') {
