@@ -429,4 +429,8 @@ bool Vent(CChara* c) {
   return true;
 }
 
+// ---- all-or-nothing charge ----
+
+bool ReleasedShort(const CChara* c) { return Released(c) && !Charged(c); }
+
 }  // namespace movekit

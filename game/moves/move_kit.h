@@ -186,4 +186,9 @@ void Cartridge(CChara* c, bool follow, const CVector3* at = nullptr);
 // point 0, sound 33 on a free voice. True on that frame.
 bool Vent(CChara* c);
 
+// ---- all-or-nothing charge ----
+// An all-or-nothing move released below full charge: true on the release frame (state 13)
+// while the charge is below 1; such a move returns 1 from its first phase, without a counter.
+bool ReleasedShort(const CChara* c);
+
 }  // namespace movekit

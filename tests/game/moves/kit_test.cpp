@@ -8,6 +8,7 @@
 #include "game/fighter/chara.h"
 #include "game/moves/move_kit.h"
 #include "moves_fixture.h"
+#include "services/sound.h"
 
 namespace mk = movekit;
 using movelab::Frame;
@@ -164,6 +165,38 @@ TEST_F(KitTest, ChargeBlock) {
   }
 }
 
+// Through the real start operations: held, the fighter stays out of state 13 and the charge
+// grows; the release enters 13; an all-or-nothing move sees a short release only below full.
+TEST_F(KitTest, ChargeHeldReleasedAllOrNothing) {
+  struct Row {
+    float hold;
+    bool full;
+  } rows[] = {{0.0f, false}, {0.5f, false}, {0.9f, false}, {1.2f, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "held " << r.hold << " s");
+    movelab::Fighters f = Fresh();
+    CChara* c = f.mover;
+    ASSERT_TRUE(c->StartSpecialMove(0, 1, 1, 0));
+    for (float t = 0.0f; t + 0.017f <= r.hold + 1e-4f; t += 0.017f) {
+      Frame(17);
+      EXPECT_NE(c->Status.ActionState, 13);
+      EXPECT_EQ(c->Status.MoveHeld, 1);
+      EXPECT_FALSE(mk::Released(c));
+      EXPECT_FALSE(mk::ReleasedShort(c));
+      c->StartSpecialMove(0, 1, 0, 0);
+    }
+    Frame(17);
+    ASSERT_TRUE(c->StartSpecialMove(0, 0, 0, 0));
+    EXPECT_EQ(c->Status.ActionState, 13);
+    EXPECT_EQ(c->Status.MoveHeld, 0);
+    EXPECT_TRUE(mk::Released(c));
+    EXPECT_EQ(mk::Charged(c), r.full);
+    EXPECT_EQ(mk::ReleasedShort(c), !r.full);
+    EXPECT_NEAR(c->Status.MoveChargeTime, r.full ? 1.0f : r.hold, 0.035f);
+    movelab::Teardown();
+  }
+}
+
 // Darken in reaches 192 in 12 steps of 17 ms, darken out 0 in 16; the wait for darken out is
 // met once, also when the alpha was 0 already, and again only after a new darken in.
 TEST_F(KitTest, DarkeningAndTheClosingStepOnce) {
@@ -211,6 +244,27 @@ TEST_F(KitTest, DarkeningAndTheClosingStepOnce) {
   }
   EXPECT_EQ(closing, 1);
   EXPECT_EQ(c->Status.EventCamera.DarkenAlpha, 0);
+}
+
+// A held loop that found no free voice still names its sound; stopping it forgets it (and
+// echoes the stop), so the move's end leaves no held loop and a later move can hold one again.
+TEST_F(KitTest, AHeldLoopWithoutAVoiceIsForgotten) {
+  movelab::Fighters f = Fresh();
+  CChara* c = f.mover;
+  int taken = 0;
+  while (taken < 64 && PlaySoundOnFreeVoice(44, 0, true) != 255) ++taken;
+  ASSERT_LT(taken, 64);
+  mk::HeldSound(c, 44, &c->Status.Position);
+  EXPECT_EQ(c->Status.HeldSound, 44);
+  EXPECT_EQ(c->Status.HeldSoundChannel, 255);
+  EXPECT_FALSE(mk::NoHeldSound(c));
+  c->Status.ActionState = 13;
+  c->Status.MoveId = 200;
+  trace_ = movelab::Trace();
+  c->UpdateSpecialMove(nullptr, 0);
+  EXPECT_TRUE(mk::NoHeldSound(c));
+  EXPECT_EQ(trace_.Count("stoploop"), 1) << trace_.Text();
+  StopAllSounds(true);
 }
 
 // What the kit keeps for a fighter goes with it: a fighter made where a destroyed one lived,
