@@ -5,7 +5,8 @@
 // the real shot list's.
 //
 //   move-lab [--chara N] [--move N | --slot K] [--scenario none|target|captured|cancelled]
-//            [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S] [--distance D] [--list]
+//            [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S] [--distance D]
+//            [--computer L] [--draw DIR [--png P[+S],...]] [--list]
 //
 // --chara N    the fighter is chara-table entry N of the sample data set, which the lab writes
 //              into its folder; without it, the test fighter Velisse (moves 0-4, charged at 1
@@ -18,15 +19,20 @@
 // --hold S     a normal slot's button is held S seconds before the release (0.5).
 // --frame-ms N every frame lasts N ms (17); --spike F makes frame F last 500 ms.
 // --max S      the run stops after S seconds of game time (60).
-// --draw DIR  draws the run (the mover's event camera while it is on, else a view over its
+// --distance D the opponent stands D ahead (30).
+// --computer L the opponent is a computer fighter of level L (0-4) that plays against the
+//              mover, instead of a dummy that only stands.
+// --list       prints the fighter's five slots and the moves they hold.
+// --draw DIR   draws the run (the mover's event camera while it is on, else a view over its
 //              shoulder) and saves "move-lab-<move>-<phase>.png" in DIR at the first frame of
-//              every phase, or of the phases --png lists (for example --png 1,3,9).
+//              every phase, or of the phases --png lists (for example --png 1,3,9); P+S takes
+//              the picture S seconds into phase P instead (--png 3+0.5).
 // The exit status is 0 when the move ended and left both fighters clean, 1 otherwise.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <set>
+#include <map>
 #include <string>
 
 #include "engine/camera.h"
@@ -46,7 +52,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: move-lab [--chara N] [--move N | --slot K] [--scenario none|target|captured|cancelled]\n"
                "                [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S]\n"
-               "                [--distance D] [--list]\n");
+               "                [--distance D] [--computer L] [--draw DIR [--png P[+S],...]] [--list]\n");
 }
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -100,7 +106,7 @@ int main(int argc, char** argv) {
   int slot = -1, chara = -1;
   bool list = false;
   std::string drawDir;
-  std::set<int> pngPhases;
+  std::map<int, float> pngPhases;  // phase -> seconds into it
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -125,7 +131,20 @@ int main(int argc, char** argv) {
           Usage();
           return 2;
         }
-        pngPhases.insert(int(k));
+        float after = 0.0f;
+        if (*end == '+') {
+          const char* s = end + 1;
+          after = std::strtof(s, &end);
+          if (end == s || !(after >= 0.0f && after <= 3600.0f)) {
+            Usage();
+            return 2;
+          }
+        }
+        if (*end != ',' && *end != 0) {
+          Usage();
+          return 2;
+        }
+        pngPhases[int(k)] = after;
         p = *end == ',' ? end + 1 : end;
       }
       ++i;
@@ -149,6 +168,8 @@ int main(int argc, char** argv) {
       o.maxSeconds = float(n);
     } else if (a == "--distance" && number(0, 1000, &n)) {
       o.distance = float(n);
+    } else if (a == "--computer" && number(0, 4, &n)) {
+      o.computerLevel = int(n);
     } else {
       Usage();
       return 2;
@@ -180,8 +201,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (slot >= 0) o.moveId = slot < 3 ? def->NormalSlot[slot].MoveId : def->SuperSlot[slot - 3].MoveId;
-  std::printf("move %d, scenario %s, %u ms frames%s, held %.2f s\n", o.moveId, movelab::ScenarioName(o.scenario),
-              o.frameMs, o.spikeFrame >= 0 ? " with one 500 ms frame" : "", double(o.holdSeconds));
+  std::printf("move %d, scenario %s, %u ms frames%s, held %.2f s, against %s\n", o.moveId,
+              movelab::ScenarioName(o.scenario), o.frameMs, o.spikeFrame >= 0 ? " with one 500 ms frame" : "",
+              double(o.holdSeconds), o.computerLevel >= 0 ? "a computer fighter" : "a dummy");
   int saved = 0;
   if (!drawDir.empty()) {
     if (!toolscene::LoadEffectFile()) std::fprintf(stderr, "move-lab: no skinned shader; fighters are not drawn\n");
@@ -189,12 +211,19 @@ int main(int argc, char** argv) {
     SetDirectionalLight(1000.0f, &light, 0xFFFFFFFF, 0, 0xFF595959, 0);
   }
   movelab::Fighters f = movelab::Setup(def, o);
-  int lastPhase = -1;
+  int lastPhase = -1, shotPhase = -1;
+  float phaseStart = 0.0f;
   if (!drawDir.empty())
     o.eachFrame = [&](int) {
       DrawFrame(f.mover, f.dummy);
       const int phase = f.mover->Status.MovePhase;
-      if (phase != lastPhase && (pngPhases.empty() || pngPhases.count(phase))) {
+      if (phase != lastPhase) phaseStart = movelab::Now();
+      lastPhase = phase;
+      const auto wanted = pngPhases.find(phase);
+      const float after = wanted == pngPhases.end() ? 0.0f : wanted->second;
+      if (phase != shotPhase && (pngPhases.empty() || wanted != pngPhases.end()) &&
+          movelab::Now() - phaseStart >= after) {
+        shotPhase = phase;
         char name[64];
         std::snprintf(name, sizeof name, "/move-lab-%d-%d.png", o.moveId, phase);
         const std::string path = drawDir + name;
@@ -203,7 +232,6 @@ int main(int argc, char** argv) {
         else
           std::fprintf(stderr, "move-lab: %s not saved\n", path.c_str());
       }
-      lastPhase = phase;
       return true;
     };
   movelab::Trace t = movelab::Run(o);

@@ -11,6 +11,7 @@
 #include "engine/app.h"
 #include "engine/effect.h"
 #include "engine/graphics.h"
+#include "game/battle/computer_chara.h"
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/standins.h"
@@ -37,6 +38,7 @@ struct World {
   bool started = false;
   bool realShots = false;
   bool hosting = true;
+  bool computer = false;  // the opponent is a computer fighter
   uint32_t now = 10000;
   float seconds = 0.0f;
   std::string dir, oldDir;
@@ -80,14 +82,19 @@ void SetSlot(MoveSlot& slot, uint8_t id, uint8_t kind, uint8_t variant) {
   slot.Durability = 100;
 }
 
-CChara* NewFighter(const CCharaData* def, uint8_t index, uint8_t team) {
-  auto* c = new CChara;
+CChara* NewFighter(const CCharaData* def, uint8_t index, uint8_t team, int computerLevel = -1) {
+  CChara* c = computerLevel >= 0 ? new CComputerChara : new CChara;
   static_cast<CCharaData&>(*c) = *def;
   c->ResetForBattle(1u << index, team, 0);
   c->SetOnField(1);
   c->CreateAnimInstances();
   c->ChangeAnimation(c->Motion[0], 1, 1);
   c->Status.Life = float(c->MaxLife);
+  if (computerLevel >= 0) {
+    auto* ai = static_cast<CComputerChara*>(c);
+    ai->SetLevelAndHandicap(uint32_t(computerLevel), 0, 5, 1, 1);
+    ai->ChooseProfile();
+  }
   return c;
 }
 
@@ -425,7 +432,8 @@ Fighters Setup(const CCharaData* mover, const RunOptions& options) {
   Teardown();
   g.seconds = 0.0f;
   g.fighters.mover = NewFighter(mover, 0, 0);
-  g.fighters.dummy = NewFighter(g.dummy, 1, 1);
+  g.fighters.dummy = NewFighter(g.dummy, 1, 1, options.computerLevel > 4 ? 4 : options.computerLevel);
+  g.computer = options.computerLevel >= 0;
   CChara* m = g.fighters.mover;
   CChara* d = g.fighters.dummy;
   // The second super slot waits for low life; the runs are about the move, not that rule.
@@ -509,7 +517,15 @@ Trace Run(const RunOptions& options) {
     } else {
       Act(m, all, 2);
     }
-    Act(d, all, 2);
+    if (g.computer) {
+      // A computer opponent plays against the mover; there is no stage to clamp it.
+      static_cast<CComputerChara*>(d)->ControlByAi(&all[0], 1, nullptr);
+      d->Status.Position += d->Status.FrameMotion;
+      d->Status.FrameMotion = CVector3();
+      d->UpdateBoneFrames();
+    } else {
+      Act(d, all, 2);
+    }
     // The scenarios act between frames, as the shot and hit passes of a battle would.
     CShot* held = m->Status.HeldShots[0];
     if (options.scenario == Scenario::kCaptured && held && !m->Status.GrabPartner &&

@@ -48,6 +48,9 @@ struct RunOptions {
   int spikeFrame = -1;      // this frame (from 0) lasts 500 ms
   float maxSeconds = 60.0f;
   float distance = 30.0f;   // dummy ahead of the fighter
+  // The opponent is a computer fighter of this level (0-4) playing against the mover, instead
+  // of a dummy that only stands; -1 for the dummy.
+  int computerLevel = -1;
   // Called after every frame with the frame number; return false to stop early.
   std::function<bool(int)> eachFrame;
 };
@@ -116,7 +119,7 @@ const CCharaData* DummyDefinition();
 const CCharaData* DataSetChara(int entry, std::string* error);
 
 // The fighters of the next run, made fresh by Setup: the mover facing -z at the origin and the
-// dummy `distance` ahead.
+// dummy `distance` ahead (a computer fighter when options.computerLevel is 0-4).
 struct Fighters {
   CChara* mover = nullptr;
   CChara* dummy = nullptr;
