@@ -213,6 +213,30 @@ TEST_F(KitTest, DarkeningAndTheClosingStepOnce) {
   EXPECT_EQ(c->Status.EventCamera.DarkenAlpha, 0);
 }
 
+// What the kit keeps for a fighter goes with it: a fighter made where a destroyed one lived,
+// and the same fighter on a fresh start, meet the darken-out wait and see move slots as new.
+TEST_F(KitTest, KitStateGoesWithTheFighterAndAFreshStart) {
+  alignas(CChara) unsigned char place[sizeof(CChara)];
+  CChara* c = new (place) CChara;
+  EXPECT_TRUE(mk::DarkenOutReached(c));
+  EXPECT_FALSE(mk::DarkenOutReached(c));
+  c->Destroy();
+  c->~CChara();
+  c = new (place) CChara;
+  EXPECT_TRUE(mk::DarkenOutReached(c)) << "the new fighter inherited the old one's met wait";
+  c->Destroy();
+  c->~CChara();
+
+  movelab::Fighters f = Fresh();
+  c = f.mover;
+  EXPECT_TRUE(mk::DarkenOutReached(c));
+  EXPECT_FALSE(mk::FxSlot(c, 9, 400, c->Status.Position, nullptr, 255, 255, false));
+  EXPECT_TRUE(mk::SlotHolds(c, 9));
+  ASSERT_TRUE(c->StartSpecialMove(0, 0, 1, 0));
+  EXPECT_TRUE(mk::SlotEmpty(c, 9));
+  EXPECT_TRUE(mk::DarkenOutReached(c));
+}
+
 // The period clock fires at most once a frame, on the frame it passes the period.
 TEST_F(KitTest, EveryAtFrameTimes) {
   struct Row {
