@@ -6,6 +6,7 @@
 #include "engine/graphics.h"
 #include "game/shell/exit_dialog.h"
 #include "game/shell/title.h"
+#include "game/versus/net_scene.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_scene.h"
 
@@ -38,7 +39,7 @@ const SceneStart kSceneStarts[kSceneCount] = {
     StartVersusScene0,     // offline versus
     StartVersusScene1,     // offline versus, practice
     InitPlaceholderScene,  // story
-    InitPlaceholderScene,  // network versus
+    InitNetVersusScene,    // network versus
     InitPlaceholderScene,  // survival
     InitPlaceholderScene,  // mission
 };
