@@ -21,7 +21,7 @@ namespace sampledata {
 
 // How much larger the sample world is than a figure two units tall: fighters stand about
 // 2 × kSampleWorldScale, and the stages and start points grow by the same factor.
-constexpr float kSampleWorldScale = 1.0f;
+constexpr float kSampleWorldScale = 4.0f;
 
 struct SampleFighterOptions {
   std::string name = "Sample";

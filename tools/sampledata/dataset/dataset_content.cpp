@@ -148,7 +148,8 @@ MissionDesc Mission(int i) {
     d.CharaId = uint8_t((i * 3 + f * 5) % charas);
     d.Team = uint8_t(f == 0 ? 0 : 1);
     d.AiLevel = uint8_t(i % 5);
-    d.Position = {float(f % 2 ? 8 : -8), 0.0f, float(f / 2 ? 8 : -8)};
+    const float corner = 8.0f * kSampleWorldScale;
+    d.Position = {f % 2 ? corner : -corner, 0.0f, f / 2 ? corner : -corner};
     m.Fighters.push_back(d);
   }
   m.Texts[0] = Printf("Win within the time (mission %d)", i + 1);
