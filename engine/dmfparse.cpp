@@ -78,8 +78,7 @@ void DmfParser::Vertices() {
   for (uint32_t i = 0; i < count; ++i) {
     // Vertices are not enclosed: the text's end also ends the list.
     if (AtEnd()) break;
-    DmfVertex v;
-    memset(&v, 0, sizeof v);
+    DmfVertex v{};
     uint32_t bits = 0;
     while (bits < format) {
       char tok[64];
@@ -229,9 +228,7 @@ void DmfParser::Object(DmfObjectList* o) {
       else if (!strcmp(tok, "BILLBOARD")) { Take(); p.billboard = r_->ReadInt(); }
       else if (!strcmp(tok, "KEYS")) {
         Take();
-        CPlacement zero;
-        memset(&zero, 0, sizeof zero);
-        p.keys.assign(Count(), zero);
+        p.keys.assign(Count(), CPlacement{});
         filled = 0;
       } else if (!strcmp(tok, "KEYFRAME")) {
         if (filled >= p.keys.size()) break;

@@ -336,7 +336,7 @@ uint8_t LerpByte(uint8_t a, uint8_t b, float f) { return uint8_t(int(f * (int(b)
 bool SampleEffectElement(const EffectElementRecord* e, float t, EffectSample* out) {
   if (!e || !out) return false;
   if (e->keyframeCount == 0 || !e->keyframes) {
-    memset(out, 0, sizeof *out);
+    *out = EffectSample{};
     return false;
   }
   const EffectKeyframe* k = e->keyframes;

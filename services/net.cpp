@@ -353,17 +353,26 @@ CPeer* CPeerList::Add(const char* name, const char* address, bool host) {
   return p;
 }
 
-void CPeerList::Remove(CPeer* p) {
-  if (!p || p->removed) return;
+namespace {
+
+// Unlinks the peer and closes its sockets, leaving it to whoever still holds it.
+void UnlinkPeer(CPeerList* list, CPeer* p) {
   p->prev->next = p->next;
   p->next->prev = p->prev;
   p->next = p->prev = nullptr;
   p->removed = true;
-  --count;
+  --list->count;
   plat::CloseSocket(p->tcpSocket);
   plat::CloseSocket(p->udpSocket);
   p->tcpSocket = p->udpSocket = plat::kNoSocket;
   p->state = 0;
+}
+
+}  // namespace
+
+void CPeerList::Remove(CPeer* p) {
+  if (!p || p->removed) return;
+  UnlinkPeer(this, p);
   if (p->users == 0) FreePeer(p);
 }
 
@@ -519,7 +528,9 @@ bool NetConnect(const char* ownName, const char* address, uint16_t port, bool ho
   } else {
     plat::CloseSocket(s);
   }
-  if (!ok) g_PeerList.Remove(peer);
+  // This call still holds the peer, so a failed one is only unlinked here and the release
+  // frees it (unless another thread holds it too).
+  if (!ok && !peer->removed) UnlinkPeer(&g_PeerList, peer);
   ReleasePeer(peer);
   g_PeerLock.Leave();
   if (!ok) return false;

@@ -2,10 +2,15 @@
 // its voices (copies that sound at the same time). Slots are u16, voices u8; an invalid
 // slot, an empty slot or an invalid voice makes a call do nothing and return false (0).
 // Volumes are hundredths of a decibel, -10000 (silent) to 0 (full).
-// All calls run on the main thread (loads also on the loading thread, under the loader
-// lock); streamed and looped plays run a thread per voice, which these calls start and end.
+// The thread that calls InitSound owns the table (loads also run on the loading thread, under
+// the loader lock); streamed and looped plays run a thread per voice, which these calls start
+// and end. The play, stop, volume, fade and position calls may also come from other threads
+// (the network receive threads replay sounds and free effects whose voices stop): there they
+// are queued, in order, for the owner's next UpdateSounds and report only whether they were
+// queued; PlaySoundOnFreeVoice then returns 255, as nobody there may address the voice.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CApplication;
@@ -53,8 +58,21 @@ void PauseSoundRange(uint16_t first, uint16_t end);
 void ResumeAllSounds();
 bool IsSoundVoicePlaying(uint16_t slot, uint8_t voice);
 
+// ---- calls from other threads ----
+constexpr size_t kSoundTaskArgBytes = 64;
+using SoundTask = void (*)(const void* args);
+// Runs `task` with a copy of `size` argument bytes on the owner thread: at once when called
+// there, else from the queue (the order of every queued call kept). For work that needs a
+// voice back. False when the queue is full (nothing will run) or the arguments do not fit.
+bool PostSoundTask(SoundTask task, const void* args, size_t size);
+// Runs what other threads queued; UpdateSounds starts with it. Owner thread only.
+void DrainSoundQueue();
+// True on the owner thread, and on every thread while no table is started.
+bool IsSoundThread();
+
 // ---- volume, fades and distance ----
-// Once per main-loop pass: fades step every 17 ms of frame time, attenuation follows.
+// Once per main-loop pass: queued calls first, then fades step every 17 ms of frame time and
+// attenuation follows.
 void UpdateSounds();
 bool SetSoundVoiceVolume(uint16_t slot, uint8_t voice, int32_t volume);
 bool SetSoundVolumeOffset(uint16_t slot, int32_t offset);

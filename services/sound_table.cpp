@@ -7,6 +7,7 @@
 #include "services/sound_links.h"
 #include "services/sound_messages.h"
 #include "services/sound_object.h"
+#include "services/sound_queue.h"
 
 CSound** g_Sounds = nullptr;
 uint16_t g_SoundCount = 0;
@@ -147,10 +148,12 @@ bool InitSound(CApplication* app, bool use3DListener, uint16_t slotCount) {
     g_ListenerRefs.rolloff = 1.0f;
   }
   if (slotCount != 0) ResizeSoundTable(slotCount);
+  SetSoundOwnerThread();
   return true;
 }
 
 void ShutdownSound() {
+  ClearSoundOwnerThread();
   FreeAllSounds();
   if (g_SoundListener) g_SoundListener->Release();
   g_SoundListener = nullptr;
@@ -203,6 +206,7 @@ int FindSoundByName(const char* name) {
 }
 
 bool PlaySoundVoice(uint16_t slot, uint8_t voice, uint32_t playFlags, bool rewind) {
+  if (!IsSoundThread()) return DeferPlaySoundVoice(slot, voice, playFlags, rewind);
   SoundVoice* v = GetSoundVoice(slot, voice);
   if (!v) return false;
   if (rewind) v->buffer->SetCurrentPosition(0);
@@ -216,6 +220,7 @@ bool PlaySoundVoice(uint16_t slot, uint8_t voice, uint32_t playFlags, bool rewin
 }
 
 uint8_t PlaySoundOnFreeVoice(uint16_t slot, uint32_t playFlags, bool rewind) {
+  if (!IsSoundThread()) return (DeferPlaySoundOnFreeVoice(slot, playFlags, rewind), kNoFreeVoice);
   CSound* s = GetSoundSlot(slot);
   if (!s) return kNoFreeVoice;
   for (size_t i = 0; i < s->voices.size() && i < kNoFreeVoice; ++i) {
@@ -227,6 +232,7 @@ uint8_t PlaySoundOnFreeVoice(uint16_t slot, uint32_t playFlags, bool rewind) {
 }
 
 bool StopSoundVoice(uint16_t slot, uint8_t voice, bool rewind) {
+  if (!IsSoundThread()) return DeferStopSoundVoice(slot, voice, rewind);
   SoundVoice* v = GetSoundVoice(slot, voice);
   if (!v) return false;
   // Flags first: the voice's thread wakes on the stop and ends when it sees them cleared.
@@ -240,6 +246,7 @@ bool StopSoundVoice(uint16_t slot, uint8_t voice, bool rewind) {
 }
 
 bool StopSound(uint16_t slot) {
+  if (!IsSoundThread()) return DeferStopSound(slot);
   CSound* s = GetSoundSlot(slot);
   if (!s) return false;
   for (size_t i = 0; i < s->voices.size(); ++i) StopSoundVoice(slot, uint8_t(i), true);
@@ -277,12 +284,14 @@ void ResumeAllSounds() {
 }
 
 bool IsSoundVoicePlaying(uint16_t slot, uint8_t voice) {
+  if (!IsSoundThread()) return false;
   SoundVoice* v = GetSoundVoice(slot, voice);
   if (!v) return false;
   return v->paused || BufferIsPlaying(v);
 }
 
 void UpdateSounds() {
+  DrainSoundQueue();
   uint32_t ms = GetFrameMs();
   for (uint16_t i = 0; i < g_SoundCount; ++i) {
     CSound* s = g_Sounds[i];
@@ -295,6 +304,7 @@ void UpdateSounds() {
 }
 
 bool SetSoundVoiceVolume(uint16_t slot, uint8_t voice, int32_t volume) {
+  if (!IsSoundThread()) return DeferSetSoundVoiceVolume(slot, voice, volume);
   SoundVoice* v = GetSoundVoice(slot, voice);
   if (!v) return false;
   int32_t c = ClampVolume(int64_t(volume) + g_Sounds[slot]->volumeOffset);
@@ -313,6 +323,7 @@ bool SetSoundVolumeOffset(uint16_t slot, int32_t offset) {
 
 bool FadeSoundVoice(uint16_t slot, uint8_t voice, uint32_t mode, int32_t start, int32_t target,
                     int32_t step) {
+  if (!IsSoundThread()) return DeferFadeSoundVoice(slot, voice, mode, start, target, step);
   SoundVoice* v = GetSoundVoice(slot, voice);
   if (!v) return false;
   int32_t offset = g_Sounds[slot]->volumeOffset;
@@ -327,6 +338,7 @@ bool FadeSoundVoice(uint16_t slot, uint8_t voice, uint32_t mode, int32_t start, 
 }
 
 bool SetSoundVoicePosition(uint16_t slot, uint8_t voice, const CVector3* position, bool follow) {
+  if (!IsSoundThread()) return DeferSetSoundVoicePosition(slot, voice, position, follow);
   SoundVoice* v = GetSoundVoice(slot, voice);
   if (!v || !position) return false;
   if (follow) {

@@ -55,9 +55,9 @@ bool CStage::ReadFile(const char* path) {
   CollisionFlag = in.U32();
   ObjectCount = in.U8();
   in.Skip(3 + 4);
-  // The whole file is known from the count, so a short or overlong one is refused before
-  // anything is allocated.
-  if (!in.ok() || bytes.size() != kStageHeaderSize + kStageObjectSize * ObjectCount + kStageTailSize) {
+  // The whole file is known from the count, so a short one is refused before anything is
+  // allocated; bytes after the spawn rotations are padding another tool may have left.
+  if (!in.ok() || bytes.size() < kStageHeaderSize + kStageObjectSize * ObjectCount + kStageTailSize) {
     *this = CStage();
     return false;
   }
@@ -81,7 +81,7 @@ bool CStage::ReadFile(const char* path) {
   LightAmbient = in.U32();
   for (CVector3& p : SpawnPositions) p = in.Vec3();
   for (CVector3& r : SpawnRotations) r = in.Vec3();
-  if (!in.AtEnd()) {  // an object path without its terminator
+  if (!in.ok()) {  // an object path without its terminator
     delete[] Objects;
     *this = CStage();
     return false;

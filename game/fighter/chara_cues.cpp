@@ -136,7 +136,7 @@ uint8_t CChara::PlaySound(uint16_t sound, const CVector3* position, int follow, 
     s.HeldSound = int16_t(sound);
     s.HeldSoundChannel = voice;
   }
-  BroadcastPlaySound(uint8_t(sound), GetCharaIndex(), position, follow, loop);
+  BroadcastPlaySound(sound, GetCharaIndex(), position, follow, loop);
   return voice;
 }
 

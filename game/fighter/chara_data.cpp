@@ -288,10 +288,11 @@ int CCharaData::LoadFromFile(const char* path, uint8_t kind) {
     }
   }
 
-  // Trailing bytes mean the counts do not describe this file; the definitions the rest of
-  // the game cannot survive (MaxLife / 6 is a divisor, hit sphere 1 is read everywhere) are
-  // refused here rather than later.
-  if (!in.AtEnd() || MaxLife < kMinMaxLife || HitSphereCount < kMinHitSpheres) {
+  // A file shorter than its counts say is refused; bytes after the last track are padding
+  // another tool may have left and are ignored. The definitions the rest of the game cannot
+  // survive (MaxLife / 6 is a divisor, hit sphere 1 is read everywhere) are refused here
+  // rather than later.
+  if (!in.ok() || MaxLife < kMinMaxLife || HitSphereCount < kMinHitSpheres) {
     FreeTables();
     Clear();
     return 0;

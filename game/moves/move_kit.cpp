@@ -220,7 +220,7 @@ void HeldSound(CChara* c, uint16_t s, const CVector3* p) {
 void FreeVoiceSound(CChara* c, uint16_t s, const CVector3* p, bool echo) {
   const uint8_t voice = PlaySoundOnFreeVoice(s, 0, true);
   if (voice != 255 && p) SetSoundVoicePosition(s, voice, p, false);
-  if (echo) BroadcastPlaySound(uint8_t(s), c->GetCharaIndex(), p, 0, 0);
+  if (echo) BroadcastPlaySound(s, c->GetCharaIndex(), p, 0, 0);
 }
 
 // ---- effects ----

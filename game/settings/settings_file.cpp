@@ -116,11 +116,23 @@ void BringIntoRange(GameSettings* s) {
   s->SeVolume = ClampVolume(s->SeVolume);
   s->VoiceVolume = ClampVolume(s->VoiceVolume);
   if (s->Difficulty > 3) s->Difficulty = 3;
+  // Only the bad entry goes back, so the player keeps the rest of the map: to its own
+  // default when no other command has that button, else to the lowest button none has (ten
+  // commands always leave one of 0..9 free), so that no button serves two commands.
   for (int p = 0; p < 2; ++p) {
-    bool bad = false;
-    for (int i = 0; i < 10; ++i) bad |= s->PadButtons[p][i] >= 128;
-    if (bad)
-      for (int i = 0; i < 10; ++i) s->PadButtons[p][i] = uint8_t(i);
+    uint8_t* map = s->PadButtons[p];
+    for (int i = 0; i < 10; ++i) {
+      if (map[i] < 128) continue;
+      auto taken = [map, i](uint8_t button) {
+        for (int j = 0; j < 10; ++j)
+          if (j != i && map[j] == button) return true;
+        return false;
+      };
+      uint8_t button = uint8_t(i);
+      if (taken(button))
+        for (button = 0; taken(button);) ++button;
+      map[i] = button;
+    }
   }
 }
 
@@ -151,7 +163,7 @@ void WriteRules(std::string* out, uint16_t count, const IpRule* list) {
 
 bool ReadProgressRecord(FieldReader& r, MissionProgress* m) {
   MissionProgress rec;
-  uint32_t time;
+  uint32_t time = 0;  // the length is checked first, so every read below succeeds
   if (r.Left() < 12) {
     r.Skip(r.Left());
     return false;

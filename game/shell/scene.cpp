@@ -3,7 +3,9 @@
 #include "engine/app.h"
 #include "engine/task.h"
 #include "game/settings/settings.h"
-#include "game/shell/standins_startup.h"
+#include "engine/graphics.h"
+#include "game/shell/exit_dialog.h"
+#include "game/shell/title.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_scene.h"
 

@@ -5,7 +5,11 @@
 #include "game/shell/frameloop.h"
 #include "game/shell/scene.h"
 #include "game/shell/settings_apply.h"
-#include "game/shell/standins_startup.h"
+#include "engine/graphics.h"
+#include "game/shell/exit_dialog.h"
+#include "game/shell/title.h"
+#include "game/versus/net_scene.h"
+#include "game/versus/net_senders.h"
 #include "game/versus/text_input.h"
 #include "platform/text/text.h"
 #include "services/sound.h"
@@ -31,7 +35,7 @@ static void OnTextInputEnter(CTextInput* input) {
       break;
     case 0: {  // entry screen: the name
       char text[kTextInputCapacity] = {};
-      input->TakeText(text);
+      input->TakeText(text, sizeof text);
       if (text[0]) {
         StorePlayerName(text);
         SaveGameConfig();

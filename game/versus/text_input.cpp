@@ -193,13 +193,21 @@ void CTextInput::OnImeComposition(plat::WindowHandle, uint32_t flags) {
   lock_.Leave();
 }
 
-void CTextInput::TakeText(char* out) {
+void CTextInput::TakeText(char* out, size_t size) {
   lock_.Enter();
-  if (out) {
-    if (text_)
-      memcpy(out, text_, strlen(text_) + 1);
-    else
-      out[0] = 0;
+  if (out && size > 0) {
+    // A two-byte character that would not fit whole stays out.
+    size_t n = 0;
+    if (text_) {
+      size_t length = strlen(text_);
+      while (n < length) {
+        size_t w = size_t(CharWidthAt(int(n)));
+        if (n + w > size - 1) break;
+        n += w;
+      }
+      if (n) memcpy(out, text_, n);
+    }
+    out[n] = 0;
   }
   if (text_) {
     memset(text_, 0, size_t(capacity_));

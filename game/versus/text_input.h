@@ -8,6 +8,7 @@
 // Invariant after every operation: text = left + right, cursor = length of left.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/os/os.h"
@@ -37,8 +38,9 @@ class CTextInput {
   // GCS_RESULTSTR inserts the result at the cursor (whole or not at all); GCS_COMPSTR and
   // GCS_COMPATTR keep the composition for drawing; flags 0 drop it.
   void OnImeComposition(plat::WindowHandle window, uint32_t flags);
-  // Copies the text into out (at least capacity bytes) and empties the box.
-  void TakeText(char* out);
+  // Copies the text into out (size bytes; a longer text is cut, always terminated) and
+  // empties the box.
+  void TakeText(char* out, size_t size);
   int GetTotalLength();
   int GetCompositionLength();
   // The line at (x, y): left part, cursor bar, composition with its target clause marked,

@@ -18,7 +18,7 @@ void PlayMenuSound(uint16_t slot) { PlaySoundVoice(slot, 0, 0, true); }
 uint8_t ItemUnderCursor() {
   const uint8_t* items;
   int n = GetVersusMenuItems(g_VersusState, g_VersusVariant, &items);
-  return g_VersusCursor < uint32_t(n) ? items[g_VersusCursor] : kMenuResume;
+  return g_VersusCursor < uint32_t(n) ? items[g_VersusCursor] : uint8_t(kMenuResume);
 }
 
 void BackToList() {

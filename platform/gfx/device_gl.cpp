@@ -20,6 +20,22 @@ namespace gfx {
 
 namespace {
 
+// A streaming buffer is written front to back in parts and starts again at the front when
+// full. A part the writes have left is fenced at the next present (a fence costs a software
+// rasteriser a flush of the frame so far, which a present does anyway), and the writes wait
+// for that fence before they come back to the part, so that its old data is never
+// overwritten while draws may still read it. The storage itself is kept: new storage costs
+// the driver an allocation, and on a software rasteriser the first touch of every page of it,
+// in the middle of a frame.
+constexpr uint32_t kStreamParts = 4;
+struct StreamBuffer {
+  GLuint name = 0;
+  uint32_t offset = 0;            // where the next write may start
+  uint32_t open = 0;              // parts being written, one bit each
+  uint32_t left = 0;              // parts written and left, not fenced yet
+  GLsync fence[kStreamParts] = {};
+};
+
 struct Device {
   bool objectUp = false;
   bool deviceUp = false;
@@ -48,9 +64,10 @@ struct Device {
   IndexBuffer* indices = nullptr;
   uint32_t program = 0;
 
-  GLuint vao = 0, streamVbo = 0, streamIbo = 0;
-  // Where the next user-memory vertices and indices go in the two streaming buffers.
-  uint32_t vboOffset = 0, iboOffset = 0;
+  GLuint vao = 0;
+  // User-memory vertices and indices go through these two buffers in turn (see Stream).
+  StreamBuffer vbo, ibo;
+  uint64_t streamRenames = 0;
   // What the attribute pointers and bindings were last set to, to skip repeats.
   GLuint attrBuffer = ~0u;
   uint32_t attrFvf = ~0u, attrStride = 0;
@@ -450,16 +467,71 @@ void ForgetBindings() {
   TouchAllFixedGroups();
 }
 
-// Copies `bytes` into a streaming buffer at a multiple of `align` and returns that offset.
-// Writes never wait for draws still using the buffer: the ranges do not overlap until the
-// buffer is renamed when it wraps.
-uint32_t Stream(GLenum target, GLuint buffer, uint32_t* offset, const void* data, uint32_t bytes,
-                uint32_t align) {
-  glBindBuffer(target, buffer);
-  uint32_t at = (*offset + align - 1) / align * align;
-  if (at + bytes > kStreamBytes) {
+constexpr uint32_t kStreamPartBytes = kStreamBytes / kStreamParts;
+
+void CreateStreamBuffer(GLenum target, StreamBuffer* s) {
+  *s = StreamBuffer{};
+  glGenBuffers(1, &s->name);
+  glBindBuffer(target, s->name);
+  glBufferData(target, kStreamBytes, nullptr, GL_STREAM_DRAW);
+}
+
+// After a present: the parts left during the frame get their fences.
+void FenceLeftStreamParts(StreamBuffer* s) {
+  for (uint32_t k = 0; k < kStreamParts; ++k)
+    if (s->left & (1u << k)) s->fence[k] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  s->left = 0;
+}
+
+void DropStreamFences(StreamBuffer* s) {
+  for (GLsync& f : s->fence) {
+    if (f) glDeleteSync(f);
+    f = nullptr;
+  }
+}
+
+void ReleaseStreamBuffer(StreamBuffer* s) {
+  DropStreamFences(s);
+  glDeleteBuffers(1, &s->name);
+}
+
+// Copies `bytes` (1 to kStreamBytes) into a streaming buffer at a multiple of `align` and
+// returns that offset.
+uint32_t Stream(GLenum target, StreamBuffer* s, const void* data, uint32_t bytes, uint32_t align) {
+  glBindBuffer(target, s->name);
+  if (bytes == 0 || bytes > kStreamBytes) return 0;  // the callers' checks keep this from happening
+  uint32_t at = (s->offset + align - 1) / align * align;
+  bool wrapped = at + bytes > kStreamBytes;
+  if (wrapped) at = 0;
+  uint32_t first = at / kStreamPartBytes, last = (at + bytes - 1) / kStreamPartBytes;
+  // The part the last write ended in stays open only when this write starts there too.
+  uint32_t keep = 0;
+  if (!wrapped && s->offset > 0 && (s->offset - 1) / kStreamPartBytes == first) keep = 1u << first;
+  s->left |= s->open & ~keep;
+  s->open &= keep;
+  bool waited = true;
+  for (uint32_t k = first; k <= last; ++k) {
+    uint32_t bit = 1u << k;
+    if (s->left & bit) {
+      // Written since the last present (more than a whole buffer in one frame): the draws
+      // reading it must finish now.
+      s->fence[k] = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+      s->left &= ~bit;
+    }
+    if (s->fence[k]) {
+      GLenum r = glClientWaitSync(s->fence[k], GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+      waited = waited && (r == GL_ALREADY_SIGNALED || r == GL_CONDITION_SATISFIED);
+      glDeleteSync(s->fence[k]);
+      s->fence[k] = nullptr;
+    }
+    s->open |= bit;
+  }
+  if (!waited) {
+    // The draws did not finish in time: new storage, whatever it costs, rather than wait on.
     glBufferData(target, kStreamBytes, nullptr, GL_STREAM_DRAW);
-    at = 0;
+    DropStreamFences(s);
+    s->left = 0;
+    ++g.streamRenames;
   }
   void* dst = glMapBufferRange(target, at, bytes,
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
@@ -469,7 +541,7 @@ uint32_t Stream(GLenum target, GLuint buffer, uint32_t* offset, const void* data
   } else {
     glBufferSubData(target, at, bytes, data);
   }
-  *offset = at + bytes;
+  s->offset = at + bytes;
   return at;
 }
 
@@ -532,8 +604,8 @@ void DrawPending() {
   if (!b.draws) return;
   b.draws = 0;
   uint32_t n = VertexCount(b.type, b.primitives);
-  uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, b.bytes.data(), n * b.stride, b.stride);
-  if (BindAttributes(g.streamVbo, g.fvf, b.stride, 0)) {
+  uint32_t at = Stream(GL_ARRAY_BUFFER, &g.vbo, b.bytes.data(), n * b.stride, b.stride);
+  if (BindAttributes(g.vbo.name, g.fvf, b.stride, 0)) {
     PrepareDraw();
     glDrawArrays(GlPrimitive(b.type), GLint(at / b.stride), GLsizei(n));
     AfterDraw("DrawPrimitiveUP");
@@ -651,6 +723,8 @@ uint32_t TakeGlError() {
   if (Ready()) CheckGl("a call");
   return g_glError.exchange(0);
 }
+uint64_t GetStreamRenameCount() { return g.streamRenames; }
+
 void SetKeepPresentedFrame(bool keep) {
   g.keepPresented = keep;
   if (!keep) g.presented.clear();
@@ -783,13 +857,8 @@ bool CreateDevice(DeviceType type, uint32_t vp, const PresentParams& params) {
   glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
   glGenVertexArrays(1, &g.vao);
   glBindVertexArray(g.vao);
-  glGenBuffers(1, &g.streamVbo);
-  glGenBuffers(1, &g.streamIbo);
-  glBindBuffer(GL_ARRAY_BUFFER, g.streamVbo);
-  glBufferData(GL_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, kStreamBytes, nullptr, GL_STREAM_DRAW);
-  g.vboOffset = g.iboOffset = 0;
+  CreateStreamBuffer(GL_ARRAY_BUFFER, &g.vbo);
+  CreateStreamBuffer(GL_ELEMENT_ARRAY_BUFFER, &g.ibo);
   g.batch.draws = 0;
   ForgetBindings();
   glGenSamplers(2, g.samplers);
@@ -810,13 +879,15 @@ void ReleaseDevice() {
   if (Ready()) {
     DestroyAllResources();
     DestroyFixedPrograms();
-    glDeleteBuffers(1, &g.streamVbo);
-    glDeleteBuffers(1, &g.streamIbo);
+    ReleaseStreamBuffer(&g.vbo);
+    ReleaseStreamBuffer(&g.ibo);
     glDeleteVertexArrays(1, &g.vao);
     glDeleteSamplers(2, g.samplers);
   }
   g.batch.draws = 0;  // nothing waits for a context that is gone
-  g.vao = g.streamVbo = g.streamIbo = 0;
+  g.vao = 0;
+  g.vbo = StreamBuffer{};
+  g.ibo = StreamBuffer{};
   g.samplers[0] = g.samplers[1] = 0;
   SDL_GL_MakeCurrent(g.window, nullptr);
   SDL_GL_DeleteContext(g.ctx);
@@ -907,6 +978,8 @@ Result Present() {
     SDL_GL_SwapWindow(g.window);
     glBindFramebuffer(GL_FRAMEBUFFER, g.target->fbo);
   }
+  FenceLeftStreamParts(&g.vbo);
+  FenceLeftStreamParts(&g.ibo);
   CheckGl("present");
   return kOk;
 }
@@ -1150,8 +1223,8 @@ bool DrawPrimitiveUP(uint32_t type, uint32_t count, const void* vertices, uint32
     return true;
   }
   DrawPending();
-  uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, vertices, n * stride, stride);
-  if (!BindAttributes(g.streamVbo, g.fvf, stride, 0)) return false;
+  uint32_t at = Stream(GL_ARRAY_BUFFER, &g.vbo, vertices, n * stride, stride);
+  if (!BindAttributes(g.vbo.name, g.fvf, stride, 0)) return false;
   g.stream = nullptr;  // the user-memory draw replaces the stream, as on the original
   PrepareDraw();
   glDrawArrays(GlPrimitive(type), GLint(at / stride), GLsizei(n));
@@ -1170,9 +1243,9 @@ bool DrawIndexedPrimitiveUP(uint32_t type, uint32_t minIndex, uint32_t numVertic
   uint64_t vbytes = (uint64_t(minIndex) + numVertices) * stride;
   if (!FvfSize(g.fvf) || vbytes > kStreamBytes || uint64_t(n) * isize > kStreamBytes) return false;
   if (MaxIndex(indices, n, isize) >= uint64_t(minIndex) + numVertices) return false;
-  uint32_t at = Stream(GL_ARRAY_BUFFER, g.streamVbo, &g.vboOffset, vertices, uint32_t(vbytes), stride);
-  uint32_t iat = Stream(GL_ELEMENT_ARRAY_BUFFER, g.streamIbo, &g.iboOffset, indices, n * isize, 4);
-  if (!BindAttributes(g.streamVbo, g.fvf, stride, 0)) return false;
+  uint32_t at = Stream(GL_ARRAY_BUFFER, &g.vbo, vertices, uint32_t(vbytes), stride);
+  uint32_t iat = Stream(GL_ELEMENT_ARRAY_BUFFER, &g.ibo, indices, n * isize, 4);
+  if (!BindAttributes(g.vbo.name, g.fvf, stride, 0)) return false;
   g.stream = nullptr;
   g.indices = nullptr;
   PrepareDraw();

@@ -228,6 +228,9 @@ void SimulateDeviceLoss(uint32_t lostChecks);
 // Counts every render state, blend and draw call that reaches GL; tests watch it for
 // redundant work. Screen-space draws that went to GL together count once.
 uint64_t GetStateCallCount();
+// How often a streaming buffer of user-memory draws was given new storage because the draws
+// reading its old data had not finished; tests expect none in ordinary drawing.
+uint64_t GetStreamRenameCount();
 // Fixed-function draws go through programs specialised per state (the default), or with
 // false through the one general program, so that tests can compare the two.
 void SetFixedFunctionSpecialisation(bool on);

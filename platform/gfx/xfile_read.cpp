@@ -130,7 +130,7 @@ bool TokenizeBinary(const unsigned char* p, const unsigned char* end, bool doubl
       case 6:
         if (!u32(&n) || (uint64_t)n * 4 > (uint64_t)(end - p)) return *err = trunc, false;
         for (uint32_t i = 0; i < n; ++i) {
-          uint32_t v;
+          uint32_t v = 0;  // the count was checked against the bytes left
           u32(&v);
           out->push_back({kInt, (double)v, {}});
         }

@@ -9,9 +9,11 @@
 // Builds a battle scene from the sample-data writers in a scratch folder (a stage of about
 // 4,600 triangles, four skinned fighters of 4,500 triangles each, 200 additive billboards,
 // a HUD of 30 sprites and 10 texts), draws it through the engine at 640x480 and then at
-// 1024x768, and prints per size the median and 95th percentile of the whole frame and how
-// it splits between the main thread's own work (everything up to the present) and the
-// time spent in the present, where the main thread waits for the rasteriser.
+// 1024x768, and prints per size the median, 95th and 99th percentile and the worst of the
+// whole frame and of each phase: the 3D submission (clear, stage and fighters), the
+// billboards through the draw queue, the 2D pass, and the present, where the main thread
+// waits for the rasteriser. A stall in a few frames shows in the tail of its phase, which
+// the frame's median hides.
 // Run by hand; the figures depend on the machine and on what else runs on it.
 #include <unistd.h>
 
@@ -208,8 +210,12 @@ void WriteScene(const fs::path& dir, size_t* stageTriangles, size_t* fighterTria
   WriteFile(dir / "fighter.x", sampledata::WriteXBinary(fighter));
 }
 
+// The phases of a frame, timed apart so that a stall shows where it happens.
+enum Phase { kPhase3D, kPhaseQueued, kPhase2D, kPhasePresent, kPhaseFrame, kPhases };
+const char* const kPhaseNames[kPhases] = {"3D submission", "billboards and effects", "2D", "present", "frame"};
+
 struct Figures {
-  double median, p95, workMedian, presentMedian;
+  std::vector<double> ms[kPhases];
 };
 
 double Percentile(std::vector<double> v, double q) {
@@ -251,12 +257,13 @@ bool Run(const fs::path& dir, int width, int height, int frames, const char* sho
   SetPerspective(45, -1, 0.5f, 200, 0);
   SetDirectionalLight(0, nullptr, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF202020, 0);
   SetFog(0xFF8090A0, 30, 80);
-  std::vector<double> total, work, present;
+  std::vector<double>* ms = out->ms;
   const double dt = 1.0 / 60;
   plat::Message msg;
   for (int f = 0; f < frames + 10; ++f) {
     while (plat::PeekWindowMessage(&msg)) plat::DispatchWindowMessage(msg);
     Clock::time_point t0 = Clock::now();
+    Clock::time_point t3d, tQueued, t2d;
     float time = float(f) * float(dt);
     CVector3 eye(14 * std::sin(time * 0.2f), 5, -14 * std::cos(time * 0.2f)), at(0, 1.2f, 0), up(0, 1, 0);
     SetCameraLookAt(0, 1, &eye, &at, &up, 0);
@@ -273,6 +280,7 @@ bool Run(const fs::path& dir, int width, int height, int frames, const char* sho
       CMatrix world = turn * place;
       DrawSkinMesh(&world, uint32_t(instances[i]), dt, 0);
     }
+    t3d = Clock::now();
     // Sparks around the fighters, turned to the camera.
     const CMatrix* facing = GetCurrentCamera()->GetBillboardMatrix();
     for (int b = 0; b < kBillboards; ++b) {
@@ -286,6 +294,7 @@ bool Run(const fs::path& dir, int width, int height, int frames, const char* sho
       QueueBillboard(&world, 0, nullptr, 0xFFFFFFFF, kBlendAdd, kTexParticle);
     }
     FlushDrawQueue();
+    tQueued = Clock::now();
     Begin2D();
     SetBlendMode(kBlendAlpha);
     for (int s = 0; s < kHudSprites; ++s) {
@@ -298,7 +307,7 @@ bool Run(const fs::path& dir, int width, int height, int frames, const char* sho
     for (int t = 0; t < kHudTexts; ++t)
       text->DrawTextOutlined(float(20 + (t % 5) * 110), float(height / 2 + (t / 5) * 40), 0xFFFFFFFF, 0xFF000000,
                              1.0f, 1.0f, 0, "P%d %05d", t + 1, (t * 1234 + f / 30) % 100000);
-    Clock::time_point t1 = Clock::now();
+    t2d = Clock::now();
     if (shot && f == frames + 9) {
       std::string path = std::string(shot) + "-" + std::to_string(width) + "x" + std::to_string(height) + ".png";
       plat::gfx::SaveScreenshotPng(path.c_str());
@@ -306,14 +315,15 @@ bool Run(const fs::path& dir, int width, int height, int frames, const char* sho
     EndFrame();
     Clock::time_point t2 = Clock::now();
     if (f < 10) continue;  // the first frames build programs and warm caches
-    total.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
-    work.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    present.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    auto between = [](Clock::time_point a, Clock::time_point b) {
+      return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    ms[kPhase3D].push_back(between(t0, t3d));
+    ms[kPhaseQueued].push_back(between(t3d, tQueued));
+    ms[kPhase2D].push_back(between(tQueued, t2d));
+    ms[kPhasePresent].push_back(between(t2d, t2));
+    ms[kPhaseFrame].push_back(between(t0, t2));
   }
-  out->median = Percentile(total, 0.5);
-  out->p95 = Percentile(total, 0.95);
-  out->workMedian = Percentile(work, 0.5);
-  out->presentMedian = Percentile(present, 0.5);
   ShutdownGraphics();
   plat::DestroyMainWindow();
   return true;
@@ -350,8 +360,10 @@ int main(int argc, char** argv) {
       status = 1;
       break;
     }
-    std::printf("%4dx%-4d  frame median %6.2f ms  p95 %6.2f ms  |  main thread %6.2f ms  present %6.2f ms (medians)\n",
-                s[0], s[1], fig.median, fig.p95, fig.workMedian, fig.presentMedian);
+    std::printf("%dx%d (ms)                median      p95      p99    worst\n", s[0], s[1]);
+    for (int p = 0; p < kPhases; ++p)
+      std::printf("  %-24s %8.2f %8.2f %8.2f %8.2f\n", kPhaseNames[p], Percentile(fig.ms[p], 0.5),
+                  Percentile(fig.ms[p], 0.95), Percentile(fig.ms[p], 0.99), Percentile(fig.ms[p], 1.0));
     std::fflush(stdout);
   }
   fs::remove_all(dir, ec);

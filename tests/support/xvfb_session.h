@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,15 @@
 
 class XvfbSession {
  public:
+  // In a child just forked: it is killed when the test ends, however the test ends. A test
+  // that times out or crashes runs no destructor, and a program left running keeps its
+  // single-instance claim on its display number, which the next X server to come up hands
+  // out again: that test's program would find the claim taken and end at once.
+  static void DieWithTheTest(pid_t test) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != test) _exit(125);
+  }
+
   XvfbSession() = default;
   XvfbSession(const XvfbSession&) = delete;
   XvfbSession& operator=(const XvfbSession&) = delete;
@@ -36,8 +46,10 @@ class XvfbSession {
   bool Start(const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return false;
+    const pid_t test = getpid();
     pid_ = fork();
     if (pid_ == 0) {
+      DieWithTheTest(test);
       close(fds[0]);
       int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
@@ -79,8 +91,10 @@ class XvfbSession {
   // Starts a program on this display (in folder `cwd` when given); its pid, or -1.
   pid_t Spawn(const std::string& program, const std::string& cwd = "",
               const std::string& stderrFile = "/dev/null") const {
+    const pid_t test = getpid();
     pid_t pid = fork();
     if (pid == 0) {
+      DieWithTheTest(test);
       setenv("DISPLAY", display_.c_str(), 1);
       unsetenv("SDL_VIDEODRIVER");
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);

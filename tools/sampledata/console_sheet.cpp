@@ -1,9 +1,22 @@
 #include "tools/sampledata/console_sheet.h"
 
+#include <cstdlib>
+
 #include "game/versus/versus_layout.h"
 #include "tools/sampledata/dds_writer.h"
 
 namespace sampledata {
+
+namespace {
+
+// The menu rows: a label is drawn 10 pixels right of its row and the cursor 4 pixels right of
+// it, over the label, with its markers in its first and last 18 pixels and its edge in the
+// top and bottom 2. The words keep clear of all of these.
+#define MENU_WORDS {14, 3, 18, 3}
+constexpr uint32_t kCursorInk = 0xFFFFE000;
+constexpr uint32_t kClear = 0x00000000;
+
+}  // namespace
 
 // Left, top, right, bottom as the game's source rectangles give them.
 const LabelledRect kConsoleSheetRects[] = {
@@ -11,17 +24,19 @@ const LabelledRect kConsoleSheetRects[] = {
     {648, 512, 824, 520, nullptr, 0xFF6080C0},
     {648, 521, 824, 544, nullptr, 0xFF203060},
     {648, 544, 824, 552, nullptr, 0xFF6080C0},
-    {824, 512, 992, 536, nullptr, 0x00000000},  // a bare frame: the label under it stays readable
-    {854, 992, 1014, 1016, "Quit the game?", 0xFF203060},
-    {832, 704, 992, 728, "Yes, quit", 0xFF203060},
-    {832, 728, 992, 752, "No, go on", 0xFF203060},
+    {824, 512, 992, 536, nullptr, 0x00000000},  // the cursor: clear inside, markers drawn below
+    {854, 992, 1014, 1016, "Quit the game?", 0xFF203060, MENU_WORDS},
+    {832, 704, 992, 728, "Yes, quit", 0xFF203060, MENU_WORDS},
+    {832, 728, 992, 752, "No, go on", 0xFF203060, MENU_WORDS},
     // Battle HUD. Rectangles under 20 pixels high carry no words, only their colour. The
-    // radar's bottom row and the status panel's top row share y 120.
-    {0, 0, 296, 121, "HUD panel", 0xFF304050},
-    {313, 0, 431, 121, "radar", 0xFF103020},
+    // radar's bottom row and the status panel's top row share y 120. The panel and the radar
+    // are grounds that bars, names and arrows cover: no words. The portrait frame and the
+    // awakening-full glow lie over the portrait: clear inside, drawn below.
+    {0, 0, 296, 121, nullptr, 0xFF304050},
+    {313, 0, 431, 121, nullptr, 0xFF103020},
     {0, 240, 120, 360, "awakened glow", 0xFFC0A040},
-    {0, 121, 120, 240, "portrait frame", 0xFF606070},
-    {0, 360, 117, 477, "awakening full", 0xFFE0C060},
+    {0, 121, 120, 240, nullptr, kClear},
+    {0, 360, 117, 477, nullptr, kClear},
     {520, 8, 640, 128, "portrait 0", 0xFF8040A0},
     {640, 8, 760, 128, "portrait 1", 0xFF4080A0},
     {760, 8, 880, 128, "portrait 2", 0xFFA06040},
@@ -77,32 +92,35 @@ const LabelledRect kConsoleSheetRects[] = {
     {96, 976, 128, 1008, "up", 0xFFFF8000},
     {298, 72, 310, 86, nullptr, 0xFFFFFFFF},
     {880, 904, 1000, 908, nullptr, 0xFF00FFFF},
-    {120, 361, 200, 400, "seconds", 0xFF202040},
-    {136, 976, 304, 1016, "clock", 0xFF202040},
-    {0, 482, 24, 510, "0", 0xFF403020},
-    {24, 482, 48, 510, "1", 0xFF403020},
-    {48, 482, 72, 510, "2", 0xFF403020},
-    {72, 482, 96, 510, "3", 0xFF403020},
-    {96, 482, 120, 510, "4", 0xFF403020},
-    {120, 482, 144, 510, "5", 0xFF403020},
-    {144, 482, 168, 510, "6", 0xFF403020},
-    {168, 482, 192, 510, "7", 0xFF403020},
-    {192, 482, 216, 510, "8", 0xFF403020},
-    {216, 482, 240, 510, "9", 0xFF403020},
-    {488, 480, 504, 512, nullptr, 0xFF403020},
+    // The time's grounds carry no words: its digits (clear cells, so that neighbours overlapping
+    // by a few pixels do not cut each other) and the no-limit sign cover them.
+    {120, 361, 200, 400, nullptr, 0xFF202040},
+    {136, 976, 304, 1016, nullptr, 0xFF202040},
+    {0, 482, 24, 510, "0", kClear},
+    {24, 482, 48, 510, "1", kClear},
+    {48, 482, 72, 510, "2", kClear},
+    {72, 482, 96, 510, "3", kClear},
+    {96, 482, 120, 510, "4", kClear},
+    {120, 482, 144, 510, "5", kClear},
+    {144, 482, 168, 510, "6", kClear},
+    {168, 482, 192, 510, "7", kClear},
+    {192, 482, 216, 510, "8", kClear},
+    {216, 482, 240, 510, "9", kClear},
+    {488, 480, 504, 512, ":", kClear},
     {456, 400, 504, 432, "inf", 0xFF403020},
-    {464, 168, 512, 192, "HIT", 0xFFC02020},
-    {360, 208, 432, 240, "HITS", 0xFFC02020},
-    {304, 240, 344, 287, "0", 0xFF802020},
-    {344, 240, 384, 287, "1", 0xFF802020},
-    {384, 240, 424, 287, "2", 0xFF802020},
-    {424, 240, 464, 287, "3", 0xFF802020},
-    {464, 240, 504, 287, "4", 0xFF802020},
-    {304, 288, 344, 336, "5", 0xFF802020},
-    {344, 288, 384, 336, "6", 0xFF802020},
-    {384, 288, 424, 336, "7", 0xFF802020},
-    {424, 288, 464, 336, "8", 0xFF802020},
-    {464, 288, 504, 336, "9", 0xFF802020},
+    // The combo labels lie right of the count, whose pop reaches over their left part.
+    {464, 168, 512, 192, "HIT", 0xFFC02020, {8, 0, 0, 0}},
+    {360, 208, 432, 240, "HITS", 0xFFC02020, {14, 0, 0, 0}},
+    {304, 240, 344, 287, "0", kClear},
+    {344, 240, 384, 287, "1", kClear},
+    {384, 240, 424, 287, "2", kClear},
+    {424, 240, 464, 287, "3", kClear},
+    {464, 240, 504, 287, "4", kClear},
+    {304, 288, 344, 336, "5", kClear},
+    {344, 288, 384, 336, "6", kClear},
+    {384, 288, 424, 336, "7", kClear},
+    {424, 288, 464, 336, "8", kClear},
+    {464, 288, 504, 336, "9", kClear},
     {248, 432, 328, 512, "in range", 0xFF20A020},
     {328, 432, 408, 512, "far", 0xFFA0A020},
     {408, 432, 488, 512, "no", 0xFF808080},
@@ -168,33 +186,53 @@ const LabelledRect kConsoleSheetRects[] = {
     // Versus screens over the battle: intro and result banners, and the menu panels' labels
     // (labels 7, 10 and 11 are the exit dialog's rows above).
 #define VERSUS_ROW(r, words, fill) {r.left, r.top, r.right, r.bottom, words, fill}
+#define MENU_ROW(r, words) {r.left, r.top, r.right, r.bottom, words, 0xFF203060, MENU_WORDS}
     VERSUS_ROW(versus_layout::kReadyBanner, "READY", 0xFFC04020),
     VERSUS_ROW(versus_layout::kGoBanner, "GO!", 0xFFE0A020),
     VERSUS_ROW(versus_layout::kDrawBanner, "DRAW", 0xFF808080),
     VERSUS_ROW(versus_layout::kLoseBanner, "LOSE", 0xFF2040C0),
     VERSUS_ROW(versus_layout::kWinBanner, "WIN", 0xFFE0C020),
-    VERSUS_ROW(versus_layout::MenuLabel(0), "Resume", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(1), "CPU level", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(2), "Retry", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(3), "Back to select", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(4), "Rematch", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(5), "To the lobby", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(6), "Leave", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(8), "Label 8", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(9), "Are you sure?", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(13), "Level 1", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(14), "Level 2", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(15), "Level 3", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(16), "Level 4", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(17), "Level 5", 0xFF203060),
-    VERSUS_ROW(versus_layout::MenuLabel(12), "Level 6", 0xFF203060),
+    MENU_ROW(versus_layout::MenuLabel(0), "Resume"),
+    MENU_ROW(versus_layout::MenuLabel(1), "CPU level"),
+    MENU_ROW(versus_layout::MenuLabel(2), "Retry"),
+    MENU_ROW(versus_layout::MenuLabel(3), "Back to select"),
+    MENU_ROW(versus_layout::MenuLabel(4), "Rematch"),
+    MENU_ROW(versus_layout::MenuLabel(5), "To the lobby"),
+    MENU_ROW(versus_layout::MenuLabel(6), "Leave"),
+    MENU_ROW(versus_layout::MenuLabel(8), "Label 8"),
+    MENU_ROW(versus_layout::MenuLabel(9), "Are you sure?"),
+    MENU_ROW(versus_layout::MenuLabel(13), "Level 1"),
+    MENU_ROW(versus_layout::MenuLabel(14), "Level 2"),
+    MENU_ROW(versus_layout::MenuLabel(15), "Level 3"),
+    MENU_ROW(versus_layout::MenuLabel(16), "Level 4"),
+    MENU_ROW(versus_layout::MenuLabel(17), "Level 5"),
+    MENU_ROW(versus_layout::MenuLabel(12), "Level 6"),
 #undef VERSUS_ROW
+#undef MENU_ROW
 };
+#undef MENU_WORDS
 const size_t kConsoleSheetRectCount = sizeof(kConsoleSheetRects) / sizeof(kConsoleSheetRects[0]);
 
 Canvas DrawConsoleSheet() {
   Canvas c(kConsoleSheetSize, kConsoleSheetSize, 0x00000000);
   DrawLabelledRects(&c, kConsoleSheetRects, kConsoleSheetRectCount);
+  // The portrait frame: a band round the portrait, which shows through it.
+  FrameRect(&c, 0, 121, 120, 240, 0xFF303038);
+  for (int i = 1; i < 5; ++i) FrameRect(&c, i, 121 + i, 120 - i, 240 - i, 0xFF606070);
+  // The awakening-full glow: a bright ring round the portrait's middle.
+  FillDisc(&c, 60.5f, 420.5f, 56.0f, 44.0f, 0xFFE0C060);
+  // The menu cursor, plain on the dark rows: a bright edge and a solid arrow at each end
+  // pointing at the label between them.
+  const versus_layout::Rect& k = versus_layout::kPanelCursor;
+  FillRect(&c, k.left, k.top, k.right, k.bottom, 0x00000000);
+  FrameRect(&c, k.left, k.top, k.right, k.bottom, kCursorInk);
+  FrameRect(&c, k.left + 1, k.top + 1, k.right - 1, k.bottom - 1, kCursorInk);
+  const int mid = (k.top + k.bottom) / 2, reach = (k.bottom - k.top) / 2 - 3;
+  for (int y = k.top + 3; y < k.bottom - 3; ++y) {
+    int span = 14 * (reach - std::abs(y - mid)) / reach + 2;  // widest at the middle row
+    FillRect(&c, k.left + 2, y, k.left + 2 + span, y + 1, kCursorInk);
+    FillRect(&c, k.right - 2 - span, y, k.right - 2, y + 1, kCursorInk);
+  }
   return c;
 }
 

@@ -12,6 +12,7 @@ namespace sampledata {
 namespace {
 
 std::map<int, plat::Font*> g_fonts;
+std::vector<LabelInk>* g_inkLog = nullptr;
 
 plat::Font* FontOfHeight(int height) {
   auto it = g_fonts.find(height);
@@ -119,6 +120,8 @@ void DrawLabel(Canvas* c, int l, int t, int r, int b, const char* text, uint32_t
   InkSpan ink = TextInk(f, text);
   int penX = l + std::max(2, (r - l - ink.width()) / 2) - ink.left;
   int baseline = t + (b - t - tm.height) / 2 + tm.ascent;
+  LabelInk drawn{l, t, r, b, 0, 0, 0, 0, text};
+  bool inked = false;
   std::vector<uint8_t> bits;
   for (const char* p = text; *p; ++p) {
     plat::GlyphMetrics gm;
@@ -131,6 +134,13 @@ void DrawLabel(Canvas* c, int l, int t, int r, int b, const char* text, uint32_t
       for (uint32_t gy = 0; gy < gm.blackBoxY; ++gy)
         for (uint32_t gx = 0; gx < gm.blackBoxX; ++gx) {
           int x = penX + gm.originX + int(gx), y = baseline - gm.originY + int(gy);
+          if (bits[gy * pitch + gx]) {
+            drawn.inkLeft = inked ? std::min(drawn.inkLeft, x) : x;
+            drawn.inkTop = inked ? std::min(drawn.inkTop, y) : y;
+            drawn.inkRight = inked ? std::max(drawn.inkRight, x + 1) : x + 1;
+            drawn.inkBottom = inked ? std::max(drawn.inkBottom, y + 1) : y + 1;
+            inked = true;
+          }
           if (x < std::max(l, 0) || x >= std::min(r, int(c->width)) || y < std::max(t, 0) ||
               y >= std::min(b, int(c->height)))
             continue;
@@ -144,16 +154,31 @@ void DrawLabel(Canvas* c, int l, int t, int r, int b, const char* text, uint32_t
     }
     penX += gm.cellIncX;
   }
+  if (g_inkLog) g_inkLog->push_back(drawn);
 }
+
+void SetLabelInkLog(std::vector<LabelInk>* log) { g_inkLog = log; }
 
 void DrawLabelledRects(Canvas* c, const LabelledRect* rects, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const LabelledRect& q = rects[i];
     FillRect(c, q.left, q.top, q.right, q.bottom, q.fill);
+    const int l = q.left + q.wordsInset[0], t = q.top + q.wordsInset[1];
+    const int r = q.right - q.wordsInset[2], b = q.bottom - q.wordsInset[3];
+    if ((q.fill >> 24) == 0) {
+      // A clear cell (digits drawn over other pictures): no frame, and white words ringed in
+      // black so that they read on any ground.
+      // (Inset across only: rows of cells of 47 and 48 pixels keep one font size.)
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx)
+          if (dx || dy) DrawLabel(c, l + 1 + dx, t + dy, r - 1 + dx, b + dy, q.label, 0xFF000000);
+      DrawLabel(c, l + 1, t, r - 1, b, q.label, 0xFFFFFFFF);
+      continue;
+    }
     uint32_t luma = ((q.fill >> 16) & 0xFF) * 3 + ((q.fill >> 8) & 0xFF) * 6 + (q.fill & 0xFF);
     uint32_t ink = luma > 1200 ? 0xFF000000u : 0xFFFFFFFFu;
     FrameRect(c, q.left, q.top, q.right, q.bottom, ink);
-    DrawLabel(c, q.left, q.top, q.right, q.bottom, q.label, ink);
+    DrawLabel(c, l, t, r, b, q.label, ink);
   }
 }
 

@@ -23,6 +23,9 @@ struct LabelledRect {
   int left, top, right, bottom;
   const char* label;  // ASCII; null or empty: no words
   uint32_t fill;      // 0xAARRGGBB
+  // The words keep this far from the left, top, right and bottom edges: the part of the
+  // rectangle that the game draws other pictures over (a cursor, a number) stays free of them.
+  int wordsInset[4] = {0, 0, 0, 0};
 };
 
 void FillRect(Canvas* c, int left, int top, int right, int bottom, uint32_t argb);
@@ -34,8 +37,19 @@ void FillDisc(Canvas* c, float cx, float cy, float outer, float inner, uint32_t 
 // pixels high); the text's coverage blends `argb` over what is there.
 void DrawLabel(Canvas* c, int left, int top, int right, int bottom, const char* text, uint32_t argb);
 // Fill, frame and words of each rectangle, in order (later ones cover earlier ones). The words
-// are black on light fills and white on dark ones.
+// are black on light fills and white on dark ones; a clear rectangle (alpha 0) has no frame and
+// white words ringed in black.
 void DrawLabelledRects(Canvas* c, const LabelledRect* rects, size_t count);
+
+// What one DrawLabel call inked, before clipping to its rectangle, so that a check can tell
+// that no sheet's words are cut off: inkRight and inkBottom exclusive, all zero for no ink.
+struct LabelInk {
+  int left, top, right, bottom;
+  int inkLeft, inkTop, inkRight, inkBottom;
+  std::string text;
+};
+// While a log is set, every DrawLabel appends to it; null stops the logging.
+void SetLabelInkLog(std::vector<LabelInk>* log);
 
 // Fonts stay open between pictures; the writer releases them when it is done.
 void ReleaseLabelFonts();

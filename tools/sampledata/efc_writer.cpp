@@ -27,7 +27,7 @@ void PutName(std::string& b, size_t at, const char* name) {
 
 EfcElementSource MakeEfcElement(const char* name, float start, float end) {
   EfcElementSource e;
-  memset(&e.record, 0, sizeof e.record);
+  e.record = EffectElementRecord{};
   strncpy(e.record.name, name ? name : "", kEfcNameSize - 1);
   e.record.kind = kEfcKindTexture;
   e.record.billboard = 1;
@@ -38,8 +38,7 @@ EfcElementSource MakeEfcElement(const char* name, float start, float end) {
 }
 
 EffectKeyframe MakeEfcKeyframe(float t) {
-  EffectKeyframe k;
-  memset(&k, 0, sizeof k);
+  EffectKeyframe k{};
   k.time = t;
   k.scale = CVector3(1, 1, 1);
   k.alpha = k.red = k.green = k.blue = 255;

@@ -32,19 +32,12 @@ void Put(Canvas* c, const vl::Rect& r, const char* words, uint32_t fill) {
   DrawLabelledRects(c, &q, 1);
 }
 
-// A frame with a clear inside (what lies under it in play stays visible), its words on a strip
-// along the top.
-void OpenFrame(Canvas* c, const vl::Rect& r, int thickness, const char* words, uint32_t colour) {
+// A frame with a clear inside: what lies under it in play stays visible.
+void OpenFrame(Canvas* c, const vl::Rect& r, int thickness, uint32_t colour) {
   FillRect(c, r.left, r.top, r.right, r.top + thickness, colour);
   FillRect(c, r.left, r.bottom - thickness, r.right, r.bottom, colour);
   FillRect(c, r.left, r.top, r.left + thickness, r.bottom, colour);
   FillRect(c, r.right - thickness, r.top, r.right, r.bottom, colour);
-  if (words) {
-    int strip = thickness * 4 < 28 ? 28 : thickness * 4;
-    int w = (r.right - r.left) / 3;
-    FillRect(c, r.left, r.top, r.left + w, r.top + strip, colour);
-    DrawLabel(c, r.left + 2, r.top + 1, r.left + w - 2, r.top + strip - 1, words, 0xFFFFFFFF);
-  }
 }
 
 uint32_t Tint(int i, uint32_t base) {
@@ -55,9 +48,10 @@ uint32_t Tint(int i, uint32_t base) {
 
 Canvas Select04() {
   Canvas c(vl::kLargeSheetSize, vl::kLargeSheetSize, 0x00000000);
+  // The slots and the centre button cover the panel's ground: it carries no words.
   Put(&c, vl::kPanelBackground, nullptr, 0xFF182430);
-  DrawLabel(&c, 300, 380, 680, 480, "slot panel", 0xFF304050);
-  Put(&c, vl::kHeader, "VERSUS", 0xFF204080);
+  // Versus and practice draw the same header.
+  Put(&c, vl::kHeader, "SELECT", 0xFF204080);
   Put(&c, vl::kEmptyPlate, nullptr, 0xFF808080);
   Put(&c, vl::kTypeLabel, "TYPE", kPiece);
   Put(&c, vl::kLeftBracket, "[", kPiece);
@@ -89,11 +83,12 @@ Canvas Select04() {
 // Textures 4 and 5: the slot frames of even or odd teams, and the rules screen's pieces.
 Canvas Select0506(bool odd) {
   Canvas c(1024, 1024, 0x00000000);
-  static const char* const kTeams[4] = {"Team 1", "Team 2", "Team 3", "Team 4"};
+  // The frames say their team by colour alone: the name plate, the badges and the cursor frame
+  // lie over every place along their edges where words could go.
   static const uint32_t kTeamColour[4] = {0xFFC03030, 0xFF30A030, 0xFF3050C0, 0xFFC0C030};
   for (int slot = 0; slot < 4; ++slot) {
-    OpenFrame(&c, vl::kFramesLowTeams[slot], 6, kTeams[odd ? 1 : 0], kTeamColour[odd ? 1 : 0]);
-    OpenFrame(&c, vl::kFramesHighTeams[slot], 6, kTeams[odd ? 3 : 2], kTeamColour[odd ? 3 : 2]);
+    OpenFrame(&c, vl::kFramesLowTeams[slot], 6, kTeamColour[odd ? 1 : 0]);
+    OpenFrame(&c, vl::kFramesHighTeams[slot], 6, kTeamColour[odd ? 3 : 2]);
   }
   static const char* const kItemWords[vl::kRulesItemCount] = {
       "Stage", "Music", "Stock mode", "Stocks", "Placed items", "Time", "CPU level", "Magic regen",
@@ -136,19 +131,31 @@ Canvas StencilMask() {
   return c;
 }
 
+// A face shows only through its slot's mask window (see StencilMask): 10 to 350 across and 8
+// to 238 down, narrowed by up to 57 on one side. Its words keep inside what every slot shows.
+void PutFace(Canvas* c, const vl::Rect& r, const char* words, uint32_t fill) {
+  LabelledRect q = L(r, words, fill);
+  const int slant = 230 / 4;
+  q.wordsInset[0] = 10 + slant;
+  q.wordsInset[1] = 8;
+  q.wordsInset[2] = (r.right - r.left) - 350 + slant;
+  q.wordsInset[3] = (r.bottom - r.top) - 238;
+  DrawLabelledRects(c, &q, 1);
+}
+
 Canvas CharaFace(bool second) {
   Canvas c(vl::kLargeSheetSize, vl::kLargeSheetSize, 0x00000000);
   char words[48];
   for (int i = 0; i < vl::kFaceCount; ++i) {
     std::snprintf(words, sizeof words, "%s face%s", VersusFaceWords(i).c_str(), second ? " B" : "");
-    Put(&c, vl::kFaceRects[i], words, Tint(i, second ? 0xFF405060 : 0xFF604040));
+    PutFace(&c, vl::kFaceRects[i], words, Tint(i, second ? 0xFF405060 : 0xFF604040));
   }
-  Put(&c, vl::kRandomFace, "Random face", 0xFF505050);
+  PutFace(&c, vl::kRandomFace, "Random face", 0xFF505050);
   if (!second) {
     for (int i = 0; i < vl::kFaceCount; ++i)
       Put(&c, vl::kCardRects[i], VersusFaceWords(i).c_str(), Tint(i, 0xFF704030));
     Put(&c, vl::kRandomCard, "?", 0xFF707070);
-    OpenFrame(&c, vl::kCardFrame, 8, nullptr, 0xFFFFD040);
+    OpenFrame(&c, vl::kCardFrame, 8, 0xFFFFD040);
   }
   return c;
 }
@@ -165,7 +172,7 @@ Canvas StageSam(bool second) {
     Put(&c, vl::kRandomStagePicture, "Random stage", 0xFF505050);
     // Highlights are see-through so the piece under them stays readable.
     for (int row = 0; row < 4; ++row) Put(&c, vl::kRowHighlights[row], nullptr, 0x60FFE040);
-    OpenFrame(&c, vl::kCursorFrame, 8, "cursor", 0xFFFFD040);
+    OpenFrame(&c, vl::kCursorFrame, 8, 0xFFFFD040);  // words on it would hide the team's frame
   }
   return c;
 }
@@ -231,16 +238,18 @@ void DrawVersusSelect01Pieces(Canvas* c) {
   FillRect(c, vl::kBackdrop.left, vl::kBackdrop.top, vl::kBackdrop.right, vl::kBackdrop.bottom, 0xFF141C2C);
   for (int y = 0; y < vl::kBackdrop.bottom; ++y)
     for (int x = (y / 2) % 96; x < vl::kBackdrop.right; x += 96) FillRect(c, x, y, x + 24, y + 1, 0xFF1C2840);
-  DrawLabel(c, 40, 300, 980, 460, "VERSUS", 0xFF283858);
+  DrawLabel(c, 40, 300, 980, 460, "VORN", 0xFF283858);
   Put(c, vl::kCentreButtonRect, "READY", 0xFFE08020);
   // The corner piece lies over the face: a clear inside, a light mark at its unmirrored top left.
   FillRect(c, vl::kCornerPiece.left, vl::kCornerPiece.top, vl::kCornerPiece.right, vl::kCornerPiece.bottom, 0x00000000);
-  OpenFrame(c, vl::kCornerPiece, 4, nullptr, 0xFF6088B0);
+  OpenFrame(c, vl::kCornerPiece, 4, 0xFF6088B0);
   FillRect(c, vl::kCornerPiece.left, vl::kCornerPiece.top, vl::kCornerPiece.left + 60, vl::kCornerPiece.top + 20,
            0xFFE0E0E0);
   Put(c, vl::kRulesTitle0, "Rules", 0xFF204080);
   Put(c, vl::kRulesTitle1a, "Practice", 0xFF204080);
-  Put(c, vl::kRulesTitle1b, "Rules", 0xFF204080);
+  // The second piece lies inside the options page's title (the sheet's other writer draws it
+  // over this one and writes these words again): they read after "Practice" and after "Game".
+  Put(c, vl::kRulesTitle1b, kRulesTitle1bWords, 0xFF204080);
 }
 
 }  // namespace sampledata

@@ -23,6 +23,9 @@ std::string VersusSheetDds(const std::string& name);
 // upper part, the centre button, the corner piece and the rules titles. The sheet's other
 // writer draws its own pieces after these.
 void DrawVersusSelect01Pieces(Canvas* c);
+// The words of the practice rules title's second piece, which is also the right part of the
+// options page's title on the same sheet.
+constexpr const char* kRulesTitle1bWords = "settings";
 
 // The face, card and name-plate words of face index i: the sample roster's names.
 std::string VersusFaceWords(int faceIndex);

@@ -17,8 +17,7 @@ DmfModelData Scene() {
   d.shader = "Stage";
   d.vertexFormat = kDmfPosition | kDmfNormal | kDmfColour | kDmfUV | 0x20 | kDmfIndices;
   for (int i = 0; i < 4; ++i) {
-    DmfVertex v;
-    memset(&v, 0, sizeof v);
+    DmfVertex v{};
     v.position = CVector3(float(i & 1), 0, float(i >> 1));
     v.normal = CVector3(0, 1, 0);
     v.colour[0] = v.colour[3] = 1;

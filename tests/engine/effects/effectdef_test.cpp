@@ -150,7 +150,7 @@ TEST(EffectDefinition, DefaultKeyframeOnlyWhenZeroIsInsideTheSpan) {
   EXPECT_EQ(d.elements[1].keyframeCount, 0u);
   // Sampling an element without keyframes must not read a missing array: it gives nothing.
   EffectSample s;
-  memset(&s, 0x55, sizeof s);
+  memset(static_cast<void*>(&s), 0x55, sizeof s);  // garbage, to see it cleared
   EXPECT_FALSE(SampleEffectElement(&d.elements[1], 0.7f, &s));
   EXPECT_EQ(s.alpha, 0);
 }
@@ -171,8 +171,7 @@ TEST(EffectDefinition, ClampsWhatTheSharedRibbonBuffersCannotHold) {
 }
 
 TEST(EffectSampling, InterpolatesKeyedChannelsOnly) {
-  EffectElementRecord e;
-  memset(&e, 0, sizeof e);
+  EffectElementRecord e{};
   e.kind = kEfcKindTexture;
   e.endTime = 1.0f;
   EffectKeyframe keys[2] = {MakeEfcKeyframe(0.0f), MakeEfcKeyframe(1.0f)};
@@ -200,8 +199,7 @@ TEST(EffectSampling, InterpolatesKeyedChannelsOnly) {
 }
 
 TEST(EffectSampling, AddKeyframeInsertsTheSampledState) {
-  EffectElementRecord e;
-  memset(&e, 0, sizeof e);
+  EffectElementRecord e{};
   e.flags = kEfcKeyAlpha;
   e.endTime = 2.0f;
   ASSERT_TRUE(AddKeyframe(0.0f, &e));

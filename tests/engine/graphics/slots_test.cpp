@@ -9,6 +9,9 @@ namespace {
 
 struct Thing {
   static int alive;
+  static int made;
+  // Told apart by birth, not by address: a freed object's address is handed out again.
+  int serial = ++made;
   std::string path;
   Thing() { ++alive; }
   ~Thing() { --alive; }
@@ -20,6 +23,7 @@ struct Thing {
   }
 };
 int Thing::alive = 0;
+int Thing::made = 0;
 
 class Slots : public ::testing::Test {
  protected:
@@ -46,12 +50,13 @@ TEST_F(Slots, LoadPastTheEndGrowsTheTable) {
 
 TEST_F(Slots, FailedLoadReplacesTheOldObjectWithAnEmptyOne) {
   ASSERT_TRUE(Load(5, "old"));
-  Thing* old = table.Get(5);
+  const int old = table.Get(5)->serial;
   EXPECT_FALSE(Load(5, "new", false));
   EXPECT_EQ(Thing::alive, 1) << "the old object is deleted";
   Thing* now = table.Get(5);
   ASSERT_NE(now, nullptr);
-  EXPECT_NE(now, old);
+  EXPECT_GT(now->serial, old) << "a new object, not the old one loaded over";
+  EXPECT_EQ(now->path, "new");
   EXPECT_EQ(table.Find("old"), -1);
 }
 

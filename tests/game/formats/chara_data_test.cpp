@@ -172,11 +172,13 @@ TEST(CharaFile, EveryHeaderFieldAtItsOffset) {
   d.Unload();
 }
 
-TEST(CharaFile, EverySectionsRecords) {
+void ExpectEverySectionsRecords(size_t trailing) {
   ScratchFolder dir;
   const sampledata::CharaDesc desc = formats_test::FullChara();
   CCharaData d;
-  ASSERT_TRUE(Load(&d, sampledata::WriteCharaFile(desc)));
+  ASSERT_TRUE(Load(&d, sampledata::WriteCharaFile(desc) + std::string(trailing, char(0xEE))));
+  EXPECT_STREQ(d.Name, "Tester");
+  EXPECT_EQ(d.MaxLife, desc.MaxLife);
   for (int t = 0; t < kVariantTableCount; ++t) {
     ASSERT_EQ(d.VariantCount[t], desc.Variants[t].size());
     for (int e = 0; e < d.VariantCount[t]; ++e) {
@@ -251,6 +253,14 @@ TEST(CharaFile, EverySectionsRecords) {
   EXPECT_EQ(d.KeyTrackCount[2], 0);
 }
 
+// Bytes after the last key track are padding another tool may have left: they change nothing.
+TEST(CharaFile, EverySectionsRecordsWithOrWithoutTrailingBytes) {
+  for (size_t trailing : {0, 1, 4, 100}) {
+    SCOPED_TRACE(trailing);
+    ExpectEverySectionsRecords(trailing);
+  }
+}
+
 // A refused file leaves the record as a fresh one, even one that held a good file before.
 void ExpectEmpty(const CCharaData& d) {
   EXPECT_EQ(d.HitSphereCount, 0);
@@ -314,8 +324,8 @@ TEST(CharaFile, DamagedOrUnusableDefinitionsAreRefused) {
        [](std::string* f) { f->replace(kCharaHeaderSize + 7, 64, std::string(64, 'v')); }, false},
       {"sound count far past the end", none,
        [soundCountAt](std::string* f) { (*f)[soundCountAt] = (*f)[soundCountAt + 1] = char(0xFF); }, false},
-      {"a byte left over", none, [](std::string* f) { f->push_back('\0'); }, false},
-      {"a remap row missing", [](Desc* d) { d->TrackRemap.pop_back(); }, same, false},
+      // The reader takes the next bytes for the missing row and what is left over for padding.
+      {"a remap row missing", [](Desc* d) { d->TrackRemap.pop_back(); }, same, true},
       {"a key count one past the end", none, [](std::string* f) { (*f)[f->size() - 4 * 8 - 2] = 5; }, false},
   };
   CCharaData d;

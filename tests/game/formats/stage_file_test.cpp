@@ -1,5 +1,5 @@
-// The stage file reader: round trips with and without objects, run-time fields in the
-// file ignored, damaged files refused.
+// The stage file reader: round trips with and without objects and padding, run-time fields
+// in the file ignored, damaged files refused.
 
 #include <gtest/gtest.h>
 
@@ -110,18 +110,20 @@ void ExpectMatches(CStage& s, const sampledata::StageDesc& d) {
   EXPECT_EQ(s.GetCollisionTriangles()->count, 0u);
 }
 
-TEST(StageFile, RoundTripWithoutAndWithObjects) {
+// Bytes after the spawn rotations are padding another tool may have left: they change nothing.
+TEST(StageFile, RoundTripWithoutAndWithObjectsAndTrailingBytes) {
   ScratchFolder dir;
-  for (int n : {0, 3}) {
-    SCOPED_TRACE(n);
-    const sampledata::StageDesc d = FullStage(n);
-    const std::string file = sampledata::WriteStageFile(d);
-    EXPECT_EQ(file.size(), 1672u + 324u * n);
-    CStage s;
-    ASSERT_TRUE(Read(&s, file));
-    ExpectMatches(s, d);
-    s.Release();
-  }
+  for (int n : {0, 3})
+    for (size_t trailing : {0, 1, 4, 100}) {
+      SCOPED_TRACE(testing::Message() << n << " objects, " << trailing << " trailing bytes");
+      const sampledata::StageDesc d = FullStage(n);
+      const std::string file = sampledata::WriteStageFile(d);
+      EXPECT_EQ(file.size(), 1672u + 324u * n);
+      CStage s;
+      ASSERT_TRUE(Read(&s, file + std::string(trailing, char(0xEE))));
+      ExpectMatches(s, d);
+      s.Release();
+    }
 }
 
 TEST(StageFile, RunTimeBytesInTheFileAreIgnored) {
@@ -168,7 +170,6 @@ TEST(StageFile, DamagedFilesAreRefused) {
       {"header only", good.substr(0, 836)},
       {"one byte short", good.substr(0, good.size() - 1)},
       {"one object short", good.substr(0, good.size() - 324)},
-      {"one byte over", good + '\0'},
       {"count past the end", moreObjects},
       {"model path without terminator", noTerminator},
       {"object path without terminator", objectPath},

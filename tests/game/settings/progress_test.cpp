@@ -58,7 +58,9 @@ TEST(Unlocks, ProgressOpensCharactersStagesMusicStoriesAndIllustrations) {
       {0, 40, 0, Range(0, 7, {11, 12, 13}), Range(0, 5), Range(0, 10, {13, 14, 15}), 8, 6, 18},
       {0, 0, 4, Range(0, 7), Range(0, 5), Range(0, 10), 8, 6, 0},
       {0, 0, 5, Range(0, 7), Range(0, 5, {7}), Range(0, 10), 8, 6, 0},
+      {0, 0, 9, Range(0, 7), Range(0, 5, {7}), Range(0, 10), 8, 6, 0},
       {0, 0, 10, Range(0, 7), Range(0, 5, {7, 8}), Range(0, 10), 8, 6, 0},
+      {0, 0, 0xFFFFFFFF, Range(0, 7), Range(0, 5, {7, 8}), Range(0, 10), 8, 6, 0},
       {0x3FF, 30, 10, Range(0, 13), Range(0, 8), Range(0, 15), 10, 8, 15},
   };
   settings_test::ResetRecords();

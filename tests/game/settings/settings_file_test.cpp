@@ -208,11 +208,26 @@ TEST_F(SettingsFile, OutOfRangeValuesAndCountsAreBroughtBackIntoRange) {
   EXPECT_EQ(settingsRead_.SeVolume, -10000);
   ASSERT_TRUE(Parse(poke(70, {9}), &settingsRead_, &read_));
   EXPECT_EQ(settingsRead_.Difficulty, 3);
-  // A pad button of 200 resets only that player's map.
-  ASSERT_TRUE(Parse(poke(60 + 3, {200}), &settingsRead_, &read_));
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(settingsRead_.PadButtons[1][i], i);
-    EXPECT_EQ(settingsRead_.PadButtons[0][i], 9 - i);
+  // A pad button of 128 or more goes back alone: to its own default when no other command
+  // has that button, else to the lowest button none has. The maps are 9..0 and 20..29.
+  struct BadButton {
+    size_t at;
+    std::initializer_list<uint8_t> bytes;
+    uint8_t player1[10], player2[10];
+  };
+  const BadButton badButtons[] = {
+      {60 + 3, {200}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {20, 21, 22, 3, 24, 25, 26, 27, 28, 29}},
+      {50 + 0, {128}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+      {60 + 0, {200, 0}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, {1, 0, 22, 23, 24, 25, 26, 27, 28, 29}},
+      {50 + 0, {255, 130}, {8, 9, 7, 6, 5, 4, 3, 2, 1, 0}, {20, 21, 22, 23, 24, 25, 26, 27, 28, 29}},
+  };
+  for (const BadButton& b : badButtons) {
+    SCOPED_TRACE(b.at);
+    ASSERT_TRUE(Parse(poke(b.at, b.bytes), &settingsRead_, &read_));
+    for (int i = 0; i < 10; ++i) {
+      EXPECT_EQ(settingsRead_.PadButtons[0][i], b.player1[i]) << i;
+      EXPECT_EQ(settingsRead_.PadButtons[1][i], b.player2[i]) << i;
+    }
   }
   // An unterminated name and macro get their terminators.
   std::string open = good;

@@ -485,8 +485,10 @@ TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
 
 TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
   std::string log = TempFolder() + "/stderr.txt";
+  const pid_t test = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    XvfbSession::DieWithTheTest(test);
     setenv("DISPLAY", ":7919", 1);  // nothing listens there
     unsetenv("SDL_VIDEODRIVER");
     unsetenv("WAYLAND_DISPLAY");

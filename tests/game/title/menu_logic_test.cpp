@@ -294,6 +294,42 @@ TEST_F(OptionsPageTest, OnOffRowsSoundOnlyWhenTheValueChanges) {
   EXPECT_EQ(SoundsPlayed(), "");
 }
 
+// Resolution (0-2) and story difficulty (0-3) step once per new press, never past their ends;
+// the on/off rows set 1 on the left and 0 on the right.
+TEST_F(OptionsPageTest, StepRowsKeepToTheirRangesAndOnOffRowsSetTheirSide) {
+  struct Row {
+    int row;
+    uint8_t before;
+    uint16_t press;  // 0x4 left, 0x8 right; 0 held only
+    uint8_t after;
+  } rows[] = {
+      {kRowResolution, 0, 0x4, 0},    {kRowResolution, 1, 0x4, 0},    {kRowResolution, 1, 0x8, 2},
+      {kRowResolution, 2, 0x8, 2},    {kRowResolution, 1, 0, 1},      {kRowDifficulty, 0, 0x4, 0},
+      {kRowDifficulty, 2, 0x8, 3},    {kRowDifficulty, 3, 0x8, 3},    {kRowDifficulty, 3, 0x4, 2},
+      {kRowDifficulty, 1, 0, 1},      {kRowFullScreen, 0, 0x4, 1},    {kRowFullScreen, 1, 0x8, 0},
+      {kRowFps60, 0, 0x4, 1},         {kRowFps60, 1, 0x8, 0},         {kRowBoundary, 0, 0x4, 1},
+      {kRowBoundary, 1, 0x8, 0},      {kRowLoadReduction, 0, 0x4, 1}, {kRowLoadReduction, 1, 0x8, 0},
+      {kRowScreenShake, 0, 0x4, 1},   {kRowScreenShake, 1, 0x8, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "row " << r.row << " from " << int(r.before) << " press " << r.press);
+    GameSettings& e = *GetEditSettings();
+    e = GameSettings{};
+    uint8_t* step = r.row == kRowResolution ? &e.Resolution : r.row == kRowDifficulty ? &e.Difficulty : nullptr;
+    int32_t* onOff = r.row == kRowFullScreen      ? &e.FullScreen
+                     : r.row == kRowFps60         ? &e.Fps60
+                     : r.row == kRowBoundary      ? &e.BoundaryDisplay
+                     : r.row == kRowLoadReduction ? &e.LoadReduction
+                     : r.row == kRowScreenShake   ? &e.ScreenShake
+                                                  : nullptr;
+    if (step) *step = r.before;
+    if (onOff) *onOff = r.before;
+    g_Title.cursor = uint8_t(r.row);
+    PagePass(17, r.press, r.press ? r.press : 0x8, r.press ? 0 : 0.5f);
+    EXPECT_EQ(step ? int(*step) : int(*onOff), int(r.after));
+  }
+}
+
 TEST_F(OptionsPageTest, KeyPageWithoutPadOpensOnDefaultsAndKeepsToItsLastTwoRows) {
   ASSERT_EQ(GetPadCount(), 0);
   g_Title.cursor = kRowKeys2;
@@ -341,8 +377,9 @@ TEST(KeyPage, RowsWithPadsAndTheButtonSwap) {
     AssignCommandButton(buttons, c.command, c.button);
     EXPECT_EQ(std::vector<uint8_t>(buttons, buttons + 10), c.after) << c.name;
   }
-  // Rows 1-9 never name command 8.
-  for (int row = 1; row <= 9; ++row) EXPECT_NE(kKeyRowCommand[row], 8);
+  // The command each of rows 1-9 configures; none names command 8.
+  const uint8_t command[10] = {0, 3, 0, 1, 2, 4, 5, 7, 6, 9};
+  for (int row = 1; row <= 9; ++row) EXPECT_EQ(kKeyRowCommand[row], command[row]) << row;
 }
 
 }  // namespace

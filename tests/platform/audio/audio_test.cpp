@@ -258,7 +258,10 @@ TEST(NullOutput, StartsWithoutHardwareAndKeepsTime) {
   b->SetVolume(-10000);
   ASSERT_TRUE(b->Play(plat::kSoundPlayLooping));
   uint32_t play = 0;
-  for (int i = 0; i < 500 && play == 0; ++i) {  // hang guard, not a timing check
+  // The output thread runs in real time; a loaded machine may hold it back for a while, so
+  // the bound is only a hang guard.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (play == 0 && std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     b->GetCurrentPosition(&play, nullptr);
   }

@@ -1,4 +1,7 @@
 // Device creation steps, capabilities, the simulated loss and reset.
+#include <algorithm>
+#include <vector>
+
 #include "support/gfx_test_device.h"
 
 namespace {
@@ -95,6 +98,47 @@ TEST_F(Device, KeptPresentedFrameAndPng) {
   fclose(f);
   EXPECT_EQ(sig[1], 'P');
   remove(png.c_str());
+}
+
+// User-memory draws go through two streaming buffers that start again at the front when
+// full. Many rounds of both, some frames holding more than a whole buffer, keep drawing what
+// each draw gave, and the buffers keep their storage throughout.
+TEST_F(Device, UserMemoryDrawsOverManyRoundsOfTheStreamingBuffers) {
+  using gfxtest::ScreenVertex;
+  // An indexed draw of about 0.75 MB of vertices and 0.5 MB of indices: degenerate triangles
+  // off the screen, then one quad of the frame's colour at its place.
+  constexpr uint32_t kVertices = 40000, kDegenerate = 40000;
+  std::vector<ScreenVertex> v(kVertices, ScreenVertex{-100, -100, 0, 1, 0xFFFFFFFF});
+  std::vector<uint32_t> idx(size_t(kDegenerate) * 3, 0);
+  const uint64_t renames = GetStreamRenameCount();
+  const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+  int drawn = 0;
+  for (int frame = 0; frame < 16; ++frame) {
+    Clear(0xFF000000);
+    // Every fourth frame sends six of them before its present: more than a whole buffer.
+    const int draws = frame % 4 == 3 ? 6 : 1;
+    for (int d = 0; d < draws; ++d, ++drawn) {
+      const uint32_t c = colours[drawn % 3];
+      const float l = float(4 * d), t = float(4 * (frame % 8));
+      const uint32_t q = kVertices - 4 - uint32_t(drawn % 7) * 1000;  // where the quad sits varies
+      ScreenVertex quad[4] = {{l, t, 0, 1, c}, {l + 4, t, 0, 1, c}, {l + 4, t + 4, 0, 1, c}, {l, t + 4, 0, 1, c}};
+      std::copy(quad, quad + 4, v.begin() + q);
+      const uint32_t tail[6] = {q, q + 1, q + 2, q, q + 2, q + 3};
+      std::copy(tail, tail + 6, idx.end() - 6);
+      SetFvf(gfxtest::kScreenFvf);
+      ASSERT_TRUE(DrawIndexedPrimitiveUP(kPtTriangleList, 0, kVertices, kDegenerate, idx.data(), kFmtIndex32,
+                                         v.data(), sizeof v[0]));
+      std::fill(v.begin() + q, v.begin() + q + 4, ScreenVertex{-100, -100, 0, 1, 0xFFFFFFFF});
+      std::fill(idx.end() - 6, idx.end(), 0u);
+    }
+    for (int d = 0; d < draws; ++d) {
+      const uint32_t c = colours[(drawn - draws + d) % 3];
+      gfxtest::Rgba p = Pixel(4 * d + 2, 4 * (frame % 8) + 2);
+      EXPECT_TRUE(Near(p, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF)) << "frame " << frame << " draw " << d << " " << p;
+    }
+    ASSERT_EQ(Present(), kOk);
+  }
+  EXPECT_EQ(GetStreamRenameCount(), renames) << "a streaming buffer was given new storage";
 }
 
 TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {

@@ -21,7 +21,9 @@ const std::vector<uint32_t> kPicture = {
 };
 
 void Put32(std::string* s, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) (*s)[at + i] = char(v >> (8 * i));
+  char b[4];
+  for (int i = 0; i < 4; ++i) b[i] = char(v >> (8 * i));
+  s->replace(at, 4, b, 4);
 }
 
 std::string DxtFile(uint32_t fourCC, uint32_t w, uint32_t h, const std::string& blocks) {

@@ -29,6 +29,9 @@ namespace {
 
 // The decoder threads read the clock too.
 std::atomic<uint32_t> g_now{5000};
+// Only a bound on a hung decoder: how soon the decoder catches up with the test's clock is
+// up to the machine's load, what it then shows is not.
+constexpr uint32_t kDecodeHangGuardMs = 60000;
 uint32_t TestClock() { return g_now.load(); }
 
 const sampledata::TestMovieParams kMovie;  // 128 x 96, 30 fps, 45 frames, with sound
@@ -99,7 +102,7 @@ class MovieTest : public ::testing::Test {
 
   // The frame that slot 0 shows once its decoder has caught up with the clock; -2 for none.
   static int ShownFrame() {
-    EXPECT_TRUE(plat::WaitMoviesDecodedForTests(10000)) << "decoder hang guard";
+    EXPECT_TRUE(plat::WaitMoviesDecodedForTests(kDecodeHangGuardMs)) << "decoder hang guard";
     CMovie* m = GetMovie(0);
     const uint8_t* f = m ? m->GetFrame() : nullptr;
     return f ? FrameNumber(f, m->GetWidth(), m->GetHeight()) : -2;
@@ -222,7 +225,7 @@ TEST_F(MovieTest, LongGroupsOfPicturesStartOnTheFirstPicture) {
     for (int run = 0; run < 3; ++run) {
       SCOPED_TRACE("run " + std::to_string(run));
       ASSERT_TRUE(StartMovie(1));
-      ASSERT_TRUE(plat::WaitMoviesDecodedForTests(10000)) << "decoder hang guard";
+      ASSERT_TRUE(plat::WaitMoviesDecodedForTests(kDecodeHangGuardMs)) << "decoder hang guard";
       const uint8_t* shown = m->GetFrame();
       EXPECT_NE(shown, nullptr) << "no picture at the start";
       if (shown) {
@@ -230,7 +233,7 @@ TEST_F(MovieTest, LongGroupsOfPicturesStartOnTheFirstPicture) {
         EXPECT_TRUE(std::equal(first.begin(), first.end(), shown)) << "pixel by pixel";
       }
       g_now += run == 1 ? 5000 : 1000;  // the second run plays to its end
-      ASSERT_TRUE(plat::WaitMoviesDecodedForTests(10000));
+      ASSERT_TRUE(plat::WaitMoviesDecodedForTests(kDecodeHangGuardMs));
       shown = m->GetFrame();
       EXPECT_EQ(shown ? FrameNumber(shown, 352, 240, params) : -2, run == 1 ? 59 : 30);
       ASSERT_TRUE(StopMovie(1));
@@ -327,7 +330,7 @@ TEST_F(MovieTest, DamagedMoviesNeverCrashOrHang) {
     CMovie* m = GetMovie(0);
     if (!StartMovie(0)) continue;
     for (int step = 0; step < 4; ++step) {
-      EXPECT_TRUE(plat::WaitMoviesDecodedForTests(10000)) << "decoder hang guard";
+      EXPECT_TRUE(plat::WaitMoviesDecodedForTests(kDecodeHangGuardMs)) << "decoder hang guard";
       if (const uint8_t* f = m->GetFrame()) {
         volatile uint8_t sink = f[m->GetWidth() * m->GetHeight() * 3 - 1];
         (void)sink;
@@ -384,7 +387,7 @@ TEST_F(MovieTest, TheSoundTrackPlaysThroughTheMixer) {
 
   plat::HoldMovieDecodingForTests(false);
   ASSERT_TRUE(StopMovie(0));
-  ASSERT_TRUE(plat::WaitMoviesDecodedForTests(10000));
+  ASSERT_TRUE(plat::WaitMoviesDecodedForTests(kDecodeHangGuardMs));
   plat::HoldMovieDecodingForTests(true);
   EXPECT_EQ(Listen(1000).rms, 0.0) << "stopped";
   plat::HoldMovieDecodingForTests(false);

@@ -2,6 +2,9 @@
 // test peer and joins it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,15 +22,47 @@ namespace {
 
 const size_t kSizes[] = {3, 2000, 4092};
 
-// The child's script; the result is its exit code (0 when every step worked).
-int RunChild(uint16_t port) {
-  TestPeer peer;
-  bool connected = false;
-  for (int i = 0; i < 250 && !connected; ++i) {
-    connected = peer.Connect(port);
-    if (!connected) plat::SleepMs(20);
+// The port the host listens on, from the parent once it listens; 0 when it could not host.
+uint16_t ReadHostPort(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  uint16_t port = 0;
+  if (poll(&p, 1, 60000) != 1 || read(fd, &port, sizeof port) != ssize_t(sizeof port)) return 0;
+  return port;
+}
+
+// True once some socket is bound to this UDP port, read from the system's table: the host's
+// datagram socket is opened by its own thread, and probing the port with a bind could take it
+// from under that thread.
+bool UdpPortBound(uint16_t port) {
+  FILE* f = fopen("/proc/net/udp", "r");
+  if (!f) return false;
+  char line[512];
+  char want[8];
+  snprintf(want, sizeof want, ":%04X", unsigned(port));
+  bool bound = false;
+  if (fgets(line, sizeof line, f)) {  // the header
+    while (!bound && fgets(line, sizeof line, f)) {
+      char local[64] = "";
+      if (sscanf(line, "%*s %63s", local) == 1) {
+        const char* colon = strchr(local, ':');
+        bound = colon && strcmp(colon, want) == 0;
+      }
+    }
   }
-  if (!connected) return 1;
+  fclose(f);
+  return bound;
+}
+
+// The child's script; the result is its exit code (0 when every step worked). It connects
+// only once the host listens: a port picked free and let go may be taken by any other
+// program on the machine until the host binds it, and a child trying it on a timer before
+// then could run out of time or reach that other program.
+int RunChild(int portPipe) {
+  uint16_t port = ReadHostPort(portPipe);
+  close(portPipe);
+  if (port == 0) return 10;
+  TestPeer peer;
+  if (!peer.Connect(port)) return 1;
   std::string hostName, key;
   if (!peer.AnswerHello(0, "Child", &hostName, &key)) return 2;
   if (hostName != "Parent" || key != kNetIdentity) return 3;
@@ -61,16 +96,37 @@ bool WaitChild(pid_t pid, int* status) {
 }
 
 TEST(NetTwoPrograms, TestPeerJoinsAndExchangesMessages) {
-  uint16_t port = netpeer::FreePort();
-  ASSERT_NE(port, 0);
+  int portPipe[2];
+  ASSERT_EQ(pipe(portPipe), 0);
   // Forked before the transport starts any thread or socket.
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
-  if (pid == 0) _exit(RunChild(port));
+  if (pid == 0) {
+    close(portPipe[1]);
+    _exit(RunChild(portPipe[0]));
+  }
+  close(portPipe[0]);
 
+  // Another program may take a free port before the host binds it: then another port.
   Recorder::Get().Reset();
-  ASSERT_TRUE(NetInit(kNetIdentity, &Recorder::Handler));
-  ASSERT_TRUE(NetHost("Parent", port));
+  uint16_t port = 0;
+  bool hosting = false;
+  for (int attempt = 0; attempt < 20 && !hosting; ++attempt) {
+    port = netpeer::FreePort();
+    if (port == 0 || !NetInit(kNetIdentity, &Recorder::Handler)) continue;
+    hosting = NetHost("Parent", port);
+    if (!hosting) NetShutdown();
+  }
+  // The child's datagram comes soon after its hello: the host's datagram socket must be up.
+  EXPECT_TRUE(!hosting || PollUntil([port] { return UdpPortBound(port); }, 30000));
+  const uint16_t told = hosting ? port : 0;
+  EXPECT_EQ(write(portPipe[1], &told, sizeof told), ssize_t(sizeof told));
+  close(portPipe[1]);
+  if (!hosting) {
+    int status = 0;
+    WaitChild(pid, &status);
+    FAIL() << "no free loopback port could be hosted on";
+  }
   EXPECT_TRUE(Recorder::Get().WaitFor([](const std::vector<Delivery>& d) {
     return !d.empty() && d[0].type == 0 && d[0].from == "Child";
   }));

@@ -196,8 +196,9 @@ TEST_F(SoundLive, StreamAndLoopThreadsRunAgainstTheLiveOutput) {
   SetSoundVolumeOffset(6, -10000);
   ASSERT_TRUE(PlayStreamSound(2, 0, 0));
   ASSERT_TRUE(PlaySoundLooped(6, 0, 0));
-  // Hang guard only: wait until the stream has crossed into its second half.
-  for (int i = 0; i < 1000 && Cursor(2) < kRate * 4; ++i) plat::SleepMs(5);
+  // Wait until the stream has crossed into its second half: the output runs in real time and
+  // a loaded machine may hold it back, so the bound is only a hang guard.
+  for (int i = 0; i < 12000 && Cursor(2) < kRate * 4; ++i) plat::SleepMs(5);
   EXPECT_GE(Cursor(2), kRate * 4);
   PauseAllSounds();
   ResumeAllSounds();

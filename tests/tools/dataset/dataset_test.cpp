@@ -51,6 +51,7 @@ namespace {
 struct DataSet {
   std::string dir;
   std::vector<PackSource> packs[kPackFileCount];
+  std::vector<LabelInk> labels;  // every label the sheets drew
 };
 
 DataSet* g_Set = nullptr;
@@ -69,7 +70,10 @@ class DataSetTest : public ::testing::Test {
     g_Set->dir = tmpl;
     std::string error;
     std::vector<std::pair<std::string, std::string>> loose;
-    ASSERT_TRUE(BuildDataSetPacks(g_Set->packs, &error, &loose)) << error;
+    SetLabelInkLog(&g_Set->labels);
+    bool built = BuildDataSetPacks(g_Set->packs, &error, &loose);
+    SetLabelInkLog(nullptr);
+    ASSERT_TRUE(built) << error;
     ASSERT_TRUE(WriteDataSetFiles(g_Set->dir, g_Set->packs, loose, &error)) << error;
   }
   static void TearDownTestSuite() {
@@ -375,6 +379,21 @@ int InkInside(const Canvas& c, const LabelledRect& r) {
   for (int y = r.top + 1; y < r.bottom - 1; ++y)
     for (int x = r.left + 1; x < r.right - 1; ++x) n += c.At(uint32_t(x), uint32_t(y)) == ink;
   return n;
+}
+
+// No sheet's words are cut off: each label's ink, before its rectangle clips it, lies inside
+// the rectangle (the cell, or the part of it the game leaves uncovered).
+TEST_F(DataSetTest, EveryLabelsInkLiesInsideItsRectangle) {
+  ASSERT_GT(g_Set->labels.size(), 300u);
+  for (const LabelInk& l : g_Set->labels) {
+    SCOPED_TRACE(testing::Message() << '"' << l.text << "\" in (" << l.left << ", " << l.top << ", " << l.right
+                                    << ", " << l.bottom << ")");
+    ASSERT_LT(l.inkLeft, l.inkRight) << "no ink";
+    EXPECT_GE(l.inkLeft, l.left);
+    EXPECT_GE(l.inkTop, l.top);
+    EXPECT_LE(l.inkRight, l.right);
+    EXPECT_LE(l.inkBottom, l.bottom);
+  }
 }
 
 TEST(DataSetSheets, TheSheetsCarryTheirWordsAndAreWrittenForViewing) {

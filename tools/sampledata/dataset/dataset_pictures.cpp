@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/versus/versus_layout.h"
 #include "tools/sampledata/console_sheet.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dds_writer.h"
@@ -24,7 +25,9 @@ const LabelledRect kTitleSheetRects[] = {
     {0, 0, 1023, 767, nullptr, 0xFF101828},
     {0, 0, 760, 303, "VORN", 0xFF182850},
     {112, 304, 352, 344, "Ver1.51+ sample data", 0xFF303030},
-    {0, 344, 480, 576, "Splash logo", 0xFFFFFFFF},
+    // Dark, although the splash shows it on white: the options page shows this whole region
+    // as its background, where a white block would outshine the page's own pictures.
+    {0, 344, 480, 576, "Splash logo", 0xFF182850},
     // Menu items, normal then under the cursor.
     {762, 300, 984, 350, "Story", kItem},
     {762, 350, 984, 400, "Story", kItemLit},
@@ -86,9 +89,11 @@ const LabelledRect kLoadingStripRects[] = {
     {0, 833, 384, 889, "Press any key", 0xFF605020},
 };
 
-// The select sheet (texture 2); the options page title lies in its lower part.
+// The select sheet (texture 2); the options page title lies in its lower part. Its right part
+// (from x 192) is also the practice rules title's second piece: "Game" goes on the left, and
+// the shared words are written again over the right part afterwards.
 const LabelledRect kSelectSheetRects[] = {
-    {28, 769, 372, 858, "Options", 0xFF204080},
+    {28, 769, 372, 858, "Game", 0xFF204080, {4, 4, 372 - 188, 4}},
     // The key page's titles: player 1's, player 2's, and the page's own.
     {700, 769, 772, 811, "1P", 0xFF204080},
     {776, 769, 848, 811, "2P", 0xFF204080},
@@ -150,6 +155,8 @@ Canvas DrawSelectSheet() {
   Canvas c(1024, 1024, 0x00000000);
   DrawVersusSelect01Pieces(&c);
   DrawLabelledRects(&c, kSelectSheetRects, sizeof(kSelectSheetRects) / sizeof(kSelectSheetRects[0]));
+  const versus_layout::Rect& shared = versus_layout::kRulesTitle1b;
+  DrawLabel(&c, shared.left + 4, shared.top + 4, 372 - 4, shared.bottom - 4, kRulesTitle1bWords, 0xFFFFFFFF);
   return c;
 }
 

@@ -106,7 +106,7 @@ TEST_F(AiCommandTest, OneFrameOfEachCommand) {
          EXPECT_LT(motion(a).z, 0.0f);
          EXPECT_GT(a->DecisionTimer, 0.0f) << "far target: the decision waits";
        }},
-      {kAiDashBack, true, nullptr, [&](AiCommandTest* t, CComputerChara* a) {
+      {kAiDashBack, true, nullptr, [&](AiCommandTest*, CComputerChara* a) {
          EXPECT_GT(motion(a).z, 0.0f);
          EXPECT_EQ(a->DecisionTimer, 0.0f) << "near target: decide again at once";
        }},
@@ -532,6 +532,60 @@ TEST_F(AiCommandTest, RecoveryInHitReactionTwelveByLevel) {
     float extra = GetFrameSeconds() * g_AiLevelTable[level].RecoveryRate;
     EXPECT_LE(a_->Status.StateTimer, before - extra + 1e-4f) << level;
     EXPECT_GE(a_->Status.StateTimer, before - extra - GetFrameSeconds() - 1e-4f) << level;
+    TearDown();
+    SetUp();
+  }
+}
+
+// The guard leans against the target's rising (11) and falling (12) attacks, 180 degrees a
+// second toward a tilt of 20.
+TEST_F(AiCommandTest, GuardTiltsAgainstTheTargetsAttack) {
+  struct Row {
+    uint8_t state, attackIndex;
+    float spin;  // after one 17 ms frame
+  };
+  const Row rows[] = {{6, 12, -3.06f}, {6, 11, 3.06f}, {6, 10, 0.0f}, {13, 12, 0.0f}, {0, 11, 0.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "state " << int(r.state) << " attack " << int(r.attackIndex));
+    Place(true);
+    a_->StartGuard(nullptr, 0, 0);
+    a_->Command = kAiGuard;
+    b_->Status.ActionState = r.state;
+    b_->Status.AttackIndex = r.attackIndex;
+    RunOne();
+    EXPECT_EQ(a_->Status.ActionState, 23);
+    EXPECT_NEAR(a_->Status.Guard.Spin, r.spin, 1e-4f);
+    TearDown();
+    SetUp();
+  }
+}
+
+// During the held-shot moves the fighter turns toward its target at its level's rate.
+TEST_F(AiCommandTest, HeldShotMovesSteerAtTheLevelsRate) {
+  struct Row {
+    uint32_t level;
+    uint8_t move;
+    float degrees;  // turned in one 17 ms frame
+  };
+  const Row rows[] = {{0, 1, 0.0f},   {1, 1, 0.0f},   {2, 1, 0.085f},  {3, 1, 0.255f}, {4, 1, 0.595f},
+                      {5, 1, 0.595f}, {4, 16, 0.595f}, {4, 36, 0.595f}, {4, 52, 0.595f}, {4, 64, 0.595f},
+                      {4, 2, 0.0f}};
+  CShot held;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "level " << r.level << " move " << int(r.move));
+    a_ = NewComputer(0, 0);
+    a_->SetLevelAndHandicap(r.level, 0, 5, 1, 1);
+    b_ = NewTarget(1, 1, CVector3(100, 0, 0));  // a quarter turn to the side
+    a_->Target = b_;
+    a_->Status.ActionState = 13;
+    a_->Status.MoveId = r.move;
+    a_->Status.HeldShots[0] = &held;
+    Frame();
+    a_->SteerDuringMove(&b_, 1, &stage_.stage);
+    const float yaw = a_->Status.Rotation.y;
+    EXPECT_NEAR(std::fmin(yaw, 360.0f - yaw), r.degrees, 1e-3f);
+    a_->Status.HeldShots[0] = nullptr;
+    a_->Status.ActionState = 0;
     TearDown();
     SetUp();
   }

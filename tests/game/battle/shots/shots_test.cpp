@@ -221,30 +221,27 @@ TEST(ShotHoming, TurnsTowardTheTargetByTheRateNeverPast) {
   }
 }
 
+// Speeds read off after whole 17 ms passes: type 62 (200 a second) accelerates from 0, type
+// 25 (260) starts at full speed, type 85 (180) starts half as fast again and eases down.
 TEST_F(ShotTest, StraightShotsRampUpOverAThirdOfASecond) {
   const CVector3 dir(0, 0, -1);
-  struct Ramp {
+  struct Row {
     uint8_t id;
-    float (*speedAt)(float g, float speed);
+    int passes;
+    float speed;  // units a second
   };
-  const Ramp ramps[] = {
-      {62, [](float g, float v) { return v * g; }},
-      {25, [](float, float v) { return v; }},
-      {85, [](float g, float v) { return v * (1 + (1 - g) * 0.5f); }},
-  };
-  for (const Ramp& r : ramps) {
-    SCOPED_TRACE(int(r.id));
+  const Row rows[] = {{62, 1, 10.2f},   {62, 10, 102.0f},  {62, 19, 193.8f},  {62, 20, 200.0f},
+                      {62, 40, 200.0f}, {25, 1, 260.0f},   {25, 20, 260.0f},  {85, 1, 265.41f},
+                      {85, 10, 224.1f}, {85, 19, 182.79f},  {85, 20, 180.0f},  {85, 40, 180.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << int(r.id) << " after " << r.passes);
     CShot* s = SpawnShot(nullptr, &dir, 0, r.id, nullptr, nullptr, -1);
-    for (int f = 0; f < 30; ++f) {
+    for (int f = 0; f < r.passes; ++f) {
       Frame();
       s->Update();
-      float dt = GetFrameSeconds();
-      float g = GetShotAge(s) * 3.0f;
-      float want = g <= 1.0f ? r.speedAt(g, s->Type.Speed) : s->Type.Speed;
-      EXPECT_NEAR(s->Step.Length(), want * dt, 1e-3f) << "frame " << f;
     }
-    EXPECT_NEAR(s->Step.Length(), s->Type.Speed * GetFrameSeconds(), 1e-3f);
-    s->Destroy();
+    EXPECT_NEAR(s->Step.Length() / 0.017f, r.speed, 0.05f);
+    ClearShots();
   }
 }
 
@@ -281,6 +278,30 @@ TEST_F(ShotTest, TypeNineLaunchesPausesThenDashesWithHoming) {
   EXPECT_LT(s->Velocity.AngleTo(&to), 20.0f);
 }
 
+// Type 3's turn rate (500 a second) climbs to three times its own during its first second,
+// then drops back; other homing trail shots keep theirs.
+TEST_F(ShotTest, TypeThreeTurnsFasterDuringItsFirstSecond) {
+  struct Row {
+    uint8_t id;
+    float timer;    // after the pass
+    float degrees;  // turned in one 17 ms pass
+  };
+  const Row rows[] = {{3, 4.0f, 8.5f}, {3, 3.5f, 17.0f}, {3, 3.05f, 24.65f}, {3, 2.9f, 8.5f}, {0, 2.0f, 3.4f}};
+  CChara* target = NewFighter(1, 1);
+  CVector3 body;
+  target->GetBodyPoint(&body);
+  const CVector3 from = body + CVector3(0, 0, 1000), across(1, 0, 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << int(r.id) << " at " << r.timer);
+    CShot* s = SpawnShot(&from, &across, 0, r.id, nullptr, target, -1);
+    s->Type.Lifetime = r.timer + 0.017f;
+    Frame();
+    s->Update();
+    EXPECT_NEAR(s->Velocity.AngleTo(&across), r.degrees, 0.01f);
+    ClearShots();
+  }
+}
+
 TEST_F(ShotTest, BeamsGrowToTheirLengthThenThin) {
   const CVector3 dir(1, 0, 0);
   CShot* s = SpawnShot(nullptr, &dir, 0, 4, nullptr, nullptr, -1);  // 650 long, 800/s, 1 s, radius 2
@@ -304,6 +325,32 @@ TEST_F(ShotTest, BeamsGrowToTheirLengthThenThin) {
   }
   EXPECT_EQ(ShotEchoes()[0].what, "destroy");
   EXPECT_NEAR(thinning * 0.017f, 0.2f, 0.02f);
+}
+
+// A fighter's re-hit timer runs only while it can still be hit: after its last allowed hit it
+// keeps its value, and a shot with no hits per target never counts down.
+TEST_F(ShotTest, RehitTimersStopAfterTheLastAllowedHit) {
+  struct Row {
+    uint8_t type;  // 4: six hits per fighter; 34: none
+    int entry;     // a fighter index, or 32 (the stage cooldown)
+    uint8_t hits;
+    bool counts;
+  };
+  const Row rows[] = {
+      {4, 3, 0, true}, {4, 3, 5, true}, {4, 3, 6, false}, {4, 3, 9, false},
+      {4, 32, 5, true}, {34, 3, 0, false},
+  };
+  const CVector3 dir(1, 0, 0);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << int(r.type) << " entry " << r.entry << " hits " << int(r.hits));
+    CShot* s = SpawnShot(nullptr, &dir, 0, r.type, nullptr, nullptr, -1);
+    s->HitCount[r.entry] = r.hits;
+    s->RehitTimer[r.entry] = 0.1f;
+    Frame();
+    s->Update();
+    EXPECT_FLOAT_EQ(s->RehitTimer[r.entry], r.counts ? 0.1f - 0.017f : 0.1f);
+    ClearShots();
+  }
 }
 
 struct BlastPoint {
@@ -404,12 +451,22 @@ TEST_F(ShotTest, FinishedCarriedEffectsAreReplacedNotLeft) {
     old->SetTime(old->GetLength() + 0.5f);
     old->Update();
     ASSERT_TRUE(old->IsFinished());
+    // Counted by content: the fresh effect may well reuse the old one's address.
+    const int oldSlot = EffectSlot(old);
+    auto finishedOld = [oldSlot] {
+      int n = 0;
+      for (CEffectInstance* e : LiveInstances()) n += EffectSlot(e) == oldSlot && e->IsFinished();
+      return n;
+    };
+    const int finished = finishedOld();
+    ASSERT_GE(finished, 1);
     size_t live = LiveInstances().size();
     Frame();
     s->Update();
     EXPECT_EQ(EffectSlot(s->Effect[0]), fresh);
+    EXPECT_FALSE(s->Effect[0]->IsFinished());
     EXPECT_EQ(LiveInstances().size(), live);
-    for (CEffectInstance* e : LiveInstances()) EXPECT_NE(e, old);
+    EXPECT_EQ(finishedOld(), finished - 1) << "the played-out effect is gone";
     if (type == 79) {
       // The marker points at its target and keeps its trail behind it.
       CVector3 body;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "action_support.h"
+#include "engine/effect.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
 
@@ -103,13 +104,15 @@ TEST_F(ActionTest, EndedStateAndQueueGiveTheNextState) {
     EndingState(c, r.ended);
     c->Status.NextAction = r.next;
     c->Status.MoveHeld = r.held;
+    // A charge hold from before does not survive the end of a state.
+    c->Status.AttackHoldTime = 0.9f;
     float magicBefore = c->Status.Magic;
     EXPECT_NE(Step(c), 0) << r.name;
     EXPECT_EQ(c->Status.ActionState, r.state) << r.name;
     EXPECT_EQ(c->Status.NextAction, r.queue) << r.name;
     if (r.entry >= 0) { EXPECT_EQ(c->Animation, c->Motion[r.entry]) << r.name; }
     if (r.ended == 1 && r.state == 1) { EXPECT_FLOAT_EQ(c->Status.Magic, magicBefore - c->ShotCost) << r.name; }
-    if (r.state == 21) { EXPECT_FLOAT_EQ(c->Status.AttackHoldTime, 0.4f) << r.name; }
+    EXPECT_FLOAT_EQ(c->Status.AttackHoldTime, r.state == 21 ? 0.4f : 0.0f) << r.name;
   }
 }
 
@@ -219,39 +222,65 @@ TEST_F(ActionTest, StepSectors) {
 }
 
 TEST_F(ActionTest, StepSpeedProfile) {
-  // Speed per second of the step at the frame ending at time t, for the back step (260), the
-  // side step (90, its slower start) and the step at 150 set straight into the state (a side step).
-  auto factor = [](float t, bool side) {
-    if (side && t < 0.2f) return 5 * t;
-    if (t < 0.05f) return 20 * t;
-    if (t > 0.3f) return (0.5f - t) * 5;
-    return 1.0f;
-  };
+  // Speed per second in the frame ending after `frames` frames of 17 ms: a back step (260)
+  // ramps up over 0.05 s, a side step (90) over 0.2 s, a forward step (110) as the back step;
+  // all slow down after 0.3 s. 150 and 210 are side steps, just inside them back steps.
   struct Row {
     float angle;
-    float base;
-    bool side;
-  } rows[] = {{180, 260, false}, {90, 90, true}, {150, 90, true}, {210, 90, true}, {270, 90, true}};
+    int frames;
+    float speed;
+  } rows[] = {{180, 1, 88.4f},  {180, 2, 176.8f}, {180, 3, 260.0f}, {180, 17, 260.0f}, {180, 18, 252.2f},
+              {180, 25, 97.5f}, {90, 1, 7.65f},   {90, 5, 38.25f},  {90, 11, 84.15f},  {90, 12, 90.0f},
+              {90, 25, 33.75f}, {0, 1, 37.4f},    {0, 10, 110.0f},  {0, 25, 41.25f},   {150, 10, 76.5f},
+              {150.5f, 10, 260.0f}, {209.5f, 10, 260.0f}, {210, 10, 76.5f}, {270, 1, 7.65f}};
   for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.angle << " after " << r.frames);
     CChara* c = Fighter(1);
     c->Status.ActionState = 2;
     c->Status.ActionAngle = r.angle;
+    for (int f = 0; f < r.frames; ++f) {
+      c->Status.FrameMotion = CVector3();
+      Frame();
+      ASSERT_EQ(c->UpdateStep(), 0);
+    }
+    EXPECT_NEAR(c->Status.FrameMotion.Length() / 0.017f, r.speed, 0.01f * r.speed + 0.01f);
+  }
+  // The step ends at 0.5 s (30 frames of 17 ms).
+  for (float angle : {180.0f, 90.0f}) {
+    CChara* c = Fighter(1);
+    c->Status.ActionState = 2;
+    c->Status.ActionAngle = angle;
     int frames = 0;
     int result = 0;
     while (!result && frames < 60) {
       Frame();
       result = c->UpdateStep();
       ++frames;
-      float t = 0.017f * float(frames);
-      if (result) break;
-      float speed = c->Status.FrameMotion.Length() / 0.017f;
-      EXPECT_NEAR(speed, r.base * factor(t, r.side), 0.05f * r.base) << r.angle << " at " << t;
-      c->Status.FrameMotion = CVector3();
     }
-    // The step ends at 0.5 s (30 frames of 17 ms).
-    EXPECT_EQ(frames, 30) << r.angle;
+    EXPECT_EQ(frames, 30) << angle;
     EXPECT_EQ(c->Status.StateTimer, 0.0f);
   }
+}
+
+// A boost dash leaves its trail effect every 0.2 s: on the twelfth frame of 17 ms, then the
+// 24th.
+TEST_F(ActionTest, BoostDashLeavesATrailEveryFifthOfASecond) {
+  ASSERT_TRUE(LoadEffectFromFile("Effect\\test.efc", 5, false, ""));  // the fixture's placeholder
+  CChara* c = Fighter(1);
+  ASSERT_EQ(c->StartBoostDash(nullptr, 0), 1);
+  std::vector<int> trailFrames;
+  for (int f = 1; f <= 24; ++f) {
+    size_t echoes = fightertest::Echoes().size();
+    Frame();
+    ASSERT_EQ(c->UpdateBoostDash(nullptr), 0) << f;
+    for (size_t i = echoes; i < fightertest::Echoes().size(); ++i) {
+      const fightertest::Echo& e = fightertest::Echoes()[i];
+      if (e.what == "SpawnEffect" && e.args[4] == 5) trailFrames.push_back(f);
+    }
+  }
+  EXPECT_EQ(trailFrames, (std::vector<int>{12, 24}));
+  DestroyAllEffects();
+  ReleaseEffect(5);
 }
 
 TEST_F(ActionTest, ForwardStepTurnsIntoQueuedAttack) {

@@ -1,6 +1,9 @@
 // Locomotion: the boost threshold and drain, the brake, strafing and its animations, the
 // awakened speed.
+#include <vector>
+
 #include "action_support.h"
+#include "engine/effect.h"
 #include "game/battle/camera_rig.h"
 
 namespace {
@@ -32,17 +35,27 @@ class MoveTest : public ActionTest {
 };
 
 TEST_F(MoveTest, BoostStartsOnlyAboveTenMPAndRunsDownToZero) {
+  // A boost starts only above 10 MP; once running it goes on above 0 MP, or above 1 MP when
+  // the camera steers and nothing is locked on.
   struct Row {
+    bool rig, target, running;
     float magic;
     bool boosts;
-  } rows[] = {{10.0f, false}, {10.5f, true}};
+  } rows[] = {{false, true, false, 10.0f, false}, {false, true, false, 10.5f, true},
+              {true, true, false, 10.0f, false},  {true, true, false, 10.5f, true},
+              {true, false, false, 10.0f, false}, {true, false, false, 10.5f, true},
+              {false, true, true, 0.05f, true},   {true, true, true, 0.05f, true},
+              {true, false, true, 1.0f, false},   {true, false, true, 1.05f, true}};
   for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "rig " << r.rig << " target " << r.target << " running " << r.running
+                                      << " MP " << r.magic);
     CChara* c = Fighter(1);
-    Opponent(c, 100, false);
+    if (r.target) Opponent(c, 100, false);
+    if (r.running) Playing(c, 7);
     c->Status.Magic = r.magic;
-    Move(c, nullptr, 0, 1);
-    EXPECT_EQ(c->Animation == c->Motion[7], r.boosts) << r.magic;
-    EXPECT_EQ(c->Status.Magic < r.magic, r.boosts) << r.magic;
+    Move(c, r.rig ? &rig_ : nullptr, 0, 1);
+    EXPECT_EQ(c->Animation == c->Motion[7], r.boosts);
+    EXPECT_EQ(c->Status.Magic < r.magic, r.boosts);
   }
   // A running boost drains to 0 (12 MP per second), then brakes.
   CChara* c = Fighter(3);
@@ -56,6 +69,25 @@ TEST_F(MoveTest, BoostStartsOnlyAboveTenMPAndRunsDownToZero) {
   EXPECT_EQ(c->Status.Magic, 0.0f);
   EXPECT_EQ(frames, 53);  // 10.5 / (12 x 0.017) = 51.5: 52 frames of boost, then the brake
   EXPECT_EQ(c->Animation, c->Motion[8]);
+}
+
+// A boost leaves a trail effect every 0.2 s: the twelfth frame of 17 ms is the first past it.
+TEST_F(MoveTest, BoostLeavesATrailEveryFifthOfASecond) {
+  ASSERT_TRUE(LoadEffectFromFile("Effect\\test.efc", 3, false, ""));  // the fixture's placeholder
+  CChara* c = Fighter(1);
+  Opponent(c, 1000, false);
+  std::vector<int> trailFrames;
+  for (int f = 1; f <= 36; ++f) {
+    size_t echoes = fightertest::Echoes().size();
+    Move(c, nullptr, 0, 1);
+    for (size_t i = echoes; i < fightertest::Echoes().size(); ++i) {
+      const fightertest::Echo& e = fightertest::Echoes()[i];
+      if (e.what == "SpawnEffect" && e.args[4] == 3) trailFrames.push_back(f);
+    }
+  }
+  EXPECT_EQ(trailFrames, (std::vector<int>{12, 24, 36}));
+  DestroyAllEffects();
+  ReleaseEffect(3);
 }
 
 TEST_F(MoveTest, BrakeHoldsTheFighterUntilItsLastTenthOfASecond) {

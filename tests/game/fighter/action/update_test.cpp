@@ -201,7 +201,7 @@ TEST_F(ActionTest, HomingDashEndsInTheDashAttackOrWithoutIt) {
   for (bool disabled : {false, true}) {
     CChara* c = Fighter(1);
     Opponent(c, 10, false);
-    c->Status.DisabledActions = disabled ? kDisableSpecialAttacks : 0;
+    c->Status.DisabledActions = disabled ? uint32_t(kDisableSpecialAttacks) : 0u;
     ASSERT_EQ(c->StartBoostDash(nullptr, -1), 1);
     EXPECT_FLOAT_EQ(c->Status.Magic, 60.0f);  // weight class 0 pays 40
     int f = 0;

@@ -1,4 +1,5 @@
 // Damage, hit reactions, who can be hit by what, and from which side a hit comes.
+#include <cmath>
 #include <functional>
 
 #include "combat_support.h"
@@ -298,65 +299,97 @@ TEST_F(CombatTest, HitReactionEdges) {
   EXPECT_EQ(a->Status.ComboCount, 1);
 }
 
+// Each reaction run frame by frame: a first update (with the animation played through or
+// not), then, where the reaction goes on, a second one with its animation played through.
 TEST_F(CombatTest, HitReactionRunsToItsEnd) {
-  auto finish = [](CChara* c) { c->AnimTime = c->GetAnimationLength(); };
-  // A light hit slides along its momentum and ends with its animation.
-  CChara* light = At(1, 0, CVector3());
-  light->Status.ActionState = 11;
-  light->Status.ReactionKind = 2;
-  light->Animation = light->Motion[22];
-  light->Status.Momentum = CVector3(0, 0, 1);
-  light->Status.KnockSpeed = 10;
-  light->AnimTime = 0;
-  EXPECT_EQ(light->UpdateHitReaction(nullptr), 0);
-  EXPECT_NEAR(light->Status.FrameMotion.z, 10 * 0.017f, 1e-5f);
-  EXPECT_NEAR(light->Status.KnockSpeed, 10 - 10 * 0.017f, 1e-5f);
-  finish(light);
-  EXPECT_EQ(light->UpdateHitReaction(nullptr), 1);
+  constexpr uint8_t kAny = 255;
+  struct Update {
+    bool finished;  // the animation played through before the update
+    int result;     // -1: no such update
+    uint8_t entry;  // the animation after it, kAny: not checked
+  };
+  struct Row {
+    const char* name;
+    uint8_t state, kind, entry;  // entry kAny: none set
+    float timer, knock, momentumZ;
+    Update first, second;
+    float slide;       // FrameMotion.z after the first update, -1: not checked
+    float knockAfter;  // after the first update, -1: not checked
+    float invincible;  // after the last update, -1: not checked
+    uint8_t kindAfter;
+  } rows[] = {
+      {"light hit slides along its momentum, ends with its animation", 11, 2, 22, 0, 10, 1, {false, 0, 22},
+       {true, 1, kAny}, 0.17f, 9.83f, -1, 2},
+      {"heavy hit turns into its recovery, then a short invincibility", 11, 5, 25, 0, 0, 0, {true, 0, 28},
+       {true, 1, kAny}, -1, -1, 0.25f, 5},
+      {"stagger still sliding fast keeps its hit animation", 11, 7, 27, 0, 20, 0, {true, 0, 27}, {false, -1, kAny},
+       -1, -1, -1, 7},
+      {"down gets up when its time runs out, then 0.7 s invincible", 12, 11, 35, 0.01f, 0, 1, {false, 0, 39},
+       {true, 1, kAny}, -1, -1, 0.7f, 11},
+      {"bind counts down and ends through the end of the bind", 11, 12, kAny, 0.01f, 0, 0, {false, 1, kAny},
+       {false, -1, kAny}, -1, -1, 0.7f, 4},
+  };
+  uint8_t index = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CChara* c = At(index++, 0, CVector3());
+    CharaStatus& s = c->Status;
+    s.ActionState = r.state;
+    s.ReactionKind = r.kind;
+    s.StateTimer = r.timer;
+    s.KnockSpeed = r.knock;
+    s.Momentum = CVector3(0, 0, r.momentumZ);
+    if (r.entry != kAny) c->Animation = c->Motion[r.entry];
+    c->AnimTime = 0;
+    for (const Update* u : {&r.first, &r.second}) {
+      if (u->result < 0) break;
+      if (u->finished) c->AnimTime = c->GetAnimationLength();
+      EXPECT_EQ(c->UpdateHitReaction(nullptr), u->result) << (u == &r.first ? "first" : "second");
+      if (u->entry != kAny) { EXPECT_EQ(c->Animation, c->Motion[u->entry]); }
+      if (u == &r.first && r.slide >= 0) { EXPECT_NEAR(s.FrameMotion.z, r.slide, 1e-5f); }
+      if (u == &r.first && r.knockAfter >= 0) { EXPECT_NEAR(s.KnockSpeed, r.knockAfter, 1e-5f); }
+    }
+    if (r.invincible >= 0) { EXPECT_FLOAT_EQ(s.InvincibleTime, r.invincible); }
+    EXPECT_EQ(s.ReactionKind, r.kindAfter);
+  }
+}
 
-  // A heavy hit turns into its recovery, which ends with a short invincibility.
-  CChara* heavy = At(2, 0, CVector3());
-  heavy->Status.ActionState = 11;
-  heavy->Status.ReactionKind = 5;
-  heavy->Animation = heavy->Motion[25];
-  finish(heavy);
-  EXPECT_EQ(heavy->UpdateHitReaction(nullptr), 0);
-  EXPECT_EQ(heavy->Animation, heavy->Motion[28]);
-  finish(heavy);
-  EXPECT_EQ(heavy->UpdateHitReaction(nullptr), 1);
-  EXPECT_FLOAT_EQ(heavy->Status.InvincibleTime, 0.25f);
-
-  // A stagger still sliding fast keeps its hit animation.
-  CChara* stagger = At(3, 0, CVector3());
-  stagger->Status.ActionState = 11;
-  stagger->Status.ReactionKind = 7;
-  stagger->Status.KnockSpeed = 20;
-  stagger->Animation = stagger->Motion[27];
-  finish(stagger);
-  EXPECT_EQ(stagger->UpdateHitReaction(nullptr), 0);
-  EXPECT_EQ(stagger->Animation, stagger->Motion[27]);
-
-  // Down: gets up when the time runs out, then ends with 0.7 s of invincibility.
-  CChara* down = At(4, 0, CVector3());
-  down->Status.ActionState = 12;
-  down->Status.ReactionKind = 11;
-  down->Status.StateTimer = 0.01f;
-  down->Status.Momentum = CVector3(0, 0, 1);
-  down->Animation = down->Motion[35];
-  EXPECT_EQ(down->UpdateHitReaction(nullptr), 0);
-  EXPECT_EQ(down->Animation, down->Motion[39]);
-  finish(down);
-  EXPECT_EQ(down->UpdateHitReaction(nullptr), 1);
-  EXPECT_FLOAT_EQ(down->Status.InvincibleTime, 0.7f);
-
-  // A bind counts its time down and ends through the end of the bind.
-  CChara* bound = At(5, 0, CVector3());
-  bound->Status.ActionState = 11;
-  bound->Status.ReactionKind = 12;
-  bound->Status.StateTimer = 0.01f;
-  EXPECT_EQ(bound->UpdateHitReaction(nullptr), 1);
-  EXPECT_EQ(bound->Status.ReactionKind, 4);
-  EXPECT_FLOAT_EQ(bound->Status.InvincibleTime, 0.7f);
+// A hit a downed fighter cannot take still lands: the hit-while-down animation (36 after a
+// backward knock-down, else 37), a third of the damage, and a body falling steeply is bounced
+// up at a third of the knock.
+TEST_F(CombatTest, HitOnADownedFighter) {
+  struct Row {
+    const char* name;
+    uint8_t state, kind;
+    float momentumY;
+    uint8_t entry;
+    float knockAfter;
+    float lifeLost;
+  } rows[] = {
+      {"knocked down forward", 12, 10, 0.0f, 37, 7.0f, 9},
+      {"knocked down backward", 12, 11, 0.0f, 36, 7.0f, 9},
+      {"falling steeply: bounced up", 12, 10, -0.8f, 37, -10.0f, 9},
+      {"falling less steeply", 12, 10, -0.79f, 37, 7.0f, 9},
+  };
+  const CVector3 d(0, 0, 1);
+  uint8_t index = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CChara* c = At(index++, 0, CVector3());
+    CharaStatus& s = c->Status;
+    s.ActionState = r.state;
+    s.ReactionKind = r.kind;
+    s.DamageTakenRate = 1.0f;
+    s.KnockSpeed = 7.0f;
+    s.Momentum = CVector3(0, r.momentumY, -std::sqrt(1 - r.momentumY * r.momentumY));
+    const float life = s.Life;
+    EXPECT_EQ(c->StartHitReaction(30, 30, &d, 4, nullptr, 0), 1);
+    EXPECT_EQ(s.ActionState, r.state);
+    EXPECT_EQ(s.ReactionKind, r.kind);
+    EXPECT_EQ(c->Animation, c->Motion[r.entry]);
+    EXPECT_FLOAT_EQ(s.KnockSpeed, r.knockAfter);
+    EXPECT_EQ(life - s.Life, r.lifeLost);
+  }
 }
 
 // Blown away (kinds 8, 9): fast flight slows by 10 a second, or is held at 150 while a boost

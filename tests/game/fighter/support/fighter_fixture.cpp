@@ -205,11 +205,14 @@ int FighterTest::LiveEffects() {
 
 }  // namespace fightertest
 
-// ---- recording fakes over the game's weak stand-ins ----
+// ---- recording fakes of the network echo ----
+// The game's senders live in one object of the game library; every test defines all of them,
+// so that object is never linked in. The shot, unit and summon echoes are weak here because
+// some tests record them in their own way; here they refuse, as offline.
 using fightertest::Ptr;
 using fightertest::Record;
 
-int BroadcastPlaySound(uint8_t sound, uint8_t fighter, const CVector3* position, int follow, int loop) {
+int BroadcastPlaySound(uint16_t sound, uint8_t fighter, const CVector3* position, int follow, int loop) {
   return Record("PlaySound", {sound, fighter, Ptr(position), follow, loop}, position);
 }
 int BroadcastStopLoopSound(uint8_t fighter) { return Record("StopLoopSound", {fighter}); }
@@ -230,6 +233,17 @@ int BroadcastChangeWeaponAnimation(uint8_t part, uint8_t animation, uint8_t figh
 int BroadcastChangeCharaData(uint8_t fighter, uint8_t definition) {
   return Record("ChangeCharaData", {fighter, definition});
 }
+__attribute__((weak)) int BroadcastSpawnShot(CShot*, const CVector3*, float, uint8_t, CChara*, CChara*, int16_t) {
+  return 0;
+}
+__attribute__((weak)) int BroadcastTriggerShot(int16_t) { return 0; }
+__attribute__((weak)) int BroadcastDestroyShot(int16_t) { return 0; }
+__attribute__((weak)) int BroadcastCommandRemoteUnit(const RemoteUnit*, const CVector3*, CChara*, CChara*, uint8_t,
+                                                     uint8_t) {
+  return 0;
+}
+__attribute__((weak)) int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
+__attribute__((weak)) int BroadcastReleaseSummons(CChara*) { return 0; }
 
 int GameRandom() {
   auto& q = fightertest::ScriptedRandom();

@@ -526,10 +526,12 @@ void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* 
 
 }  // namespace movelab
 
-// ---- recording fakes over the game's weak stand-ins ----
+// ---- recording fakes of the network echo ----
+// The game's senders live in one object of the game library, never linked in while every one
+// of them is defined here; those the runs do not record refuse, as offline.
 using movelab::NoteEvent;
 
-int BroadcastPlaySound(uint8_t sound, uint8_t, const CVector3*, int follow, int loop) {
+int BroadcastPlaySound(uint16_t sound, uint8_t, const CVector3*, int follow, int loop) {
   NoteEvent("sound", sound, follow * 2 + loop);
   return movelab::g.hosting;
 }
@@ -574,6 +576,15 @@ int BroadcastChangeWeaponAnimation(uint8_t part, uint8_t animation, uint8_t) {
   NoteEvent("weapon", part, animation);
   return movelab::g.hosting;
 }
+
+__attribute__((weak)) int BroadcastTriggerShot(int16_t) { return 0; }
+__attribute__((weak)) int BroadcastChangeCharaData(uint8_t, uint8_t) { return 0; }
+__attribute__((weak)) int BroadcastCommandRemoteUnit(const RemoteUnit*, const CVector3*, CChara*, CChara*, uint8_t,
+                                                     uint8_t) {
+  return 0;
+}
+__attribute__((weak)) int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
+__attribute__((weak)) int BroadcastReleaseSummons(CChara*) { return 0; }
 
 int GameRandom() {
   auto& q = movelab::ScriptedRandom();

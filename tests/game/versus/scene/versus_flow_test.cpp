@@ -20,11 +20,19 @@
 #include "game/shell/unity.h"
 #include "game/versus/versus_scene.h"
 #include "services/sound.h"
+#include "services/sound_object.h"
 #include "versus_world.h"
 
 namespace {
 
 using versustest::VersusWorld;
+
+// Music the result rule started, as the sound table took it. The voice's own thread fills
+// and starts the buffer in its own time, so whether it sounds yet says nothing of the rule.
+bool MusicStarted(uint16_t slot) {
+  SoundVoice* v = GetSoundVoice(slot, 0);
+  return v && v->thread.joinable() && v->playFlags != 0;
+}
 
 using Counters = std::array<uint16_t, 5>;
 Counters SlotCounters() {
@@ -127,8 +135,8 @@ TEST_F(VersusFlowTest, SelectRulesBattleResultRematchBackToSelectAndOut) {
 
   // Poses from 2 s, the menu at 6.98 s.
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusTimer >= kResultPoseMs + 34; }, 200));
-  EXPECT_TRUE(IsSoundVoicePlaying(kDefeatMusic, 0)) << "a draw plays the defeat music";
-  EXPECT_FALSE(IsSoundVoicePlaying(kVictoryMusic, 0));
+  EXPECT_TRUE(MusicStarted(kDefeatMusic)) << "a draw plays the defeat music";
+  EXPECT_FALSE(MusicStarted(kVictoryMusic));
   for (int i = 0; i < 2; ++i) EXPECT_EQ(g_VersusCharas[i]->Status.ActionState, 18) << i;
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusMenuOpen != 0; }, 400));
 
@@ -277,8 +285,16 @@ TEST_F(VersusFlowTest, StocksDropFightersBackOnlyAfterTheirTimerAndTheWinnerIsKe
   g_VersusSetup.Slots[2].Team = 1;
   SelectToLoading(4);
   g_VersusSetup.StockMode = 1;
+  // No time limit: 1000 s, and anything from 999 s on, is never counted down.
   g_VersusSetup.Stocks = 2;
+  g_VersusSetup.TimeRule = 4;
   LoadAndIntro(true);
+  EXPECT_EQ(g_VersusTimeLeft, 1000.0f);
+  VersusWorld::Frame();
+  EXPECT_EQ(g_VersusTimeLeft, 1000.0f);
+  g_VersusTimeLeft = 999.0f;
+  VersusWorld::Frame();
+  EXPECT_EQ(g_VersusTimeLeft, 999.0f);
   BattleSetup& s = g_VersusSetup;
   ASSERT_EQ(s.TeamStocks[1], 2);
   CChara* p1 = g_VersusCharas[0];
@@ -306,6 +322,18 @@ TEST_F(VersusFlowTest, StocksDropFightersBackOnlyAfterTheirTimerAndTheWinnerIsKe
   ASSERT_EQ(g_VersusState, kVersusResult);
   EXPECT_EQ(g_VersusWinner, 0);
 
+  // A busy fighter's queued action is dropped in the result state: a step that ends goes back
+  // to idle instead of into the pose it had queued.
+  p1->Status.ActionState = 2;
+  p1->Status.StateTimer = 0.49f;
+  p1->Status.ActionAngle = 0.0f;
+  p1->Status.MoveHeld = 0;
+  p1->Status.NextAction = 7;
+  VersusWorld::Frame();
+  EXPECT_EQ(p1->Status.ActionState, 0);
+  EXPECT_EQ(p1->Status.NextAction, 0);
+  EXPECT_EQ(p1->Animation, p1->Motion[0]) << "idle";
+
   // Whatever happens after the end, the round's winner stays.
   s.TeamStocks[1] = 5;
   ASSERT_EQ(GetVersusWinner(), 1);
@@ -313,7 +341,7 @@ TEST_F(VersusFlowTest, StocksDropFightersBackOnlyAfterTheirTimerAndTheWinnerIsKe
   EXPECT_EQ(g_VersusWinner, 0);
   EXPECT_EQ(p1->Status.ActionState, 18);
   EXPECT_EQ(p1->Animation, p1->Motion[96]) << "the win pose";
-  EXPECT_TRUE(IsSoundVoicePlaying(kVictoryMusic, 0));
+  EXPECT_TRUE(MusicStarted(kVictoryMusic));
 }
 
 TEST_F(VersusFlowTest, TwoHumansGetTheirOwnRigsAndDifferentOpponentsAndRandomCardsPickFromTheList) {

@@ -59,29 +59,13 @@ void BM_VersusBattleFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  if (!VersusWorld::FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100)) {
-    state.SkipWithError("no select screen");
+  // Stock mode with stocks topped up keeps every team in the round: knocked-out fighters drop
+  // back in, and the round never ends under the measured frames.
+  if (!VersusWorld::StartComputerBattle(&error)) {
+    state.SkipWithError(error.c_str());
     return;
   }
   BattleSetup& s = g_VersusSetup;
-  for (int i = 0; i < kVersusSlots; ++i) {
-    s.Slots[i].Type = kSlotComputer;
-    s.Slots[i].Team = uint8_t(i);
-    s.Slots[i].CharaChoice = uint8_t(i);
-  }
-  const GameState* gs = GetGameState();
-  for (uint8_t k = 0; k < gs->SelectableStageCount; ++k)
-    if (gs->StageList[k] == 0) s.StageChoice = k;  // stage 0 is the largest sample stage
-  s.TimeRule = 4;
-  // Stock mode with stocks topped up keeps every team in the round: knocked-out fighters drop
-  // back in, and the round never ends under the measured frames.
-  s.StockMode = 1;
-  s.Stocks = 5;
-  g_VersusSubState = kRulesStart;
-  if (!VersusWorld::FramesUntil([] { return g_VersusState == kVersusBattle; }, 2000)) {
-    state.SkipWithError("the battle did not start");
-    return;
-  }
   const std::vector<uint8_t> ids = MixedShotTypes();
   int next = 0;
   int64_t shots = 0;

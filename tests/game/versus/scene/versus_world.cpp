@@ -13,7 +13,10 @@
 #include "engine/task.h"
 #include "game/shell/frameloop.h"
 #include "game/shell/loader.h"
+#include "game/settings/settings.h"
+#include "game/shell/scene.h"
 #include "game/shell/startup.h"
+#include "game/versus/versus_scene.h"
 #include "platform/audio/audio.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"
@@ -30,8 +33,8 @@ std::atomic<uint32_t> g_now{100000};
 
 }  // namespace
 
-bool VersusWorld::Start(uint8_t firstScene, std::string* error) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+bool VersusWorld::Start(uint8_t firstScene, std::string* error, const char* videoDriver) {
+  setenv("SDL_VIDEODRIVER", videoDriver, 1);
   char tmpl[] = "/tmp/vorn-versus-XXXXXX";
   if (!mkdtemp(tmpl)) {
     *error = "no scratch folder";
@@ -126,6 +129,31 @@ void VersusWorld::Tap(SDL_Scancode key) {
   Frame();
   Release(key);
   Frame();
+}
+
+bool VersusWorld::StartComputerBattle(std::string* error) {
+  if (!FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100)) {
+    *error = "no select screen";
+    return false;
+  }
+  BattleSetup& s = g_VersusSetup;
+  for (int i = 0; i < kVersusSlots; ++i) {
+    s.Slots[i].Type = kSlotComputer;
+    s.Slots[i].Team = uint8_t(i);
+    s.Slots[i].CharaChoice = uint8_t(i);
+  }
+  const GameState* gs = GetGameState();
+  for (uint8_t k = 0; k < gs->SelectableStageCount; ++k)
+    if (gs->StageList[k] == 0) s.StageChoice = k;  // stage 0 is the largest sample stage
+  s.TimeRule = 4;
+  s.StockMode = 1;
+  s.Stocks = 5;
+  g_VersusSubState = kRulesStart;
+  if (!FramesUntil([] { return g_VersusState == kVersusBattle; }, 2000)) {
+    *error = "the battle did not start";
+    return false;
+  }
+  return true;
 }
 
 int VersusWorld::TaskCount() {

@@ -14,7 +14,9 @@ class VersusWorld {
  public:
   // Writes the data set into a scratch folder, starts the engine and the game with
   // `firstScene`. False with a reason.
-  bool Start(uint8_t firstScene, std::string* error);
+  // `videoDriver` is SDL's: the offscreen one needs no display, but its present does not wait
+  // for the drawing to finish, so frame times are taken on "x11" under a (virtual) display.
+  bool Start(uint8_t firstScene, std::string* error, const char* videoDriver = "offscreen");
   // Ends the game and the engine and removes the scratch folder.
   void Stop();
 
@@ -39,6 +41,11 @@ class VersusWorld {
 
   // The number of tasks in the task list.
   static int TaskCount();
+
+  // From the select screen of a started world: four computer fighters, one team each, on
+  // the largest sample stage, in stock mode with five stocks, up to the battle's first pass.
+  // False with a reason.
+  static bool StartComputerBattle(std::string* error);
 
  private:
   std::string dir_;

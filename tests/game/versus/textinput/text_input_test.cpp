@@ -135,12 +135,27 @@ TEST_F(TextInputTest, TakeTextEmptiesTheBox) {
   Run({Ime(u8"a中")});
   char out[kTextInputCapacity];
   memset(out, 'z', sizeof out);
-  g_TextInput.TakeText(out);
+  g_TextInput.TakeText(out, sizeof out);
   EXPECT_STREQ(out, "a中");
   EXPECT_STREQ(g_TextInput.GetText(), "");
   EXPECT_EQ(g_TextInput.GetCursor(), 0);
-  g_TextInput.TakeText(out);
+  g_TextInput.TakeText(out, sizeof out);
   EXPECT_STREQ(out, "");
+}
+
+// A box cleared before Init holds 260 bytes; the caller's 76 bytes still end in a zero.
+TEST_F(TextInputTest, TakeTextStopsAtTheDestinationsSize) {
+  CTextInput box;
+  box.Clear();
+  for (int i = 0; i < 74; ++i) box.TypeChar('x');
+  std::string full(74, 'x');
+  char out[kTextInputCapacity];
+  memset(out, 'z', sizeof out);
+  for (int i = 0; i < 100; ++i) box.TypeChar('y');
+  box.TakeText(out, sizeof out);
+  EXPECT_EQ(std::string(out), full + "y");
+  EXPECT_STREQ(box.GetText(), "");
+  box.Release();
 }
 
 TEST_F(TextInputTest, OutsideTheNetworkSceneTypingChangesNothing) {

@@ -23,16 +23,20 @@ void Pin(CShot* beam, const CVector3& through) {
 TEST_F(ContactTest, BeamHitsAtMostItsCountApartAndKnocksDownLast) {
   struct Row {
     const char* name;
+    uint8_t id;
     float power;
     int hits;
-  } rows[] = {{"uncharged beam: 6 hits", 0.0f, 6}, {"charged beam: 12 hits", 1.0f, 12}};
+    float interval;
+  } rows[] = {{"uncharged beam: 6 hits", 4, 0.0f, 6, 0.2f},
+              {"charged beam: 12 hits", 4, 1.0f, 12, 0.2f},
+              {"the quicker beam", 15, 0.0f, 6, 0.15f}};
   uint8_t index = 1;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     CChara* owner = Standing(index++, 0, CVector3(0, 0, -60));
     CChara* victim = Standing(index++, 1, CVector3(0, 0, 0));
     const CVector3 chest = Body(victim);
-    CShot* beam = Fire(4, chest - CVector3(0, 0, 20), CVector3(0, 0, 1), owner, victim, r.power);
+    CShot* beam = Fire(r.id, chest - CVector3(0, 0, 20), CVector3(0, 0, 1), owner, victim, r.power);
     ASSERT_NE(beam, nullptr);
     ASSERT_EQ(beam->Type.HitsPerTarget, r.hits);
     const uint8_t idx = victim->GetCharaIndex();
@@ -59,12 +63,52 @@ TEST_F(ContactTest, BeamHitsAtMostItsCountApartAndKnocksDownLast) {
     }
     ASSERT_EQ(int(times.size()), r.hits);
     for (size_t i = 1; i < times.size(); ++i) {
-      EXPECT_GE(times[i] - times[i - 1], beam->Type.RehitInterval - 1e-4f);
-      EXPECT_LT(times[i] - times[i - 1], beam->Type.RehitInterval + 0.02f);
+      EXPECT_GE(times[i] - times[i - 1], r.interval - 1e-4f);
+      EXPECT_LT(times[i] - times[i - 1], r.interval + 0.017f);
     }
     EXPECT_LT(victim->Status.Life, lifeBefore);
     EXPECT_TRUE(victim->Status.ReactionKind == 10 || victim->Status.ReactionKind == 11);
     beam->Destroy();
+  }
+}
+
+// Only a shot allowed two hits or more knocks down with its last one; only type 88 takes the
+// fighter's lock-on away (and powers it up for 5 s).
+TEST_F(ContactTest, LastAllowedHitKnocksDownAndTypeEightyEightUnlocks) {
+  struct Row {
+    const char* name;
+    uint8_t id;
+    uint8_t hitsPerTarget;
+    bool knockedDown;  // after the last allowed hit
+    bool unlocks;
+  } rows[] = {{"two hits: the second knocks down", 0, 2, true, false},
+              {"one hit keeps its own hit type", 0, 1, false, false},
+              {"type 88", 88, 1, false, true}};
+  uint8_t index = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    CChara* owner = Standing(index++, 0, CVector3(0, 0, -60));
+    CChara* victim = Standing(index++, 1, CVector3(0, 0, 0));
+    victim->SetTarget(owner);
+    const CVector3 chest = Body(victim);
+    CShot* shot = Fire(r.id, chest - CVector3(0, 0, 6), CVector3(0, 0, 1), owner, victim);
+    ASSERT_NE(shot, nullptr);
+    shot->Type.HitsPerTarget = r.hitsPerTarget;
+    shot->Type.DestroyOnHit = 0;
+    shot->Type.Radius = 2.0f;
+    const uint8_t idx = victim->GetCharaIndex();
+    for (int hit = 1; hit <= r.hitsPerTarget; ++hit) {
+      shot->Position = chest - CVector3(0, 0, 6);
+      shot->Step = CVector3(0, 0, 8);
+      shot->RehitTimer[idx] = 0.0f;
+      ASSERT_TRUE(shot->HitChara(victim)) << hit;
+      ASSERT_EQ(shot->HitCount[idx], hit);
+      if (hit < r.hitsPerTarget) { EXPECT_EQ(victim->Status.ActionState, 11) << hit; }
+    }
+    EXPECT_EQ(victim->Status.ActionState == 12, r.knockedDown) << int(victim->Status.ActionState);
+    EXPECT_EQ(victim->GetTarget() == nullptr, r.unlocks);
+    EXPECT_EQ(victim->Status.PowerUpTime, r.unlocks ? 5.0f : 0.0f);
+    shot->Destroy();
   }
 }
 

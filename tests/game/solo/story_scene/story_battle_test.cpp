@@ -1,0 +1,88 @@
+// The story battle's end test and winner on real fighters.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "game/fighter/chara.h"
+#include "game/fighter/support/fighter_fixture.h"
+#include "game/solo/story_scene.h"
+
+namespace {
+
+using fightertest::FighterTest;
+
+class StoryBattleTest : public FighterTest {
+ protected:
+  void SetUp() override {
+    FighterTest::SetUp();
+    FreeStoryData(&g_StoryData);
+    g_StoryScene = StoryScene();
+  }
+  void TearDown() override {
+    FreeStoryData(&g_StoryData);
+    g_StoryScene = StoryScene();
+    FighterTest::TearDown();
+  }
+  // One stage with fighters on the given teams (all in the cast, all fighting).
+  StoryStage& Stage(std::initializer_list<uint8_t> teams, uint8_t stockMode, uint8_t target) {
+    g_StoryData.StageCount = 1;
+    g_StoryData.Stages = static_cast<StoryStage*>(std::calloc(1, sizeof(StoryStage)));
+    StoryStage& st = g_StoryData.Stages[0];
+    st.castCount = st.fighterCount = uint8_t(teams.size());
+    st.stockMode = stockMode;
+    st.targetIndex = target;
+    int i = 0;
+    for (uint8_t t : teams) {
+      g_StoryScene.Charas[i] = NewFighter(uint8_t(i), t);
+      ++st.TeamMembers[t];
+      st.TeamStocksLeft[t] = 2;
+      ++i;
+    }
+    return st;
+  }
+  static void Down(int i) { g_StoryScene.Charas[i]->GetStatus()->Life = 0.0f; }
+};
+
+TEST_F(StoryBattleTest, StockBattleLooksAtAllFourTeams) {
+  StoryStage& st = Stage({0, 2}, 1, 0);
+  EXPECT_FALSE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), kNoStoryWinner);
+  EXPECT_TRUE(IsStoryBattleOver(0.0f));
+  st.TeamStocksLeft[2] = 0;
+  EXPECT_TRUE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), 0);
+}
+
+TEST_F(StoryBattleTest, TargetBattleEndsOnTheTargetOnly) {
+  Stage({0, 1, 1}, 0, 2);
+  Down(1);  // every other opponent down: the target still stands
+  EXPECT_FALSE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), 1);
+  // Time out with the target standing: the target's team wins, a loss.
+  EXPECT_TRUE(IsStoryBattleOver(0.0f));
+  EXPECT_EQ(GetStoryWinner(), 1);
+  Down(2);
+  EXPECT_TRUE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), 0);
+}
+
+TEST_F(StoryBattleTest, TargetBattleEndsWhenThePlayersTeamFalls) {
+  Stage({0, 1, 1}, 0, 2);
+  Down(0);
+  EXPECT_TRUE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), 1);
+}
+
+TEST_F(StoryBattleTest, WaitingOpponentsKeepAKnockoutBattleGoing) {
+  StoryStage& st = Stage({0, 1, 1, 1}, 0, 0);
+  st.onFieldCount = 2;
+  for (int i = 2; i < 4; ++i) g_StoryScene.Charas[i]->SetOnField(0);
+  Down(1);
+  EXPECT_FALSE(IsStoryBattleOver(60.0f));
+  Down(2);
+  g_StoryScene.Charas[3]->GetStatus()->ActionState = kActionOut;
+  EXPECT_TRUE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// The handler against a scene of four sample fighters: the replayed sounds, voices and
+// macros, the seeded mutation run over every message type, and a receive thread replaying
+// events while the main thread plays menu sounds.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "game/fighter/chara.h"
+#include "game/versus/net_scene.h"
+#include "net_fuzz_entry.h"
+#include "net_scene_fixture.h"
+#include "services/sound.h"
+#include "game/fighter/support/fighter_fixture.h"
+#include "support/mutate.h"
+
+using namespace nettest;
+
+namespace {
+
+class NetFightersTest : public fightertest::FighterTest {
+ protected:
+  // A joining program in slot 1, fighters on teams 0, 1, 1, 3.
+  void SetUp() override {
+    FighterTest::SetUp();
+    fightertest::SetHosting(false);
+    SetUpRoom(false, 1, kNetBattle);
+    const uint8_t teams[4] = {0, 1, 1, 3};
+    for (uint8_t i = 0; i < 4; ++i) g_NetCharas[i] = NewFighter(i, teams[i]);
+  }
+  void TearDown() override {
+    DrainSoundQueue();
+    for (CChara*& c : g_NetCharas) c = nullptr;
+    FighterTest::TearDown();
+  }
+
+  int32_t FromHost(uint16_t type, const std::function<void(NetMessage&)>& fill) {
+    NetMessage m;
+    m.Type = type;
+    fill(m);
+    return Deliver(&host_.peer, type, Encode(m));
+  }
+
+  FakePeer host_{1, true};
+};
+
+TEST_F(NetFightersTest, IntroVoiceIsEachReceiversOwnFighters) {
+  ASSERT_GT(g_NetCharas[1]->SoundCount, 0);
+  FromHost(kNetMsgPlayVoice, [](NetMessage& m) { m.Voice = {0, 0}; });
+  DrainSoundQueue();
+  EXPECT_GT(g_NetCharas[1]->Status.VoiceTime, 0.0f) << "the own fighter speaks";
+  EXPECT_EQ(g_NetCharas[0]->Status.VoiceTime, 0.0f) << "not the host's";
+}
+
+TEST_F(NetFightersTest, SoundsByFighterAndAnnouncer) {
+  ASSERT_TRUE(LoadSound("Sound\\tone.wav", 0, 104, 1));
+  // An announcer id plays plainly on voice 0, whatever the fighter.
+  FromHost(kNetMsgPlaySound, [](NetMessage& m) { m.PlaySound = {2, 104, {0, 0, 0}, 0, 1}; });
+  DrainSoundQueue();
+  EXPECT_EQ(g_NetCharas[2]->Status.HeldSound, -1);
+  // A fighter's looping sound is held by it, and the stop message ends it.
+  FromHost(kNetMsgPlaySound, [](NetMessage& m) { m.PlaySound = {2, 20, {10, 0, 0}, 1, 1}; });
+  DrainSoundQueue();
+  EXPECT_EQ(g_NetCharas[2]->Status.HeldSound, 20);
+  uint8_t voice = g_NetCharas[2]->Status.HeldSoundChannel;
+  ASSERT_NE(voice, 255);
+  EXPECT_TRUE(IsSoundVoicePlaying(20, voice));
+  FromHost(kNetMsgStopLoopSound, [](NetMessage& m) { m.StopLoopSound.Chara = 2; });
+  DrainSoundQueue();
+  EXPECT_FALSE(IsSoundVoicePlaying(20, voice));
+  FreeSound(104);
+}
+
+TEST_F(NetFightersTest, TeamOnlyMacroShowsToTeammates) {
+  struct Row {
+    const char* name;
+    uint8_t sender;
+    uint8_t teamOnly;
+    bool ownFighter;
+    bool shown;
+  } rows[] = {
+      {"teammate", 2, 1, true, true},
+      {"opponent", 3, 1, true, false},
+      {"opponent, for everyone", 3, 0, true, true},
+      {"no own fighter", 3, 1, false, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    for (CChara* c : g_NetCharas) c->Status.ChatText[0] = 0;
+    CChara* own = g_NetCharas[1];
+    if (!r.ownFighter) g_NetCharas[1] = nullptr;
+    FromHost(kNetMsgChatMacro, [&](NetMessage& m) { m.ChatMacro = {r.sender, r.teamOnly, "gg"}; });
+    g_NetCharas[1] = own;
+    EXPECT_EQ(std::string(g_NetCharas[r.sender]->Status.ChatText), r.shown ? "gg" : "");
+  }
+}
+
+TEST_F(NetFightersTest, IndexPastTheFightersChangesNoFighter) {
+  // Part counts and definitions bound what a message may name.
+  uint8_t held = g_NetCharas[2]->Status.HeldPart;
+  FromHost(kNetMsgChangeWeaponAnimation, [&](NetMessage& m) {
+    m.ChangeWeaponAnimation = {2, g_NetCharas[2]->PartCount, 0};
+  });
+  EXPECT_EQ(g_NetCharas[2]->Status.HeldPart, held);
+  FromHost(kNetMsgSpawnSummon, [](NetMessage& m) { m.SpawnSummon = {{0, 0, 0}, 3, 2, 0}; });
+  FromHost(kNetMsgSpawnSummon, [](NetMessage& m) { m.SpawnSummon = {{0, 0, 0}, 0, 2, 2}; });
+  EXPECT_EQ(g_NetCharas[2]->Status.Summon[0], nullptr);
+  FromHost(kNetMsgSpawnSummon, [](NetMessage& m) { m.SpawnSummon = {{0, 0, 0}, 0, 2, 1}; });
+  EXPECT_NE(g_NetCharas[2]->Status.Summon[1], nullptr) << "a valid summon is taken";
+  FromHost(kNetMsgReleaseSummons, [](NetMessage& m) { m.ReleaseSummons.Chara = 2; });
+  EXPECT_EQ(g_NetCharas[2]->Status.Summon[1], nullptr);
+}
+
+// The suite's share of the fuzzing: golden seeds per type and their mutants against the four
+// fighters, under the sanitizers of the build.
+TEST_F(NetFightersTest, SeededMutationsOverTheHandler) {
+  std::vector<std::string> seeds = NetFuzzSeeds();
+  ASSERT_EQ(seeds.size(), 29u);
+  int runs = 0;
+  vorn_test::RunMutations(seeds, 4000, 0x5EED, [&](const std::string& in) {
+    NetFuzzOne(reinterpret_cast<const uint8_t*>(in.data()), in.size());
+    DrainSoundQueue();
+    ++runs;
+    // Fighters stay; a room or leave may have emptied slots, which the next battle refills.
+    if (runs % 200 == 0) SetUpRoom(false, 1, kNetBattle);
+    for (uint8_t i = 0; i < 4; ++i) g_NetCharas[i] = fighters_[i];
+  });
+  EXPECT_EQ(runs, 29 + 4000);
+}
+
+// A receive thread replays events while the main thread plays menu sounds: every sound call
+// of the receive thread waits in the queue for the main thread.
+TEST_F(NetFightersTest, ReceiveThreadBesideMenuSounds) {
+  // The chat sound and an announcer call share their slots with what the main thread plays.
+  ASSERT_TRUE(LoadSound("Sound\\tone.wav", 0, 50, 2));
+  ASSERT_TRUE(LoadSound("Sound\\tone.wav", 0, 104, 1));
+  std::vector<std::pair<uint16_t, std::string>> events;
+  for (const std::string& s : NetFuzzSeeds()) {
+    uint16_t type = uint8_t(s[1]);
+    if ((type >= 12 && type <= 20) || type == 26 || type == 28) events.push_back({type, s.substr(2)});
+  }
+  ASSERT_EQ(events.size(), 11u);
+  NetMessage call;
+  call.Type = kNetMsgPlaySound;
+  call.PlaySound = {0, 104, {0, 0, 0}, 0, 0};
+  events.push_back({kNetMsgPlaySound, Encode(call)});
+  std::atomic<bool> done{false};
+  std::thread receiver([&] {
+    for (int round = 0; round < 40; ++round)
+      for (const auto& e : events)
+        HandleNetMessage(&host_.peer, e.second.data(), e.first, int32_t(e.second.size()));
+    done = true;
+  });
+  int passes = 0;
+  while (!done.load() && passes < 2000000) {
+    PlaySoundVoice(uint16_t(10 + passes % 3), 0, 0, true);
+    PlaySoundOnFreeVoice(50, 0, true);
+    StopSoundVoice(104, 0, true);
+    UpdateSounds();
+    ++passes;
+  }
+  receiver.join();
+  UpdateSounds();
+  EXPECT_TRUE(done.load());
+  // What the thread replayed reached the fighters through the main thread.
+  EXPECT_STREQ(g_NetCharas[1]->Status.ChatText, "gg");
+  FreeSound(50);
+  FreeSound(104);
+}
+
+}  // namespace
