@@ -143,11 +143,14 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
   // ---- attacks: a three-hit combo and the four special attacks ----
   d.ComboLength = d.ComboLengthAwakened = 3;
   const int16_t damage[3] = {40, 40, 70};
-  const float knock[3] = {5 * s, 5 * s, 20 * s};
+  // Knock is the reaction's slide speed (slowing by a fixed 10 a second) and the length of its
+  // stun, not a length: it stays as it is at any figure size. The light hits push the victim
+  // a little over a unit, so that the combo goes on; the last one sends it away.
+  const float knock[3] = {5, 5, 20};
   for (int a = 0; a < 14; ++a) {
     bool used = a < 3 || a >= 10;
     d.AttackDamage[a] = used ? (a < 3 ? damage[a] : 60) : 0;
-    d.AttackKnock[a] = used ? (a < 3 ? knock[a] : 15.0f * s) : 0;
+    d.AttackKnock[a] = used ? (a < 3 ? knock[a] : 15.0f) : 0;
     d.AttackHitStart[a] = 0.1f;
     d.AttackRecovery[a] = 0.2f;
     d.AttackCost[a] = a >= 10 ? 10.0f : 0.0f;

@@ -22,8 +22,9 @@ using plat::xm::Vec3;
 
 // The battle draws the arena's box (its walls at the half-extents) translucently over the
 // stage; a stage wall in the same plane would fight it for the depth buffer, so the stages'
-// own walls, and their floors with them, reach this far beyond the half-extents.
-constexpr float kWallClearance = 0.5f;
+// own walls, and their floors with them, reach this far beyond the half-extents (half a
+// figure unit: far arenas need the room in the depth buffer).
+constexpr float kWallClearance = 0.5f * kSampleWorldScale;
 
 // Lengths below are written for a figure two units tall; kU makes them the world's.
 constexpr float kU = kSampleWorldScale;
@@ -294,7 +295,9 @@ void SpawnRing(StageDesc* d, const Theme& t) {
   for (int i = 0; i < 32; ++i) {
     // Pairs face each other across the middle: 0 and 1 on the z axis, then around.
     float a = float(i) * 0.19634954f + (i & 1 ? 3.1415927f : 0.0f);
-    float r = 0.4f * std::fmin(t.hx, t.hz);
+    // Opponents start 80 apart: within the computer player's preferred distances (10-160),
+    // twice its near range.
+    float r = 40.0f;
     float x = std::sin(a) * r, z = -std::cos(a) * r;
     d->SpawnPositions[i] = {x, -t.hy, z};
     // Facing the middle: ahead is (0, 0, -1) turned by the yaw.
@@ -365,11 +368,12 @@ SampleStage MakeSampleStage(int index) {
     Add(&s, d.CollisionModelPath, col.Write({MakeXMaterial(1, 1, 1)}));
   }
   if (t.second) {
-    // A ring of towers well outside the walls: the skyline the shader fog fades.
+    // A ring of towers well outside the walls, at 2.2, 2.7 and 3.2 times the arena's
+    // half-extent: the skyline the shader fog fades.
     MeshBuilder sky;
     for (int i = 0; i < 16; ++i) {
       float a = float(i) * 0.3926991f;
-      float r = 2.2f * std::fmax(t.hx, t.hz) + 30 * kU * float(i % 3);
+      float r = std::fmax(t.hx, t.hz) * (2.2f + 0.5f * float(i % 3));
       float cx = std::sin(a) * r, cz = std::cos(a) * r, h = (20 + 12 * float((i * 7) % 5)) * kU;
       sky.Box({cx - 8 * kU, -t.hy, cz - 8 * kU}, {cx + 8 * kU, -t.hy + h, cz + 8 * kU}, uint32_t(i & 1));
     }
