@@ -6,6 +6,8 @@
 #include "engine/graphics.h"
 #include "game/shell/exit_dialog.h"
 #include "game/shell/title.h"
+#include "game/solo/mission_scene.h"
+#include "game/versus/net_scene.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_scene.h"
 
@@ -29,6 +31,7 @@ void InitPlaceholderScene() { AddTask(5, PlaceholderUpdate, nullptr, Placeholder
 
 void StartVersusScene0() { InitVersusScene(0); }
 void StartVersusScene1() { InitVersusScene(1); }
+void StartMissionScene() { InitMissionScene(); }
 
 using SceneStart = void (*)();
 
@@ -38,9 +41,9 @@ const SceneStart kSceneStarts[kSceneCount] = {
     StartVersusScene0,     // offline versus
     StartVersusScene1,     // offline versus, practice
     InitPlaceholderScene,  // story
-    InitPlaceholderScene,  // network versus
+    InitNetVersusScene,    // network versus
     InitPlaceholderScene,  // survival
-    InitPlaceholderScene,  // mission
+    StartMissionScene,     // mission
 };
 static_assert(sizeof kSceneStarts / sizeof kSceneStarts[0] == kSceneCount, "one start per scene");
 

@@ -191,7 +191,9 @@ TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   EXPECT_EQ(CountTasks(), 1);
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus0));
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus1));
-  for (uint8_t id = kSceneStory; id < kSceneCount; ++id) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
+  EXPECT_FALSE(IsScenePlaceholder(kSceneNetVersus));
+  EXPECT_FALSE(IsScenePlaceholder(kSceneMission));
+  for (uint8_t id : {kSceneStory, kSceneSurvival}) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
   ClearTasks();
   g_SceneId = kSceneTitle;
 }
