@@ -6,6 +6,7 @@
 #include "engine/graphics.h"
 #include "game/shell/exit_dialog.h"
 #include "game/shell/title.h"
+#include "game/solo/story_scene.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_scene.h"
 
@@ -37,7 +38,7 @@ const SceneStart kSceneStarts[kSceneCount] = {
     InitTitleScene,        // title
     StartVersusScene0,     // offline versus
     StartVersusScene1,     // offline versus, practice
-    InitPlaceholderScene,  // story
+    InitStoryScene,        // story
     InitPlaceholderScene,  // network versus
     InitPlaceholderScene,  // survival
     InitPlaceholderScene,  // mission
