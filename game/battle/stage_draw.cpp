@@ -12,6 +12,7 @@
 #include "engine/texture.h"
 #include "engine/texture_slots.h"
 #include "game/battle/stage.h"
+#include "game/battle/stage_sun.h"
 #include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
 
@@ -46,17 +47,9 @@ void DrawSun(uint16_t slot) {
   if (camera) camera->WorldToNdc(&kSunPosition, &x, &y, &z);
   if (std::fabs(x) < 2.5f && std::fabs(y) < 2.5f && z >= 0 && z < 1 && texture && texture->GetD3DTexture()) {
     const ViewInfo* vi = GetViewInfo();
-    float X = float(vi->x), Y = float(vi->y), W = float(vi->width), H = float(vi->height);
-    float sx = (x + 1) * W * 0.5f + X, sy = (1 - y) * H * 0.5f + Y;
-    float k = std::sqrt(x * x + y * y) / std::sqrt(2.0f);
-    float g = 1 - 0.3f * k;
-    texture->DrawScaledAtDepth(sx, sy, z, &kSunGlow, 20.0f, White(g * 0.7f * 255), 0, 1);
-    texture->DrawScaledAtDepth(sx, sy, z, &kSunCore, 1.0f, 0xFFFFFFFF, 0, 1);
-    for (const FlareSprite& f : kFlares) {
-      float m = 1 - 2 * f.position;
-      texture->DrawScaledAtDepth((m * x + 1) * W * 0.5f + X, (1 - m * y) * H * 0.5f + Y, z, &f.source, k + f.scale,
-                                 White(g * f.alpha * 255), 0, 1);
-    }
+    SunSprite sprites[kSunSpriteCount];
+    PlaceSunSprites(x, y, float(vi->x), float(vi->y), float(vi->width), float(vi->height), sprites);
+    for (const SunSprite& s : sprites) texture->DrawScaledAtDepth(s.x, s.y, z, &s.source, s.scale, s.colour, 0, 1);
   }
   ::SetRenderState(gfx::kRsFogEnable, 1);
   ::SetRenderState(gfx::kRsZEnable, 1);
@@ -125,4 +118,19 @@ bool CStage::DrawBox() {
   if (!wall) return false;
   wall->Draw(&scale);
   return true;
+}
+
+void PlaceSunSprites(float x, float y, float vx, float vy, float w, float h, SunSprite out[kSunSpriteCount]) {
+  float k = std::sqrt(x * x + y * y) / std::sqrt(2.0f);
+  float g = 1 - 0.3f * k;
+  float sx = (x + 1) * w * 0.5f + vx, sy = (1 - y) * h * 0.5f + vy;
+  out[0] = {kSunGlow, sx, sy, 20.0f, White(g * 0.7f * 255)};
+  out[1] = {kSunCore, sx, sy, 1.0f, 0xFFFFFFFF};
+  for (int i = 0; i < 5; ++i) {
+    const FlareSprite& f = kFlares[i];
+    // The flares lie on the line from the sun through the centre of the view.
+    float m = 1 - 2 * f.position;
+    out[2 + i] = {f.source, (m * x + 1) * w * 0.5f + vx, (1 - m * y) * h * 0.5f + vy, k + f.scale,
+                  White(g * f.alpha * 255)};
+  }
 }
