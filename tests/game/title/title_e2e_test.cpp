@@ -290,8 +290,10 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
   Sleep(2500);
   screen.Save("title_menu_no_movie.png");
-  // Story is not built yet: its item leads through the placeholder scene straight back to
-  // the menu, without the splash.
+  // Network versus is not built yet: its item, three steps round the ring of six, leads
+  // through the placeholder scene straight back to the menu, without the splash.
+  screen.Key("Left", 3, 700);
+  Sleep(1500);
   screen.Key("z");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return !ShowsMenu(screen.Grab()); }, 10000));
   bool sawSplash = false;
