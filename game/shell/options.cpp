@@ -1,6 +1,7 @@
 #include "game/shell/options.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "engine/app.h"
 #include "engine/camera.h"
@@ -305,7 +306,11 @@ struct PageDraw {
     DrawSpriteScaled(x * s, y * s, &pic, s, Colour(bright), 0, 0, texture);
   }
   void Text(float x, float y, bool bright, const char* text) const {
-    // Outlined, so that the words read over the busy background.
+    // On a plate of their own, as the options page's picture labels are, and outlined: the
+    // background is the title sheet, whose own words would otherwise run through these.
+    RECT plate = {int32_t((x - 8) * s), int32_t((y - 4) * s), int32_t((x + 16.0f * float(strlen(text)) + 8) * s),
+                  int32_t((y + 34) * s)};
+    FillRect(&plate, (uint32_t(alpha) * 3 / 4) << 24 | 0x00101828);
     if (CTextCache* cache = GetTextCache())
       cache->DrawTextOutlined(x * s, y * s, (uint32_t(alpha) << 24) | (bright ? 0x00FFFFFF : 0x00A8A8A8),
                               uint32_t(alpha) << 24, s * 1.4f, 2 * s, 0, "%s", text);

@@ -124,7 +124,8 @@ const LabelledRect kConsoleSheetRects[] = {
     {248, 432, 328, 512, "in range", 0xFF20A020},
     {328, 432, 408, 512, "far", 0xFFA0A020},
     {408, 432, 488, 512, "no", 0xFF808080},
-    {360, 120, 504, 160, "status panel", 0xFF304050},
+    // A ground that the other fighter's name and bars cover: no words.
+    {360, 120, 504, 160, nullptr, 0xFF304050},
     {0, 512, 40, 552, "p0", 0xFF8040A0},
     {40, 512, 80, 552, "p1", 0xFF4080A0},
     {80, 512, 120, 552, "p2", 0xFFA06040},

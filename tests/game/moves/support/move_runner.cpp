@@ -123,6 +123,29 @@ void Capture(CChara* owner, CChara* victim, uint8_t type) {
   if (shot) shot->Destroy();
 }
 
+// The battle's melee pass: each fighter's armed spheres against the other. In the captured
+// scenario, once a run, a grab the mover arms reaches the dummy at once, or a catching guard
+// catches a blow the dummy throws into it, as contact would do in a battle.
+void Melee(CChara* m, CChara* d, bool captured, bool* caught) {
+  m->TestMeleeHit(d);
+  d->TestMeleeHit(m);
+  CharaStatus& s = m->Status;
+  if (!captured || *caught || s.GrabPartner || d->Status.GrabPartner) return;
+  if (m->IsAttackActive() && s.AttackHitType == 15) {
+    const CVector3 toward = (d->Status.Position - s.Position).Normalized();
+    *caught = d->StartHitReaction(s.AttackDamage, s.AttackKnock, &toward, 15, m, 0) != 0 || s.GrabPartner;
+  } else if (s.ActionState == 13 && s.Guard.Kind == 5) {
+    CMatrix turn;
+    turn.SetRotationXYf(s.Guard.Spin, s.Rotation.y);
+    CVector3 offset = s.Guard.Offset.Transform(turn);
+    offset.y = s.Guard.Offset.y;
+    const CVector3 centre = s.Position + offset;
+    const CVector3 still;
+    m->TestGuard(&centre, &still, 0.0f, 0, 14, d, 255, 0, nullptr);
+    *caught = s.GrabPartner != nullptr;
+  }
+}
+
 // One battle pass of a fighter as the runner sees it: its action, its timers, its motion.
 void Act(CChara* c, CChara** all, uint8_t n) {
   c->UpdateAnimation();
@@ -444,7 +467,7 @@ Trace Run(const RunOptions& options) {
   }
   const bool super = slot >= kNormalSlotCount;
   bool started = false, released = super;
-  bool cancelled = false;
+  bool cancelled = false, caught = false;
   int frame = 0;
   for (; g.seconds < options.maxSeconds; ++frame) {
     Frame(frame == options.spikeFrame ? 500 : options.frameMs);
@@ -474,6 +497,7 @@ Trace Run(const RunOptions& options) {
     }
     Act(d, all, 2);
     // The scenarios act between frames, as the shot and hit passes of a battle would.
+    Melee(m, d, options.scenario == Scenario::kCaptured, &caught);
     CShot* held = m->Status.HeldShots[0];
     if (options.scenario == Scenario::kCaptured && held && !m->Status.GrabPartner &&
         CaptureEntry(GetShotTypeOf(held)) >= 0 && m->Status.ActionState == 13)

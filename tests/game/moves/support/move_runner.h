@@ -34,7 +34,7 @@ constexpr float kEffectSeconds = 0.4f;
 enum class Scenario {
   kNone,       // no lock-on target
   kTarget,     // the dummy is the target, 30 ahead
-  kCaptured,   // as kTarget; a capturing shot catches the dummy on the next frame
+  kCaptured,   // as kTarget; a capturing shot, a grab or a catching guard takes the dummy at once
   kCancelled,  // as kTarget; a heavy hit cancels the move when it reaches cancelPhase
 };
 const char* ScenarioName(Scenario s);
