@@ -1,7 +1,30 @@
-// The network versus scene's globals, its state bytes and the joining program's frame gate.
+// The network versus scene: its globals, its state bytes, the joining program's frame gate,
+// and the task's start, update, destroy and draw dispatch. The entry and lobby states live in
+// net_entry.cpp and net_lobby.cpp, the screens in net_screens.cpp.
 #include "game/versus/net_scene.h"
 
 #include <cstring>
+
+#include "engine/app.h"
+#include "engine/effect.h"
+#include "engine/pack.h"
+#include "engine/renderstate.h"
+#include "engine/task.h"
+#include "engine/texture_slots.h"
+#include "game/battle/shot.h"
+#include "game/battle/stage.h"
+#include "game/fighter/chara.h"
+#include "game/settings/settings.h"
+#include "game/shell/frameloop.h"
+#include "game/shell/scene.h"
+#include "game/shell/settings_apply.h"
+#include "game/shell/startup.h"
+#include "game/versus/net_scene_internal.h"
+#include "game/versus/net_screens.h"
+#include "game/versus/net_senders.h"
+#include "game/versus/text_panel.h"
+#include "services/net.h"
+#include "services/sound.h"
 
 plat::CriticalSection g_NetGameLock;
 plat::CriticalSection g_NetInputLock;
@@ -132,4 +155,213 @@ int GateNetClientFrame(int tick) {
   }
   g_NetGameLock.Leave();
   return result;
+}
+
+// ---- the scene task -------------------------------------------------------------------------
+
+namespace {
+
+struct SceneTexture {
+  uint16_t slot;
+  const char* name;
+};
+const SceneTexture kSceneTextures[] = {
+    {3, "Texture\\Battle\\Select_04.dds"},     {4, "Texture\\Battle\\Select_05.dds"},
+    {5, "Texture\\Battle\\Select_06.dds"},     {6, "Texture\\Battle\\Select_07.dds"},
+    {7, "Texture\\Battle\\StencilMask_01.dds"}, {12, "Texture\\Battle\\CharaFace_01.dds"},
+    {13, "Texture\\Battle\\CharaFace_02.dds"}, {14, "Texture\\Battle\\StageSam_01.dds"},
+    {15, "Texture\\Battle\\StageSam_02.dds"},  {16, "Texture\\Battle\\BgmName_01.dds"},
+};
+
+// The pad's bits and timers for the battle states: the own record is refreshed on a frame
+// tick, and a record that got nothing new since the battle step used it keeps no press, so
+// a press acts on one step only.
+void UpdateBattleInputs() {
+  g_NetInputLock.Enter();
+  if (GetFrameTick()) {
+    UpdateInput();
+    const PlayerInput* pad = GetPlayerInput(0);
+    uint8_t own = g_NetOwnSlot < kNetSlots ? g_NetOwnSlot : 0;
+    if (pad) {
+      PlayerInput& in = g_NetInputs[own];
+      in.pressed = pad->pressed;
+      in.held = pad->held;
+      in.released = pad->released;
+      in.notHeld = pad->notHeld;
+      in.stickAngle = pad->stickAngle;
+      in.padIndex = pad->padIndex;
+      g_NetInputArrived[own] = 1;
+    }
+  }
+  const float dt = GetFrameSeconds();
+  for (int i = 0; i < kNetSlots; ++i) {
+    PlayerInput& in = g_NetInputs[i];
+    for (int b = 0; b < 16; ++b) {
+      const uint16_t bit = uint16_t(1u << b);
+      if (!(in.pressed & bit) && (in.sincePress[b] += dt) > kInputTimerCap) in.sincePress[b] = kInputTimerCap;
+      if (in.held & bit) {
+        if ((in.heldTime[b] += dt) > kInputTimerCap) in.heldTime[b] = kInputTimerCap;
+        in.sinceRelease[b] = 0;
+      } else {
+        if ((in.sinceRelease[b] += dt) > kInputTimerCap) in.sinceRelease[b] = kInputTimerCap;
+        in.heldTime[b] = 0;
+      }
+    }
+    if (!g_NetInputArrived[i]) {
+      for (int b = 0; b < 16; ++b)
+        if (in.pressed & (1u << b)) in.sincePress[b] = 0;
+      in.pressed = 0;
+      in.released = 0;
+    }
+  }
+  g_NetInputLock.Leave();
+}
+
+int EndScene(TaskNode* node) {
+  // The destroy runs at the start of the next pass, before the title's first update.
+  node->state = kTaskRemove;
+  ChangeScene(kSceneTitle);
+  return 0;
+}
+
+}  // namespace
+
+const NetStateHandler g_NetStateTable[kNetError] = {
+    NetEntryState, NetLobbyState, NetSelectState, NetLoadingState, NetIntroState, NetBattleState, NetResultState,
+};
+
+void InitNetVersusScene() {
+  ResetNetSceneData();
+  g_NetGameLock.Enter();
+  const GameState* gs = GetGameState();
+  BattleSetup& r = g_NetRoom;
+  const uint8_t charaCount = gs->SelectableCharaCount <= kSlotCharaListSize ? gs->SelectableCharaCount
+                                                                            : uint8_t(kSlotCharaListSize);
+  for (int i = 0; i < kNetSlots; ++i) {
+    PlayerSlot& s = r.Slots[i];
+    s.Team = uint8_t(i);
+    s.Handicap = 5;
+    s.CharaCount = charaCount;
+    std::memcpy(s.CharaList, gs->CharaList, kSlotCharaListSize);
+  }
+  r.MagicRegen = 1;
+  r.AwakeningGain = 1;
+  r.TimeRule = 4;
+  r.ComputerLevel = 2;
+  r.Stocks = 3;
+  r.PlacedItems = 0;
+  r.StockMode = 0;
+  r.StageCount = gs->SelectableStageCount <= sizeof r.StageList ? gs->SelectableStageCount : uint8_t(sizeof r.StageList);
+  std::memcpy(r.StageList, gs->StageList, sizeof r.StageList);
+  g_NetGameLock.Leave();
+
+  CPackFile* packs = GetPackFiles();
+  for (const SceneTexture& t : kSceneTextures) LoadTextureFromPack(&packs[kPackGameData], t.name, t.slot);
+  // Its result is not needed: a transport that did not start fails the host or dial later.
+  NetInit(kNetIdentity, HandleNetMessage);
+  AddTask(1, UpdateNetVersusScene, ReleaseNetVersusScene, DrawNetVersusScene);
+}
+
+int UpdateNetVersusScene(TaskNode* node) {
+  const uint8_t state = GetNetSceneState(0);
+  if (state == kNetError) {
+    const uint8_t sub = GetNetSceneState(1);
+    if (sub >= kNetErrorVersion) {
+      UpdateInput();
+      const PlayerInput* pad = GetPlayerInput(0);
+      if (!pad || !pad->pressed) return 0;
+    }
+    return EndScene(node);
+  }
+  if (state == kNetIntro || state == kNetBattle)
+    UpdateBattleInputs();
+  else
+    UpdateInput();
+  // A state byte that no handler owns (a fault) waits for the player rather than index past
+  // the table.
+  int result = state < kNetError ? g_NetStateTable[state]() : 0;
+  NetFlush();
+  return result == -1 ? EndScene(node) : 0;
+}
+
+int ReleaseNetVersusScene(TaskNode*) {
+  NetMessage leave;
+  leave.Type = kNetMsgLeave;
+  g_NetGameLock.Enter();
+  leave.Leave.Slot = g_NetOwnSlot;
+  g_NetGameLock.Leave();
+  QueueNetMessage(leave);
+  NetFlush();
+  NetShutdown();
+  g_NetIsHost = 0;
+  ClearNetBattle();
+  EnableTextInput(0);
+  ResetBattleResources();
+  for (const SceneTexture& t : kSceneTextures) ReleaseTexture(t.slot);
+  return 0;
+}
+
+void ClearNetBattle() {
+  g_NetGameLock.Enter();
+  StopAllSounds(true);
+  ClearShots();
+  DestroyAllEffects();
+  for (int i = 0; i < kNetSlots; ++i) {
+    SetListenerPosition(nullptr, uint8_t(i));
+    if (CChara* c = g_NetCharas[i]) {
+      c->Destroy();
+      delete c;
+      g_NetCharas[i] = nullptr;
+    }
+  }
+  if (g_NetStage) g_NetStage->ReleaseResources();
+  g_NetStage = nullptr;
+  SetCurrentStage(nullptr);
+  g_NetMacroCooldown = 0;
+  SetNetSubState(0);
+  g_NetBattleFade = 0;
+  g_NetOutsideCamera = 0;
+  g_NetGameLock.Leave();
+}
+
+void DrawNetVersusScene(TaskNode*) {
+  const uint8_t state = GetNetSceneState(0);
+  const uint8_t sub = GetNetSceneState(1);
+  RECT screen{0, 0, 640, 480};
+  GetScreenRect(&screen);
+  const float scale = NetScreenScale(screen.right - screen.left);
+  switch (state) {
+    case kNetEntry:
+      DrawNetSelectScreen();
+      if (sub > 3)
+        DrawAddressHistory();
+      else
+        DrawNetEntryMenu();
+      break;
+    case kNetLobby:
+      DrawNetSelectScreen();
+      DrawNetLobby();
+      break;
+    case kNetSelect:
+      DrawNetSelectScreen();
+      if (sub > 3)
+        DrawNetRules();
+      else
+        DrawNetSlots();
+      break;
+    case kNetIntro:
+    case kNetBattle:
+    case kNetResult:
+      DrawNetBattleView();
+      break;
+    case kNetError:
+      if (const char* text = NetErrorText(sub)) {
+        Begin2D();
+        DrawCenteredTextPanel(512, 384, scale, 255, text);
+      }
+      break;
+    default:  // the loading thread draws
+      break;
+  }
+  if (g_NetConfirmOpen) DrawConfirmDialog();
 }

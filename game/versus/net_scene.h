@@ -116,3 +116,35 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
 // result draws at most one frame per snapshot received. Main thread.
 // Returns the tick unchanged everywhere else.
 int GateNetClientFrame(int tick);
+
+// ---- the scene task (net_scene.cpp) -------------------------------------------------------
+
+struct TaskNode;
+
+// Scene 4's start: the scene's values and room defaults, its textures, the transport with
+// the game's identity, and the task.
+void InitNetVersusScene();
+int UpdateNetVersusScene(TaskNode* node);
+// Tells the others this program leaves (the message goes out before the connections close),
+// stops the transport and frees the battle and the textures.
+int ReleaseNetVersusScene(TaskNode* node);
+void DrawNetVersusScene(TaskNode* node);
+// Frees one battle's fighters, stage, shots, effects and sounds; the state is the caller's.
+void ClearNetBattle();
+
+// One handler per state 0-6, each returning 0 to go on or -1 to end the scene. The error
+// state 7 has none: the update never indexes the table with it or anything past it.
+typedef int (*NetStateHandler)();
+extern const NetStateHandler g_NetStateTable[kNetError];
+
+int NetEntryState();
+int NetLobbyState();
+int NetSelectState();
+int NetLoadingState();
+int NetIntroState();
+int NetBattleState();
+int NetResultState();
+
+// The F1-F8 chat macros of the battle states: each key down sends its macro on one pass,
+// then every key waits out 1.5 s of cool-down. Call with g_NetGameLock held.
+void UpdateChatMacroKeys();

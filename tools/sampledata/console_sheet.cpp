@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "game/versus/chat_bubble.h"
 #include "game/versus/versus_layout.h"
 #include "tools/sampledata/dds_writer.h"
 
@@ -215,6 +216,23 @@ const LabelledRect kConsoleSheetRects[] = {
     {592, 812, 712, 932, nullptr, 0xFF283040},
     {712, 812, 832, 932, nullptr, kClear},
     {840, 904, 872, 928, nullptr, kClear},
+    // Chat bubbles: four styles of nine 16-pixel cells (a pale middle, a rim in the style's
+    // colour) and a tail each.
+#define BUBBLE_CELL(k, row, col, fill) \
+  {chat_bubble::FrameCell(k, row, col).left, chat_bubble::FrameCell(k, row, col).top, \
+   chat_bubble::FrameCell(k, row, col).right, chat_bubble::FrameCell(k, row, col).bottom, nullptr, fill}
+#define BUBBLE_STYLE(k, rim)                                                                        \
+  BUBBLE_CELL(k, 0, 0, rim), BUBBLE_CELL(k, 0, 1, rim), BUBBLE_CELL(k, 0, 2, rim),                  \
+      BUBBLE_CELL(k, 1, 0, rim), BUBBLE_CELL(k, 1, 1, 0xFFF4F0E8), BUBBLE_CELL(k, 1, 2, rim),       \
+      BUBBLE_CELL(k, 2, 0, rim), BUBBLE_CELL(k, 2, 1, rim), BUBBLE_CELL(k, 2, 2, rim),              \
+      {chat_bubble::kTails[k].left, chat_bubble::kTails[k].top, chat_bubble::kTails[k].right,       \
+       chat_bubble::kTails[k].bottom, nullptr, rim}
+    BUBBLE_STYLE(0, 0xFF40A0E0),
+    BUBBLE_STYLE(1, 0xFF60C060),
+    BUBBLE_STYLE(2, 0xFFE0A040),
+    BUBBLE_STYLE(3, 0xFFC060C0),
+#undef BUBBLE_STYLE
+#undef BUBBLE_CELL
 };
 #undef MENU_WORDS
 const size_t kConsoleSheetRectCount = sizeof(kConsoleSheetRects) / sizeof(kConsoleSheetRects[0]);

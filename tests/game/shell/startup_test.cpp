@@ -192,7 +192,8 @@ TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus0));
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus1));
   EXPECT_FALSE(IsScenePlaceholder(kSceneStory));
-  for (uint8_t id = kSceneNetVersus; id < kSceneCount; ++id) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
+  EXPECT_FALSE(IsScenePlaceholder(kSceneNetVersus));
+  for (uint8_t id : {kSceneSurvival, kSceneMission}) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
   ClearTasks();
   g_SceneId = kSceneTitle;
 }

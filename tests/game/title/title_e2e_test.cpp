@@ -290,12 +290,12 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
   Sleep(2500);
   screen.Save("title_menu_no_movie.png");
-  // Network versus is not built yet: its item, three steps round the ring of six, leads
-  // through the placeholder scene straight back to the menu, without the splash.
-  screen.Key("Left", 3, 700);
-  Sleep(1500);
+  // The story item, and cancel on its select screen: the scene ends and the title comes
+  // back straight to its menu, without the splash.
   screen.Key("z");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return !ShowsMenu(screen.Grab()); }, 10000));
+  Sleep(3000);
+  screen.Key("x");
   bool sawSplash = false;
   ASSERT_TRUE(XvfbSession::WaitFor(
       [&] {
