@@ -6,6 +6,7 @@
 #include "engine/graphics.h"
 #include "game/shell/exit_dialog.h"
 #include "game/shell/title.h"
+#include "game/solo/mission_scene.h"
 #include "game/solo/story_scene.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/text_input.h"
@@ -31,6 +32,7 @@ void InitPlaceholderScene() { AddTask(5, PlaceholderUpdate, nullptr, Placeholder
 
 void StartVersusScene0() { InitVersusScene(0); }
 void StartVersusScene1() { InitVersusScene(1); }
+void StartMissionScene() { InitMissionScene(); }
 
 using SceneStart = void (*)();
 
@@ -42,7 +44,7 @@ const SceneStart kSceneStarts[kSceneCount] = {
     InitStoryScene,        // story
     InitNetVersusScene,    // network versus
     InitPlaceholderScene,  // survival
-    InitPlaceholderScene,  // mission
+    StartMissionScene,     // mission
 };
 static_assert(sizeof kSceneStarts / sizeof kSceneStarts[0] == kSceneCount, "one start per scene");
 

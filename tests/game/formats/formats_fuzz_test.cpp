@@ -11,6 +11,7 @@
 #include "game/fighter/chara_data.h"
 #include "game/settings/settings.h"
 #include "game/shell/unity.h"
+#include "game/solo/mission_data.h"
 #include "game/solo/mission_entry.h"
 #include "tests/game/formats/chara_fixture.h"
 #include "tests/support/core_scratch.h"
@@ -155,6 +156,44 @@ TEST(FormatsFuzz, MissionEntry) {
         ASSERT_LE(strlen(t), size_t(CTextReader::kMaxQuotedString));
       }
     FreeMissionEntry(&entry);
+  });
+}
+
+// The body reader on mutants: whatever it accepts holds a player, at most 32 fighters, an
+// on-field count within them and teams that fit the end test's mask.
+TEST(FormatsFuzz, MissionBody) {
+  std::vector<std::string> seeds;
+  for (uint8_t kind : {0, 1, 2, 8, 12}) {
+    sampledata::MissionDesc m;
+    m.Title = "Mission";
+    m.Kind = m.BodyKind = kind;
+    m.Stage = 4;
+    m.OnFieldCount = 3;
+    m.TargetCount = 2;
+    m.Thresholds = {50, 40, 30, 20, 10};
+    m.Fighters.resize(kind == 8 ? 6 : 3);
+    m.Fighters[1].Team = 1;
+    m.Fighters[2].DisabledActions = 0x200000;
+    seeds.push_back(sampledata::WriteMissionText(m));
+  }
+  vorn_test::RunMutations(seeds, 4000, 0x9105u, [&](const std::string& text) {
+    CTextReader reader;
+    if (!reader.SetText(text.data(), int(text.size()))) return;
+    MissionData d{};
+    d.MissionNumber = uint32_t(text.size() % 40);
+    if (ReadMissionData(&reader, &d) == 1) {
+      ASSERT_NE(d.Fighters, nullptr);
+      ASSERT_GE(d.CharaCount, 1);
+      ASSERT_LE(d.CharaCount, kMaxMissionCharas);
+      ASSERT_LE(d.OnFieldCount, d.CharaCount);
+      if (d.Kind == kMissionProtect) {
+        ASSERT_GE(d.CharaCount, 2);
+      }
+      for (int i = 0; i < d.CharaCount; ++i) {
+        ASSERT_LE(d.Fighters[i].Team, kMaxMissionTeam);
+      }
+    }
+    FreeMissionData(&d);
   });
 }
 

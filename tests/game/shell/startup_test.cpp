@@ -193,7 +193,8 @@ TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus1));
   EXPECT_FALSE(IsScenePlaceholder(kSceneStory));
   EXPECT_FALSE(IsScenePlaceholder(kSceneNetVersus));
-  for (uint8_t id : {kSceneSurvival, kSceneMission}) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
+  EXPECT_FALSE(IsScenePlaceholder(kSceneMission));
+  EXPECT_TRUE(IsScenePlaceholder(kSceneSurvival));
   ClearTasks();
   g_SceneId = kSceneTitle;
 }
