@@ -294,16 +294,21 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
   // back straight to its menu, without the splash.
   screen.Key("z");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return !ShowsMenu(screen.Grab()); }, 10000));
-  Sleep(3000);
-  screen.Key("x");
-  bool sawSplash = false;
-  ASSERT_TRUE(XvfbSession::WaitFor(
-      [&] {
-        Shot s = screen.Grab();
-        sawSplash = sawSplash || WhiteSplash(s);
-        return ShowsMenu(s);
-      },
-      10000));
+  // The select screen takes cancel only once it has faded in: a press before that is
+  // pressed again.
+  bool sawSplash = false, back = false;
+  for (int attempt = 0; attempt < 6 && !back; ++attempt) {
+    Sleep(1500);
+    screen.Key("x");
+    back = XvfbSession::WaitFor(
+        [&] {
+          Shot s = screen.Grab();
+          sawSplash = sawSplash || WhiteSplash(s);
+          return ShowsMenu(s);
+        },
+        3000);
+  }
+  ASSERT_TRUE(back);
   EXPECT_FALSE(sawSplash);
   Sleep(2500);
   screen.Save("title_menu_returned.png");
