@@ -31,6 +31,12 @@
 //   attackHitType -> AttackHitType       attackSphereMask -> AttackSpheres
 //   attackRehitDelay -> AttackRehitInterval    attackHitLimit -> AttackHitsPerTarget
 //   attackHitMask -> AttackHitMask       powerUpLevel -> PowerUpLevel powerUpTime -> PowerUpTime
+//   attackGuardParam -> AttackGuardBreak attackDamage -> AttackDamage attackKnock -> AttackKnock
+//   heldSound, heldSoundVoice -> HeldSound, HeldSoundChannel (-1 / 255 = none)
+//   heldPart -> HeldPart                 heldPartAnimation -> PartAnimation
+//   the live guard record (guardKind, guardArc, guardRadius, guardOffset) -> Guard.Kind, Guard.Arc,
+//   Guard.Radius, Guard.Offset; the definition's guard values -> GuardKind, GuardArc, GuardRadius,
+//   GuardOffset                          motion, motionTime -> Animation, AnimTime
 //   voice priority and voice time -> VoiceTime (one value serves both)
 //   charaNumber -> PortraitIndex (the roster number)   portraitIndex -> SelectIndex
 //   a captive's "capture effects" -> its GuardAnimEffect then GuardAnimEffect2 (opening, loop)

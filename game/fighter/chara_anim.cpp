@@ -13,6 +13,7 @@
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/standins.h"
+#include "game/moves/move_kit.h"
 #include "services/sound.h"
 
 namespace {
@@ -108,6 +109,8 @@ CChara::CChara() {
   CharaBit = 0;
   Team = 0;
   Stats = BattleStats{};
+  // What the move kit keeps is keyed by the fighter's address, which a new fighter may reuse.
+  movekit::ForgetSlots(this);
 }
 
 // The caller deletes the object afterwards (fighters are made with new by the scenes).
@@ -124,6 +127,7 @@ void CChara::Destroy() {
   AnimInstance = -1;
   FreeDefinitionArrays(this);
   ReleaseSummons(0, 0);
+  movekit::ForgetSlots(this);
 }
 
 // ---- animation switches ----

@@ -165,8 +165,12 @@ void CChara::StopVoiceSound(uint8_t index) {
 
 void CChara::StopLoopSound() {
   CharaStatus& s = Status;
-  if (s.HeldSound == -1 || s.HeldSoundChannel == 255) return;
-  StopSoundVoice(uint16_t(s.HeldSound), s.HeldSoundChannel, true);
+  if (s.HeldSound == -1 && s.HeldSoundChannel == 255) return;
+  // A loop that found no free voice here still names its sound, and plays on the clients it
+  // was echoed to: it is forgotten and its stop echoed all the same, or no later move could
+  // start a held sound again.
+  if (s.HeldSound != -1 && s.HeldSoundChannel != 255)
+    StopSoundVoice(uint16_t(s.HeldSound), s.HeldSoundChannel, true);
   s.HeldSound = -1;
   s.HeldSoundChannel = 255;
   BroadcastStopLoopSound(GetCharaIndex());

@@ -83,6 +83,7 @@ int CChara::StartSpecialMove(uint8_t slot, int held, int fresh, int keepMomentum
   // 3.
   if (fresh) {
     ClearMoveClocks(s);
+    movekit::ForgetSlots(this);
     ClearAttackData(s);
     if (!keepMomentum) s.Momentum = CVector3();
     if (!s.MoveCharged) ClearStoredCharge(s);
@@ -118,6 +119,7 @@ int CChara::StartSuperMove(uint8_t slot) {
   if (def.MoveId == kEmptySlot) return 0;
   // 2.
   ClearMoveClocks(s);
+  movekit::ForgetSlots(this);
   s.MoveChargeTime = 0.0f;
   s.MoveId = def.MoveId;
   s.MoveVariant = def.Variant;

@@ -120,7 +120,10 @@ bool RefreshSlot(CChara* c, uint8_t slot, int16_t e2, const CVector3& p, const C
                  uint8_t rotSel);
 // Removes the slot's effect (echoed) and forgets a failed spawn.
 void RemoveSlot(CChara* c, uint8_t slot);
-// Forgets the failed spawns of every move slot (the tick's and CancelAction's clean-up).
+// Forgets all the kit keeps for the fighter: failed spawns, the effects asked for, a met
+// darken-out wait. The tick's and CancelAction's clean-up, a fresh start, and the fighter's
+// construction and Destroy call it: the state is keyed by the fighter's address, which a
+// fighter made later may reuse.
 void ForgetSlots(const CChara* c);
 
 // ---- charge ----

@@ -8,6 +8,7 @@
 #include "game/fighter/chara.h"
 #include "game/moves/move_kit.h"
 #include "moves_fixture.h"
+#include "services/sound.h"
 
 namespace mk = movekit;
 using movelab::Frame;
@@ -211,6 +212,51 @@ TEST_F(KitTest, DarkeningAndTheClosingStepOnce) {
   }
   EXPECT_EQ(closing, 1);
   EXPECT_EQ(c->Status.EventCamera.DarkenAlpha, 0);
+}
+
+// A held loop that found no free voice still names its sound; stopping it forgets it (and
+// echoes the stop), so the move's end leaves no held loop and a later move can hold one again.
+TEST_F(KitTest, AHeldLoopWithoutAVoiceIsForgotten) {
+  movelab::Fighters f = Fresh();
+  CChara* c = f.mover;
+  int taken = 0;
+  while (taken < 64 && PlaySoundOnFreeVoice(44, 0, true) != 255) ++taken;
+  ASSERT_LT(taken, 64);
+  mk::HeldSound(c, 44, &c->Status.Position);
+  EXPECT_EQ(c->Status.HeldSound, 44);
+  EXPECT_EQ(c->Status.HeldSoundChannel, 255);
+  EXPECT_FALSE(mk::NoHeldSound(c));
+  c->Status.ActionState = 13;
+  c->Status.MoveId = 200;
+  trace_ = movelab::Trace();
+  c->UpdateSpecialMove(nullptr, 0);
+  EXPECT_TRUE(mk::NoHeldSound(c));
+  EXPECT_EQ(trace_.Count("stoploop"), 1) << trace_.Text();
+  StopAllSounds(true);
+}
+
+// What the kit keeps for a fighter goes with it: a fighter made where a destroyed one lived,
+// and the same fighter on a fresh start, meet the darken-out wait and see move slots as new.
+TEST_F(KitTest, KitStateGoesWithTheFighterAndAFreshStart) {
+  alignas(CChara) unsigned char place[sizeof(CChara)];
+  CChara* c = new (place) CChara;
+  EXPECT_TRUE(mk::DarkenOutReached(c));
+  EXPECT_FALSE(mk::DarkenOutReached(c));
+  c->Destroy();
+  c->~CChara();
+  c = new (place) CChara;
+  EXPECT_TRUE(mk::DarkenOutReached(c)) << "the new fighter inherited the old one's met wait";
+  c->Destroy();
+  c->~CChara();
+
+  movelab::Fighters f = Fresh();
+  c = f.mover;
+  EXPECT_TRUE(mk::DarkenOutReached(c));
+  EXPECT_FALSE(mk::FxSlot(c, 9, 400, c->Status.Position, nullptr, 255, 255, false));
+  EXPECT_TRUE(mk::SlotHolds(c, 9));
+  ASSERT_TRUE(c->StartSpecialMove(0, 0, 1, 0));
+  EXPECT_TRUE(mk::SlotEmpty(c, 9));
+  EXPECT_TRUE(mk::DarkenOutReached(c));
 }
 
 // The period clock fires at most once a frame, on the frame it passes the period.
