@@ -7,6 +7,7 @@
 #include "game/shell/exit_dialog.h"
 #include "game/shell/title.h"
 #include "game/solo/mission_scene.h"
+#include "game/solo/story_scene.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_scene.h"
@@ -40,7 +41,7 @@ const SceneStart kSceneStarts[kSceneCount] = {
     InitTitleScene,        // title
     StartVersusScene0,     // offline versus
     StartVersusScene1,     // offline versus, practice
-    InitPlaceholderScene,  // story
+    InitStoryScene,        // story
     InitNetVersusScene,    // network versus
     InitPlaceholderScene,  // survival
     StartMissionScene,     // mission

@@ -1,16 +1,28 @@
 // The event-script runner of the story scene: one command step per frame over the running
-// stage's part of the command list, and the hand-over to the battle or the next stage.
+// stage's part of the command list, the hand-over to the battle or the next stage, and the
+// overlay that shows what the script does over the battle view.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "engine/app.h"
 #include "engine/effect.h"
 #include "engine/geometry.h"
+#include "engine/graphics.h"
+#include "engine/renderstate.h"
+#include "engine/shaders.h"
+#include "engine/sprite.h"
+#include "engine/textcache.h"
+#include "engine/texture_slots.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
+#include "game/shell/menu_draw.h"
+#include "game/shell/settings_apply.h"
+#include "game/shell/startup.h"
 #include "game/solo/story_scene.h"
 #include "game/versus/versus_scene.h"
 #include "services/input.h"
+#include "platform/os/os.h"
 #include "services/sound.h"
 
 StoryScene g_StoryScene;
@@ -193,6 +205,7 @@ void PoseForBattle() {
     c->SetPosition(&st->Cast[i].BattlePosition);
     c->SetRotation(&st->Cast[i].BattleRotation);
     c->ChangeAnimation(c->Motion[kMotionIdle], 1, 1);
+    c->GetStatus()->HeldPart = c->FarPart;
     c->GetStatus()->FaceFrozen = 0;
   }
   if (s.Charas[0]) PlaceCamera(s.Charas[0], g_IntroCameraKeys[0]);
@@ -256,9 +269,17 @@ void StepStoryEvents() {
     case kEventsLeaveStage:
       if (!FadeInStep(&s.FadeAlpha, &s.FadeMs, kEventFadeStep)) return;
       Advance();
-      s.SubState = kEventsFadeIn;
       ++g_StoryData.CurrentStage;
-      s.State = g_StoryData.CurrentStage < g_StoryData.StageCount ? kStoryLoad : kStoryEndingState;
+      if (g_StoryData.CurrentStage < g_StoryData.StageCount) {
+        FreeStoryStage(true);
+        ResetBattleResources();
+        EnterStoryStageCommands();
+        s.State = kStoryLoad;
+      } else {
+        FreeStoryStage(false);
+        s.State = kStoryEndingState;
+      }
+      s.SubState = kEventsFadeIn;
       return;
     case kEventsLeaveForBattle:
       if (!FadeInStep(&s.FadeAlpha, &s.FadeMs, kEventFadeStep)) return;
@@ -288,4 +309,150 @@ int RunStoryEvents() {
   }
   StepStoryEvents();
   return 0;
+}
+
+// ---- the overlay -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint16_t kConsoleTexture = 19;
+constexpr uint32_t kTextBlack = 0xC4000000;
+constexpr plat::gfx::Rect kContinueArrow{840, 904, 872, 928};
+constexpr plat::gfx::Rect kFacePlate{592, 812, 712, 932};
+constexpr plat::gfx::Rect kFaceFrame{712, 812, 832, 932};
+constexpr int kFaceCell = 120;
+constexpr int kFaceGridLeft = 520, kFaceGridTop = 8;
+constexpr uint8_t kLastFace = 16;
+
+const char* const kRulesHeadings[kStoryRulesLines] = {
+    "  【战斗规则】  ",
+    "  【战斗规则",
+    "【胜利条件】",
+    "【时间限制】",
+};
+
+uint32_t Argb(uint8_t alpha, uint8_t r, uint8_t g, uint8_t b) {
+  return uint32_t(alpha) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+// The cached rectangle of a text taken literally (no format expansion); a text not in the
+// cache replaces the whole cache when `makeRoom`, else is only cached for the next frame.
+const TextCacheEntry* CachedText(CTextCache* cache, const char* text, bool makeRoom) {
+  if (!cache || !text || !*text) return nullptr;
+  if (const TextCacheEntry* e = cache->Find(text)) return e;
+  if (makeRoom) {
+    cache->Clear();
+    cache->CacheText("%s", text);
+    return cache->Find(text);
+  }
+  cache->CacheText("%s", text);
+  return nullptr;
+}
+
+void DrawCached(CTextCache* cache, const TextCacheEntry* e, float x, float y, float scale, uint32_t colour) {
+  const plat::gfx::Rect src{int32_t(e->x), int32_t(e->y), int32_t(e->x + e->width), int32_t(e->y + e->height)};
+  cache->DrawScaled(x, y, &src, scale, colour, 0, 0);
+}
+
+void DrawTextBox(const StoryCommand& cmd, const RECT& screen, float s) {
+  const bool timed = cmd.Type == kStoryTimeTextOut;
+  const char* text;
+  int32_t x, y;
+  uint8_t face;
+  if (timed) {
+    const auto* a = static_cast<const TimeTextArgs*>(cmd.Args);
+    text = a->Text, x = a->X, y = a->Y, face = a->Face;
+  } else {
+    const auto* a = static_cast<const TextArgs*>(cmd.Args);
+    text = a->Text, x = a->X, y = a->Y, face = a->Face;
+  }
+  if (!timed) {
+    const int32_t band = int32_t(100.0f * s);
+    const RECT dark{screen.left, screen.bottom - band, screen.right, screen.bottom};
+    const RECT ramp{screen.left, screen.bottom - 2 * band, screen.right, screen.bottom - band};
+    FillRect(&dark, kTextBlack);
+    FillRectGradient(&ramp, 0x00000000, kTextBlack, 1);
+    const float bob = float(plat::TimeGetTime() % 1000) / 200.0f;
+    DrawSprite(float(screen.right - 72), float(screen.bottom - 40) + bob, &kContinueArrow, 0xFFFFFFFF, 0,
+               kConsoleTexture);
+  }
+  const float fx = float(screen.left + 8), fy = float(screen.bottom - 128);
+  DrawSprite(fx, fy, &kFacePlate, 0xFFFFFFFF, 0, kConsoleTexture);
+  if (face <= kLastFace) {
+    const int left = kFaceGridLeft + kFaceCell * (face % 4), top = kFaceGridTop + kFaceCell * (face / 4);
+    const plat::gfx::Rect cell{left, top, left + kFaceCell, top + kFaceCell};
+    DrawSprite(fx, fy, &cell, 0xFFFFFFFF, 0, kConsoleTexture);
+  }
+  DrawSprite(fx, fy, &kFaceFrame, 0xFFFFFFFF, 0, kConsoleTexture);
+
+  CTextCache* cache = GetTextCache();
+  const TextCacheEntry* e = CachedText(cache, text, true);
+  if (!e) return;
+  const float tx = float(x), ty = float(y) * s, scale = 1.5f * s;
+  if (timed) {
+    const float o = 2.0f * s;
+    DrawCached(cache, e, tx - o, ty - o, scale, 0xFF000000);
+    DrawCached(cache, e, tx + o, ty - o, scale, 0xFF000000);
+    DrawCached(cache, e, tx - o, ty + o, scale, 0xFF000000);
+    DrawCached(cache, e, tx + o, ty + o, scale, 0xFF000000);
+  }
+  DrawCached(cache, e, tx, ty, scale, 0xFFFFFFFF);
+}
+
+void DrawRulesPanel(float s) {
+  const StoryScene& sc = g_StoryScene;
+  FillRect(nullptr, Argb(sc.PanelAlpha, 0, 0, 0));
+  const uint8_t alpha = sc.PanelAlpha >= 128 ? 255 : uint8_t(sc.PanelAlpha * 2);
+  DrawFrameBox(374.0f, 190.0f, 278.0f, 390.0f, s, alpha);
+  const StoryStage* st = CurrentStoryStage();
+  CTextCache* cache = GetTextCache();
+  const uint32_t colour = Argb(alpha, 255, 255, 255);
+  for (int j = 0; j < kStoryRulesLines; ++j) {
+    const float y0 = 226.0f + 106.0f * float(j);
+    const char* lines[2] = {kRulesHeadings[j], st ? st->Rules[j] : nullptr};
+    const float ys[2] = {(y0 - 36.0f) * s, y0 * s};
+    for (int k = 0; k < 2; ++k) {
+      const TextCacheEntry* e = CachedText(cache, lines[k], false);
+      if (!e) continue;
+      DrawCached(cache, e, 512.0f * s - float(e->width) * 0.75f * s, ys[k], 1.5f * s, colour);
+    }
+  }
+}
+
+}  // namespace
+
+void DrawStoryEventOverlay() {
+  const StoryScene& sc = g_StoryScene;
+  RECT screen{0, 0, 640, 480};
+  GetScreenRect(&screen);
+  const float s = LayoutScale(screen.right - screen.left);
+  Begin2D();
+
+  // While faces change the text box before them stays up.
+  const StoryCommand* cmd = CurrentStoryCommand();
+  if (cmd && cmd->Type == kStoryChangeFace) {
+    const StoryStage* st = CurrentStoryStage();
+    const uint16_t i = g_StoryData.NextCommand;
+    cmd = st && i > st->FirstCommand ? &g_StoryData.Commands[i - 1] : nullptr;
+  }
+
+  if (sc.FilterMode == 1 || sc.FilterMode == 2) {
+    plat::gfx::SetSamplerState(0, plat::gfx::kSampMagFilter, plat::gfx::kFilterPoint);
+    plat::gfx::SetSamplerState(0, plat::gfx::kSampMinFilter, plat::gfx::kFilterPoint);
+    if (sc.FilterMode == 1)
+      ApplySepiaFilter(&screen, nullptr, 0);
+    else
+      ApplyMonochromeFilter(&screen, nullptr, 0);
+    plat::gfx::SetSamplerState(0, plat::gfx::kSampMagFilter, plat::gfx::kFilterLinear);
+    plat::gfx::SetSamplerState(0, plat::gfx::kSampMinFilter, plat::gfx::kFilterLinear);
+  }
+  if (sc.ColorLevel > 0.0f)
+    FillRect(nullptr, Argb(uint8_t(std::min(sc.ColorLevel, 1.0f) * 255.0f), sc.Red, sc.Green, sc.Blue));
+  if (cmd && cmd->Args && (cmd->Type == kStoryTextOut || cmd->Type == kStoryTimeTextOut))
+    DrawTextBox(*cmd, screen, s);
+  const StoryCommand* now = CurrentStoryCommand();
+  const bool rules = sc.SubState == kEventsRules || sc.SubState == kEventsLeaveForBattle ||
+                     (now && now->Type == kStoryBattleStart) || (!now && sc.State == kStoryEventsBefore);
+  if (rules && sc.PanelAlpha) DrawRulesPanel(s);
+  if (sc.FadeAlpha) FillRect(nullptr, Argb(sc.FadeAlpha, 0, 0, 0));
 }

@@ -36,6 +36,30 @@ enum StoryState : uint8_t {
   kStoryEndingState = 9,
 };
 
+// Sound and texture slots of the scene.
+constexpr uint16_t kStorySelectMusic = 2;
+constexpr uint16_t kStoryPrologueMusic = 4;
+constexpr uint16_t kStoryVictoryMusic = 8;
+constexpr uint16_t kStoryDefeatMusic = 9;
+constexpr uint16_t kStoryCursorSound = 10;
+constexpr uint16_t kStoryDecideSound = 11;
+constexpr uint16_t kStoryCancelSound = 12;
+constexpr uint16_t kStoryTitleVoices = 90;  // + story index
+constexpr uint16_t kStoryLoadingTexture = 0;
+constexpr uint16_t kStoryTitleTexture = 1;
+constexpr uint16_t kStoryFrameTexture = 8;
+constexpr uint16_t kStorySelectTexture = 9;
+constexpr uint16_t kStorySharedTexture = 6;
+
+constexpr uint32_t kPrologueMusicAfterMs = 20599;
+constexpr uint32_t kPrologueLineMs = 588;
+constexpr uint32_t kPrologueTailMs = 24675;
+constexpr uint32_t kEndingTailMs = 29400;
+constexpr uint32_t kIntroCardMs = 20000;
+constexpr uint32_t kStoryResultMenuMs = 6980;
+constexpr int kStoryLoadingPictureCount = 19;
+extern const char* const g_StoryLoadingPictures[kStoryLoadingPictureCount];
+
 // Sub-states of the event states 4 and 8.
 enum StoryEventSubState : uint8_t {
   kEventsFadeIn = 0,
@@ -53,19 +77,40 @@ constexpr uint16_t kStoryBattleMusic = 3;   // stream 3
 struct StoryScene {
   uint8_t State;
   uint8_t SubState;
-  uint32_t PhaseMs;          // phase timer: text, waits and camera moves
+  uint8_t FadeAlpha;         // screens: opacity over black; battle view: the black veil
+  uint8_t PanelAlpha;        // select pictures, prologue and card texts, rules panel, menus
+  uint8_t EndingAlpha;       // the ending's text
+  uint32_t FadeMs;           // the fade accumulator; the clock of the battle states and menus
+  uint32_t PhaseMs;          // phase timer: text, waits, camera moves, prologue, card, ending
+  CChara* Charas[kMaxStoryCast];
+  CStage* Stage;
+  float TimeLeft;
+  int32_t Paused;            // the pause or continue menu is open
   float ColorLevel;          // colour fade, 0..1
   uint8_t Red, Green, Blue;
   int32_t FilterMode;        // 0 none, 1 sepia, 2 monochrome
-  uint8_t FadeAlpha;         // black veil
-  uint8_t PanelAlpha;        // rules panel
-  uint32_t FadeMs;           // the fade accumulator
+  float SelectTimer;         // seconds
+  int32_t SelectStep;        // select: StorySelectStep; prologue: its music started; menus: phase
+  int32_t Cursor;            // select: story; menus: item; battle intro: announcer index
+  int32_t ConfirmCursor;     // 0 closed, 1 yes, 2 no
+  int32_t ConfirmDecided;
   int32_t EventCamera;       // 1 while the scripts own the camera
-  CChara* Charas[kMaxStoryCast];
-  CStage* Stage;
+  uint32_t SnapshotCount;    // battle snapshots taken in this story
+  int32_t StoryIndex;
   CameraArgs LastCamera;     // the camera the event camera rests on
   CameraRig Camera;
   uint8_t BattleMusicId;     // what PlayBattleBgm returned for the running stage
+  uint8_t Winner;            // the battle's winning team, decided when it ended
+  uint8_t Retrying;          // the running load is a retry: it goes to the battle intro
+  uint8_t CardMusic;         // the intro card's music was started
+};
+
+enum StorySelectStep : int32_t {
+  kSelectIdle = 0,
+  kSelectNextAsked = 1,
+  kSelectPreviousAsked = 2,
+  kSelectSettleNext = 3,
+  kSelectSettlePrevious = 4,
 };
 
 extern StoryScene g_StoryScene;
@@ -78,6 +123,41 @@ CChara* StoryCastChara(uint8_t cast);
 void EnterStoryStageCommands();
 // The command under the cursor, or null past the running stage's part of the list.
 const StoryCommand* CurrentStoryCommand();
+
+// ---- the scene -------------------------------------------------------------------------------
+
+struct TaskNode;
+
+// Started by the scene switch: zeroes the scene, loads its shared resources and adds its task.
+void InitStoryScene();
+// The task's callbacks.
+int UpdateStoryScene(TaskNode* node);
+int DestroyStoryScene(TaskNode* node);
+void DrawStoryScene(TaskNode* node);
+
+// State handlers: 0 to stay, -1 to end the scene.
+int UpdateStorySelect();
+int UpdateStoryPrologue();
+int LoadStoryStage();
+int UpdateStoryIntroCard();
+int UpdateStoryEnding();
+int UpdateStoryBattleIntro();
+int UpdateStoryBattle();
+int UpdateStoryBattleEnd();
+// The pause (state 6) and continue (state 7) menu, run while paused.
+int UpdateStoryMenu();
+// The yes/no box under the menu: true once it has closed.
+bool UpdateStoryConfirm();
+
+// The running stage loaded again after a won battle, without loading picture or thread;
+// ends in state 8. 0 done, -1 a chara or the stage failed to load.
+int ReloadStoryStage();
+// Frees the running stage's fighters, shots, effects and stage (stopping every sound when
+// asked) and resets the battle and menu values.
+void FreeStoryStage(bool stopSounds);
+
+// Draws what the event script shows over the battle view (states 4 and 8).
+void DrawStoryEventOverlay();
 
 // The state handler of states 4 and 8: the stage, effects and cast animate (nothing moves by
 // itself, collides or takes control), then StepStoryEvents runs. Always 0.

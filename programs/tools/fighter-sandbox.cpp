@@ -62,7 +62,9 @@ uint32_t SandboxClock() { return g_Clock; }
 constexpr uint16_t kShadowTexture = 20, kTrailTexture = 26, kWallMesh = 0, kFloorMesh = 1;
 // The battle HUD's sheet sits in slot 19, where the HUD draws from.
 constexpr uint16_t kHudTexture = 19;
-const CVector3 kArena(40, 6, 40);
+// Lengths are written for a figure two units tall; kU makes them the sample world's.
+constexpr float kU = sampledata::kSampleWorldScale;
+const CVector3 kArena(40 * kU, 6 * kU, 40 * kU);
 
 void Save(const std::string& gamePath, const std::string& bytes) {
   std::string p = gamePath;
@@ -156,7 +158,7 @@ constexpr uint8_t kKeyEscape = 0x01, kKeyTab = 0x0F;
 constexpr float kBattleTime = 999.0f;  // no time limit on the clock
 // Far apart in opposite corners, facing each other: a lock-on shows the reticle and there is
 // room to boost, and the camera behind the player stays clear of the walls.
-const CVector3 kPlayerStart(26, -kArena.y, 26), kDummyStart(-30, -kArena.y, -30);
+const CVector3 kPlayerStart(26 * kU, -kArena.y, 26 * kU), kDummyStart(-30 * kU, -kArena.y, -30 * kU);
 constexpr float kPlayerYaw = 45.0f, kDummyYaw = 225.0f;
 
 CChara* NewFighter(CChara* c, const CCharaData& def, uint8_t index, const CVector3& at, float yaw) {
@@ -256,15 +258,8 @@ void Play(const CCharaData& def, CStage* stage, const CVector3& lightDir) {
   auto* player = new CPlayerChara;
   player->SetPadIndex(0);
   auto* dummy = new CChara;
-  // The sample's swings sweep low across its right side: face to face at body contact its
-  // blade passes a little short of the other body. A slimmer collision body lets the two
-  // stand close enough for a locked-on combo to connect.
-  CCharaData slim = def;
-  slim.Radius *= 0.6f;
-  slim.HalfExtents.x *= 0.6f;
-  slim.HalfExtents.z *= 0.6f;
-  NewFighter(player, slim, 0, kPlayerStart, kPlayerYaw);
-  NewFighter(dummy, slim, 1, kDummyStart, kDummyYaw);
+  NewFighter(player, def, 0, kPlayerStart, kPlayerYaw);
+  NewFighter(dummy, def, 1, kDummyStart, kDummyYaw);
   CChara* all[2] = {player, dummy};
   CameraRig rigs[4] = {};
   rigs[0].Angles.y = player->Status.Rotation.y;
@@ -288,9 +283,9 @@ void Play(const CCharaData& def, CStage* stage, const CVector3& lightDir) {
 
     BattlePass(player, dummy, stage, rigs);
     // The lower two quarters watch each fighter from the side, placed around it.
-    const CVector3 lookOffset(0, 1, 0);
-    player->PlaceCameraAround(&rigs[2], 12.0f, 10.0f, 90.0f, &lookOffset, 0, player);
-    dummy->PlaceCameraAround(&rigs[3], 12.0f, 10.0f, 270.0f, &lookOffset, 0, dummy);
+    const CVector3 lookOffset(0, kU, 0);
+    player->PlaceCameraAround(&rigs[2], 12.0f * kU, 10.0f, 90.0f, &lookOffset, 0, player);
+    dummy->PlaceCameraAround(&rigs[3], 12.0f * kU, 10.0f, 270.0f, &lookOffset, 0, dummy);
 
     if (!BeginFrame()) continue;
     if (four) {
@@ -345,10 +340,12 @@ int Run(const std::string& outDir) {
   fighter->ResetForBattle(1u << 1, 0, 0);
   fighter->SetOnField(1);
   fighter->CreateAnimInstances();
-  CVector3 start(31, -kArena.y, 0);
+  // Near the +x wall (the boundary shows within a fixed reach of it), watched from behind
+  // and above on its left.
+  CVector3 start(kArena.x - 9, -kArena.y, 0);
   fighter->SetPosition(&start);
 
-  const CVector3 eye(26.0f, -3.2f, 3.5f), at(31.5f, -5.0f, 0.0f), up(0, 1, 0);
+  const CVector3 eye = start + CVector3(-5, 2.8f, 3.5f) * kU, at = start + CVector3(0.5f, 1, 0) * kU, up(0, 1, 0);
   const CVector3 lightDir(0.3f, -0.8f, -0.5f);
   SetDirectionalLight(1000.0f, &lightDir, 0xFFFFFFFF, 0, 0xFF595959, 0);
   plat::SetClockOverride(SandboxClock);

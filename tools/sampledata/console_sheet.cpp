@@ -211,6 +211,11 @@ const LabelledRect kConsoleSheetRects[] = {
     MENU_ROW(versus_layout::MenuLabel(12), "Level 6"),
 #undef VERSUS_ROW
 #undef MENU_ROW
+    // The story's text box: the face's back plate, its frame (clear inside, drawn below; the
+    // face between them is a portrait cell above) and the continue arrow.
+    {592, 812, 712, 932, nullptr, 0xFF283040},
+    {712, 812, 832, 932, nullptr, kClear},
+    {840, 904, 872, 928, nullptr, kClear},
     // Chat bubbles: four styles of nine 16-pixel cells (a pale middle, a rim in the style's
     // colour) and a tail each.
 #define BUBBLE_CELL(k, row, col, fill) \
@@ -240,6 +245,14 @@ Canvas DrawConsoleSheet() {
   for (int i = 1; i < 5; ++i) FrameRect(&c, i, 121 + i, 120 - i, 240 - i, 0xFF606070);
   // The awakening-full glow: a bright ring round the portrait's middle.
   FillDisc(&c, 60.5f, 420.5f, 56.0f, 44.0f, 0xFFE0C060);
+  // The story's face frame: a band round the face.
+  for (int i = 0; i < 6; ++i) FrameRect(&c, 712 + i, 812 + i, 832 - i, 932 - i, i < 2 ? 0xFF303038 : 0xFFC0B080);
+  // The continue arrow: a solid triangle pointing down.
+  FillRect(&c, 840, 904, 872, 928, 0x00000000);
+  for (int y = 906; y < 926; ++y) {
+    const int half = (926 - y) * 14 / 20;
+    FillRect(&c, 856 - half, y, 856 + half + 1, y + 1, 0xFFF0F0F0);
+  }
   // The menu cursor, plain on the dark rows: a bright edge and a solid arrow at each end
   // pointing at the label between them.
   const versus_layout::Rect& k = versus_layout::kPanelCursor;

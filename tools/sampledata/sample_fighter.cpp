@@ -77,8 +77,8 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
   d.WeightClass = o.weightClass;
   d.MaxLife = o.maxLife;
   d.SlotGaugeRate = {0.1f, 0.08f, 0.06f};
-  d.WalkSpeed = 12.0f;
-  d.MoveSpeed = 30.0f;
+  d.WalkSpeed = 12.0f * s;
+  d.MoveSpeed = 30.0f * s;
   d.BoostCost = 12.0f;
   for (uint8_t entry : SampleFighterMotionEntries()) d.Motion[entry] = uint8_t(SetIndexOf(entry));
   // Without intro motions entries 93 and 94 stay at 0: the intro plays the idle set.
@@ -89,7 +89,9 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
       {"kosi", 0.5f * s, 0, {0, 0, 0}},
       {"mune", 0.5f * s, 0, {0, 0, 0}},
       {"atama", 0.35f * s, 0, {0, 0, 0}},
-      {"r_ude03", 0.45f * s, 1, {-0.6f * s, 0, 0}},  // the weapon: attack group 1
+      // The swing's reach: attack group 1, held by the right hand in front of the chest, so
+      // that a combo at body contact connects with a fighter straight ahead.
+      {"r_ude03", 0.45f * s, 1, {0.6f * s, -0.3f * s, -1.0f * s}},
       {"l_ude03", 0.3f * s, 0, {0, 0, 0}},
       {"l_asi03", 0.3f * s, 0, {0, 0, 0}},
       {"r_asi03", 0.3f * s, 0, {0, 0, 0}},
@@ -141,6 +143,9 @@ SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {
   // ---- attacks: a three-hit combo and the four special attacks ----
   d.ComboLength = d.ComboLengthAwakened = 3;
   const int16_t damage[3] = {40, 40, 70};
+  // Knock is the reaction's slide speed (slowing by a fixed 10 a second) and the length of its
+  // stun, not a length: it stays as it is at any figure size. The light hits push the victim
+  // a little over a unit, so that the combo goes on; the last one sends it away.
   const float knock[3] = {5, 5, 20};
   for (int a = 0; a < 14; ++a) {
     bool used = a < 3 || a >= 10;

@@ -21,7 +21,7 @@ namespace sampledata {
 
 // How much larger the sample world is than a figure two units tall: fighters stand about
 // 2 × kSampleWorldScale, and the stages and start points grow by the same factor.
-constexpr float kSampleWorldScale = 1.0f;
+constexpr float kSampleWorldScale = 4.0f;
 
 struct SampleFighterOptions {
   std::string name = "Sample";
@@ -34,7 +34,7 @@ struct SampleFighterOptions {
   // Body and weapon colours, r, g, b in 0..1.
   std::array<float, 3> bodyColour{0.3f, 0.4f, 0.8f};
   std::array<float, 3> weaponColour{0.8f, 0.8f, 0.2f};
-  float scale = 1.0f;  // the whole figure (height about 2 at 1)
+  float scale = kSampleWorldScale;  // the whole figure: about 2 × scale tall
   float build = 1.0f;  // thickness of the limbs
   uint8_t weaponParts = 1;  // 0-3 weapon parts; part 0 is held at battle start
   uint8_t weightClass = 0;

@@ -8,6 +8,7 @@
 #include "tools/sampledata/dmf_writer.h"
 #include "tools/sampledata/efc_writer.h"
 #include "tools/sampledata/png_writer.h"
+#include "tools/sampledata/sample_fighter.h"
 #include "tools/sampledata/xfile_writer.h"
 
 namespace sampledata {
@@ -21,8 +22,16 @@ using plat::xm::Vec3;
 
 // The battle draws the arena's box (its walls at the half-extents) translucently over the
 // stage; a stage wall in the same plane would fight it for the depth buffer, so the stages'
-// own walls, and their floors with them, reach this far beyond the half-extents.
-constexpr float kWallClearance = 0.5f;
+// own walls, and their floors with them, reach this far beyond the half-extents (half a
+// figure unit: far arenas need the room in the depth buffer).
+constexpr float kWallClearance = 0.5f * kSampleWorldScale;
+
+// Lengths below are written for a figure two units tall; kU makes them the world's.
+constexpr float kU = kSampleWorldScale;
+// A battle scatters up to 30 placed shots, each 65 inside the walls and 65 from every other
+// one and from the four fighters; an arena whose narrower side would not hold them comfortably
+// grows further, keeping its proportions.
+constexpr float kScatterHalfExtent = 300.0f;
 
 // ---- pictures ----------------------------------------------------------------------------
 
@@ -145,8 +154,8 @@ std::string EmberEffect() {
   EffectKeyframe k0 = MakeEfcKeyframe(0), k1 = MakeEfcKeyframe(1);
   k0.red = 255, k0.green = 180, k0.blue = 80;
   k1.red = 255, k1.green = 80, k1.blue = 20, k1.alpha = 0;
-  k1.position = CVector3(0, 4, 0);
-  k1.scale = CVector3(2, 2, 2);
+  k1.position = CVector3(0, 4 * kU, 0);
+  k1.scale = CVector3(2 * kU, 2 * kU, 2 * kU);
   e.keyframes = {k0, k1};
   src.elements.push_back(e);
   return WriteEfc(src);
@@ -184,7 +193,7 @@ std::string DmfArena(float hx, float hy, float hz, const float floorA[3], const 
       m.faces.push_back({{base, base + 1, base + 2}});
       m.faces.push_back({{base, base + 2, base + 3}});
     }
-  // Walls 4 high, darker at the foot; each quad clockwise seen from inside.
+  // Walls 4 figure units high, darker at the foot; each quad clockwise seen from inside.
   const float wall[4][2][3] = {{{-wx, 0, -wz}, {-wx, 0, wz}},
                                {{-wx, 0, wz}, {wx, 0, wz}},
                                {{wx, 0, wz}, {wx, 0, -wz}},
@@ -192,8 +201,8 @@ std::string DmfArena(float hx, float hy, float hz, const float floorA[3], const 
   for (auto& w : wall) {
     int32_t base = int32_t(d.vertices.size());
     d.vertices.push_back(ColourVertex(w[0][0], -hy, w[0][2], 0.3f, 0.3f, 0.35f));
-    d.vertices.push_back(ColourVertex(w[0][0], -hy + 4, w[0][2], 0.7f, 0.7f, 0.8f));
-    d.vertices.push_back(ColourVertex(w[1][0], -hy + 4, w[1][2], 0.7f, 0.7f, 0.8f));
+    d.vertices.push_back(ColourVertex(w[0][0], -hy + 4 * kU, w[0][2], 0.7f, 0.7f, 0.8f));
+    d.vertices.push_back(ColourVertex(w[1][0], -hy + 4 * kU, w[1][2], 0.7f, 0.7f, 0.8f));
     d.vertices.push_back(ColourVertex(w[1][0], -hy, w[1][2], 0.3f, 0.3f, 0.35f));
     m.faces.push_back({{base, base + 1, base + 2}});
     m.faces.push_back({{base, base + 2, base + 3}});
@@ -210,29 +219,29 @@ std::string DmfArena(float hx, float hy, float hz, const float floorA[3], const 
   };
   DmfObjectList lampList;
   lampList.name = lamp;
-  DmfPlacement lampTrack = placement(CVector3(0, -hy + 6, 0));
+  DmfPlacement lampTrack = placement(CVector3(0, -hy + 6 * kU, 0));
   lampTrack.billboard = 2;
   lampTrack.blendMode = 2;
   for (int k = 0; k <= 4; ++k) {  // a slow circle of 4 s (40 key units)
     CPlacement key{};
     key.time = uint32_t(k * 10);
     float a = float(k) * 1.5707964f;
-    key.position = CVector3(std::cos(a) * hx * 0.5f, -hy + 6, std::sin(a) * hz * 0.5f);
-    key.scale = CVector3(2, 2, 2);
+    key.position = CVector3(std::cos(a) * hx * 0.5f, -hy + 6 * kU, std::sin(a) * hz * 0.5f);
+    key.scale = CVector3(2 * kU, 2 * kU, 2 * kU);
     key.colour[0] = key.colour[1] = key.colour[3] = 1, key.colour[2] = 0.6f;
     lampTrack.keys.push_back(key);
   }
   lampList.placements = {lampTrack};
   DmfObjectList crystalList;
   crystalList.name = crystal;
-  DmfPlacement c1 = placement(CVector3(-hx * 0.6f, -hy + 2, hz * 0.6f));
-  c1.scale = CVector3(2, 2, 2);
-  DmfPlacement c2 = placement(CVector3(hx * 0.6f, -hy + 2, -hz * 0.6f));
-  c2.scale = CVector3(2, 2, 2);
+  DmfPlacement c1 = placement(CVector3(-hx * 0.6f, -hy + 2 * kU, hz * 0.6f));
+  c1.scale = CVector3(2 * kU, 2 * kU, 2 * kU);
+  DmfPlacement c2 = placement(CVector3(hx * 0.6f, -hy + 2 * kU, -hz * 0.6f));
+  c2.scale = CVector3(2 * kU, 2 * kU, 2 * kU);
   crystalList.placements = {c1, c2};
   DmfObjectList emberList;
   emberList.name = kEmberEffect;
-  emberList.placements = {placement(CVector3(0, -hy + 1, 0))};
+  emberList.placements = {placement(CVector3(0, -hy + kU, 0))};
   d.objects = {lampList, crystalList, emberList};
   return WriteDmf(d);
 }
@@ -246,6 +255,7 @@ struct Theme {
   bool dmf, collision, second, shaderFog, objects;
 };
 
+// In figure units: half-extents and fog distances grow with the world (Scaled).
 const Theme kThemes[kSampleStageCount] = {
     // hx  hy  hz   floor colours            wall colours             fog
     {60, 20, 60, 0xFF6A7F5A, 0xFF55684A, 0xFF9A8A70, 0xFF7A6A55, 0xFF8CA0B4, 60, 400, false, true, true, true, true},
@@ -261,6 +271,18 @@ const Theme kThemes[kSampleStageCount] = {
     {80, 30, 80, 0xFF8A7A9A, 0xFF76668A, 0xFFB0A0C0, 0xFF9888A8, 0xFF9080A8, 70, 500, false, true, true, true, true},
 };
 
+Theme Scaled(const Theme& t) {
+  Theme w = t;
+  float narrow = kU * std::fmin(t.hx, t.hz);
+  float grow = narrow < kScatterHalfExtent ? kScatterHalfExtent / narrow : 1.0f;
+  w.hx = t.hx * kU * grow;
+  w.hz = t.hz * kU * grow;
+  w.hy = t.hy * kU;
+  w.fogStart = t.fogStart * kU * grow;
+  w.fogEnd = t.fogEnd * kU * grow;
+  return w;
+}
+
 void Add(SampleStage* s, const std::string& name, const std::string& bytes) { s->Files.push_back({name, bytes}); }
 
 std::string Name(const char* prefix, int index, const char* what) {
@@ -273,7 +295,9 @@ void SpawnRing(StageDesc* d, const Theme& t) {
   for (int i = 0; i < 32; ++i) {
     // Pairs face each other across the middle: 0 and 1 on the z axis, then around.
     float a = float(i) * 0.19634954f + (i & 1 ? 3.1415927f : 0.0f);
-    float r = 0.4f * std::fmin(t.hx, t.hz);
+    // Opponents start 80 apart: within the computer player's preferred distances (10-160),
+    // twice its near range.
+    float r = 40.0f;
     float x = std::sin(a) * r, z = -std::cos(a) * r;
     d->SpawnPositions[i] = {x, -t.hy, z};
     // Facing the middle: ahead is (0, 0, -1) turned by the yaw.
@@ -297,7 +321,7 @@ SampleStage MakeSampleStage(int index) {
   char name[16];
   snprintf(name, sizeof name, "Stage%02d", index);
   s.Name = name;
-  const Theme& t = kThemes[index % kSampleStageCount];
+  const Theme t = Scaled(kThemes[index % kSampleStageCount]);
   StageDesc& d = s.Desc;
   d.HalfExtents = {t.hx, t.hy, t.hz};
   d.FogColour = t.fog;
@@ -331,7 +355,7 @@ SampleStage MakeSampleStage(int index) {
   Add(&s, floorTex, Checker(t.floorA, t.floorB, 4));
   Add(&s, wallTex, Stripes(t.wallA, t.wallB));
   MeshBuilder main;
-  main.Room(t.hx + kWallClearance, t.hy, t.hz + kWallClearance, 5, 0, 1, std::fmax(t.hx, t.hz) / 10);
+  main.Room(t.hx + kWallClearance, t.hy, t.hz + kWallClearance, 5 * kU, 0, 1, std::fmax(t.hx, t.hz) / (10 * kU));
   d.MainModelPath = Name("Model\\Stage", index, "Main.x");
   Add(&s, d.MainModelPath, main.Write({Textured(floorTex), Textured(wallTex)}));
 
@@ -344,13 +368,14 @@ SampleStage MakeSampleStage(int index) {
     Add(&s, d.CollisionModelPath, col.Write({MakeXMaterial(1, 1, 1)}));
   }
   if (t.second) {
-    // A ring of towers well outside the walls: the skyline the shader fog fades.
+    // A ring of towers well outside the walls, at 2.2, 2.7 and 3.2 times the arena's
+    // half-extent: the skyline the shader fog fades.
     MeshBuilder sky;
     for (int i = 0; i < 16; ++i) {
       float a = float(i) * 0.3926991f;
-      float r = 2.2f * std::fmax(t.hx, t.hz) + 30 * float(i % 3);
-      float cx = std::sin(a) * r, cz = std::cos(a) * r, h = 20 + 12 * float((i * 7) % 5);
-      sky.Box({cx - 8, -t.hy, cz - 8}, {cx + 8, -t.hy + h, cz + 8}, uint32_t(i & 1));
+      float r = std::fmax(t.hx, t.hz) * (2.2f + 0.5f * float(i % 3));
+      float cx = std::sin(a) * r, cz = std::cos(a) * r, h = (20 + 12 * float((i * 7) % 5)) * kU;
+      sky.Box({cx - 8 * kU, -t.hy, cz - 8 * kU}, {cx + 8 * kU, -t.hy + h, cz + 8 * kU}, uint32_t(i & 1));
     }
     std::string skyA = Name("Texture\\Stage", index, "TowerA.png"), skyB = Name("Texture\\Stage", index, "TowerB.png");
     Add(&s, skyA, Stripes(0xFF584838, 0xFF403428));
@@ -368,11 +393,11 @@ SampleStage MakeSampleStage(int index) {
     // A banner quad on the +z wall, facing in.
     std::string banner = Name("Texture\\Stage", index, "Banner.png");
     Add(&s, banner, Checker(0xFFE04040, 0xFFF0F0F0, 2));
-    StageObjectDesc quad = Object(banner, 0, {0, y0 + 3, t.hz - 0.5f}, 1);
+    StageObjectDesc quad = Object(banner, 0, {0, y0 + 3 * kU, t.hz - 0.5f}, 1);
     d.Objects.push_back(quad);
     // A pillar whose texture scrolls upwards.
     MeshBuilder pillar;
-    pillar.Box({-1, 0, -1}, {1, 6, 1}, 0);
+    pillar.Box({-kU, 0, -kU}, {kU, 6 * kU, kU}, 0);
     std::string pillarMesh = Name("Model\\Stage", index, "Pillar.x"), pillarTex = Name("Texture\\Stage", index, "Flow.png");
     Add(&s, pillarTex, Stripes(0xFF40C0FF, 0xFF2060A0));
     Add(&s, pillarMesh, pillar.Write({Textured(pillarTex)}));
@@ -383,13 +408,13 @@ SampleStage MakeSampleStage(int index) {
     d.Objects.push_back(Object(pillarMesh, 1, {t.hx * 0.3f, y0, t.hz * 0.6f}, 0));
     // A spinning block.
     MeshBuilder block;
-    block.Box({-2, 0, -0.5f}, {2, 1, 0.5f}, 0);
+    block.Box({-2 * kU, 0, -0.5f * kU}, {2 * kU, kU, 0.5f * kU}, 0);
     std::string blockMesh = Name("Model\\Stage", index, "Spinner.x"), blockTex = Name("Texture\\Stage", index, "Spinner.png");
     Add(&s, blockTex, Checker(0xFFFFD040, 0xFF806010, 4));
     Add(&s, blockMesh, block.Write({Textured(blockTex)}));
-    d.Objects.push_back(Object(blockMesh, 4, {0, y0 + 1, -t.hz * 0.4f}, 0));
+    d.Objects.push_back(Object(blockMesh, 4, {0, y0 + kU, -t.hz * 0.4f}, 0));
     // Embers every half second from the middle of the floor.
-    StageObjectDesc ember = Object(kEmberEffect, 2, {0, y0 + 0.5f, 0}, 2);
+    StageObjectDesc ember = Object(kEmberEffect, 2, {0, y0 + 0.5f * kU, 0}, 2);
     ember.Rotation = {-90, 0, 0};
     ember.Period = 0.5f;
     d.Objects.push_back(ember);

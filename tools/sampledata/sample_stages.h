@@ -6,8 +6,10 @@
 // effect emitter, the sun with its flare, a preloaded obstacle mesh) and a sun that the
 // title camera sees when it faces +z.
 //
-// Sizes follow the fighters (about 2 units tall): arenas of 40 to 90 units across, the
-// floor at -hy, the camera's eye height 0 above the floor's middle in the title.
+// Sizes follow the fighters (about 2 × kSampleWorldScale tall): each arena is its theme
+// grown by the world scale, and further where its narrower half-extent would fall below 300
+// (the placed-shot scatter needs the room); the floor at -hy, the camera's eye height 0 above
+// the floor's middle in the title.
 #pragma once
 
 #include <string>

@@ -174,8 +174,8 @@ int CountTasks() {
 TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   InitTaskList();
   g_SceneId = kSceneTitle;
-  ChangeScene(kSceneStory);
-  EXPECT_EQ(g_SceneId, kSceneStory);
+  ChangeScene(kSceneSurvival);
+  EXPECT_EQ(g_SceneId, kSceneSurvival);
   EXPECT_EQ(CountTasks(), 1);
   // The placeholder goes back to the title on its first update and ends itself: the title
   // starts while the placeholder is still the current scene's task.
@@ -191,9 +191,10 @@ TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   EXPECT_EQ(CountTasks(), 1);
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus0));
   EXPECT_FALSE(IsScenePlaceholder(kSceneVersus1));
+  EXPECT_FALSE(IsScenePlaceholder(kSceneStory));
   EXPECT_FALSE(IsScenePlaceholder(kSceneNetVersus));
   EXPECT_FALSE(IsScenePlaceholder(kSceneMission));
-  for (uint8_t id : {kSceneStory, kSceneSurvival}) EXPECT_TRUE(IsScenePlaceholder(id)) << int(id);
+  EXPECT_TRUE(IsScenePlaceholder(kSceneSurvival));
   ClearTasks();
   g_SceneId = kSceneTitle;
 }

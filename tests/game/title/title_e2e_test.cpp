@@ -290,18 +290,25 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
   Sleep(2500);
   screen.Save("title_menu_no_movie.png");
-  // Story is not built yet: its item leads through the placeholder scene straight back to
-  // the menu, without the splash.
+  // The story item, and cancel on its select screen: the scene ends and the title comes
+  // back straight to its menu, without the splash.
   screen.Key("z");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return !ShowsMenu(screen.Grab()); }, 10000));
-  bool sawSplash = false;
-  ASSERT_TRUE(XvfbSession::WaitFor(
-      [&] {
-        Shot s = screen.Grab();
-        sawSplash = sawSplash || WhiteSplash(s);
-        return ShowsMenu(s);
-      },
-      10000));
+  // The select screen takes cancel only once it has faded in: a press before that is
+  // pressed again.
+  bool sawSplash = false, back = false;
+  for (int attempt = 0; attempt < 6 && !back; ++attempt) {
+    Sleep(1500);
+    screen.Key("x");
+    back = XvfbSession::WaitFor(
+        [&] {
+          Shot s = screen.Grab();
+          sawSplash = sawSplash || WhiteSplash(s);
+          return ShowsMenu(s);
+        },
+        3000);
+  }
+  ASSERT_TRUE(back);
   EXPECT_FALSE(sawSplash);
   Sleep(2500);
   screen.Save("title_menu_returned.png");

@@ -162,10 +162,18 @@ TEST_F(RosterTest, EveryEntryCarriesWhatItsMovesNeed) {
       } else {
         EXPECT_EQ(slot.Variant, 0) << "move " << move;
       }
-      EXPECT_GT(slot.Reach, 0.0f) << "move " << move;
+      // Within the computer player's preferred distances.
+      EXPECT_GE(slot.Reach, 10.0f) << "move " << move;
+      EXPECT_LE(slot.Reach, 160.0f) << "move " << move;
     }
     EXPECT_EQ(kind4, chargeable ? 1 : 0);
     EXPECT_GT(d->SuperSlot[0].MoveId == 255 ? 1 : d->SuperSlot[0].Durability, 0);
+
+    // The world's scale: the move cameras look at 3.4-5 above the feet, the upper body of a
+    // figure 6.8-9.2 tall; a captive held 0.8 inside its radius is held off its centre line.
+    EXPECT_GE(d->Height, 6.8f - 1e-3f);
+    EXPECT_LE(d->Height, 9.2f + 1e-3f);
+    EXPECT_GT(d->Radius, 0.8f);
 
     // Voices, bone points, spheres and the groups the melee masks arm.
     EXPECT_GE(d->SoundCount, 42);

@@ -44,10 +44,46 @@ std::string Printf(const char* format, int n) {
   return out;
 }
 
+// Mission i: its kind, stage, time and fighters; the texts say what it asks. Missions 0-29
+// hold ids as the game's first mission set wrote them (stages from 4 and characters from 5
+// are raised on reading), the others hold the ids as they are.
+MissionDesc Mission(int i) {
+  MissionDesc m;
+  m.Kind = uint8_t(i % 10);
+  m.BodyKind = m.Kind;
+  m.Title = Printf("Mission %d", i + 1);
+  int stage = i % (i < 30 ? 9 : kSampleStageCount);
+  m.Stage = uint8_t(stage);
+  m.Bgm = uint8_t(i % 16);
+  m.TimeLimit = 60.0f + 30.0f * float(i % 4);
+  m.OnFieldCount = uint8_t(2 + i % 3);
+  m.TargetCount = uint8_t(1 + i % 3);
+  m.PlacedRule = uint8_t(i % 5);
+  for (int g = 0; g < 5; ++g) m.Thresholds[g] = float(10 * (5 - g) + i % 7);
+  int charas = i < 30 ? 14 : kRosterSize;
+  for (int f = 0; f < m.OnFieldCount; ++f) {
+    MissionFighterDesc d;
+    d.CharaId = uint8_t((i * 3 + f * 5) % charas);
+    d.Team = uint8_t(f == 0 ? 0 : 1);
+    d.AiLevel = uint8_t(i % 5);
+    const float corner = 8.0f * kSampleWorldScale;
+    d.Position = {f % 2 ? corner : -corner, 0.0f, f / 2 ? corner : -corner};
+    m.Fighters.push_back(d);
+  }
+  m.Texts[0] = Printf("Win within the time (mission %d)", i + 1);
+  m.Texts[1] = Printf("Character %d", m.Fighters[0].CharaId);
+  m.Texts[2] = Printf("%d seconds", int(m.TimeLimit));
+  m.Texts[3] = Printf("%d opponents", m.OnFieldCount - 1);
+  m.Texts[4] = "Rated by time";
+  return m;
+}
+
+}  // namespace
+
 // One roster entry: the builder's options varied by the character's number, so that no two
 // look alike (hue of the body, contrasting weapon, size, build, number of weapon parts); what
 // the character carries comes from the roster table.
-SampleFighterOptions RosterEntry(int id) {
+SampleFighterOptions RosterFighterOptions(int id) {
   static const std::array<float, 3> kBody[kRosterSize] = {
       {0.9f, 0.2f, 0.2f}, {0.2f, 0.4f, 0.9f}, {0.2f, 0.8f, 0.3f}, {0.9f, 0.8f, 0.2f}, {0.7f, 0.3f, 0.8f},
       {0.2f, 0.8f, 0.8f}, {0.9f, 0.5f, 0.1f}, {0.5f, 0.5f, 0.5f}, {0.95f, 0.95f, 0.95f}, {0.3f, 0.2f, 0.1f},
@@ -126,40 +162,12 @@ void ApplyRosterEntry(int id, const SampleFighterOptions& o, CharaDesc* d) {
   for (int v = 0; v < r.variantTable5; ++v) d->Variants[5].push_back(Printf("Chara\\Chara%02d\\", id) + Printf("Hat%d.dds", v));
 }
 
-// Mission i: its kind, stage, time and fighters; the texts say what it asks. Missions 0-29
-// hold ids as the game's first mission set wrote them (stages from 4 and characters from 5
-// are raised on reading), the others hold the ids as they are.
-MissionDesc Mission(int i) {
-  MissionDesc m;
-  m.Kind = uint8_t(i % 10);
-  m.BodyKind = m.Kind;
-  m.Title = Printf("Mission %d", i + 1);
-  int stage = i % (i < 30 ? 9 : kSampleStageCount);
-  m.Stage = uint8_t(stage);
-  m.Bgm = uint8_t(i % 16);
-  m.TimeLimit = 60.0f + 30.0f * float(i % 4);
-  m.OnFieldCount = uint8_t(2 + i % 3);
-  m.TargetCount = uint8_t(1 + i % 3);
-  m.PlacedRule = uint8_t(i % 5);
-  for (int g = 0; g < 5; ++g) m.Thresholds[g] = float(10 * (5 - g) + i % 7);
-  int charas = i < 30 ? 14 : kRosterSize;
-  for (int f = 0; f < m.OnFieldCount; ++f) {
-    MissionFighterDesc d;
-    d.CharaId = uint8_t((i * 3 + f * 5) % charas);
-    d.Team = uint8_t(f == 0 ? 0 : 1);
-    d.AiLevel = uint8_t(i % 5);
-    d.Position = {float(f % 2 ? 8 : -8), 0.0f, float(f / 2 ? 8 : -8)};
-    m.Fighters.push_back(d);
-  }
-  m.Texts[0] = Printf("Win within the time (mission %d)", i + 1);
-  m.Texts[1] = Printf("Character %d", m.Fighters[0].CharaId);
-  m.Texts[2] = Printf("%d seconds", int(m.TimeLimit));
-  m.Texts[3] = Printf("%d opponents", m.OnFieldCount - 1);
-  m.Texts[4] = "Rated by time";
-  return m;
+SampleFighter MakeRosterFighter(int id) {
+  SampleFighterOptions options = RosterFighterOptions(id);
+  SampleFighter f = MakeSampleFighter(options);
+  ApplyRosterEntry(id, options, &f.definition);
+  return f;
 }
-
-}  // namespace
 
 bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<std::string, std::string>>* looseFiles,
                       std::string* error) {
@@ -173,9 +181,7 @@ bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<s
   charas.SelectableCount = 14;
   charas.StoryCount = 10;
   for (int id = 0; id < kRosterSize; ++id) {
-    SampleFighterOptions options = RosterEntry(id);
-    SampleFighter f = MakeSampleFighter(options);
-    ApplyRosterEntry(id, options, &f.definition);
+    SampleFighter f = MakeRosterFighter(id);
     std::string definition = Printf("Data\\Chara\\Chara%02d.dat", id);
     std::vector<std::pair<std::string, std::string>> files = SampleFighterFiles(f, definition);
     for (const std::string& texture : f.definition.Variants[5]) files.emplace_back(texture, PictureForEntry(texture));

@@ -31,14 +31,15 @@ float ReachOf(uint8_t move) {
 }
 
 // The sample body's thirteen hit spheres: body spheres 0-2 and 4-8 (sphere 1 on the chest),
-// the weapon sphere 3 (group 1, the ground combo's) and the attack spheres 9-12, whose groups
+// the swing sphere 3 (group 1, the ground combo's; held by the right hand in front of the
+// chest, as the sample fighter's) and the attack spheres 9-12, whose groups
 // the entry chooses so that every mask its moves arm finds a sphere.
 std::vector<RosterSphere> Spheres(std::array<uint8_t, 4> attackGroups) {
   return {
       {"kosi", 0.5f, 0, {0, 0, 0}},
       {"mune", 0.5f, 0, {0, 0, 0}},
       {"atama", 0.35f, 0, {0, 0, 0}},
-      {"r_ude03", 0.45f, 1, {-0.6f, 0, 0}},
+      {"r_ude03", 0.45f, 1, {0.6f, -0.3f, -1.0f}},
       {"l_ude03", 0.3f, 0, {0, 0, 0}},
       {"l_asi03", 0.3f, 0, {0, 0, 0}},
       {"r_asi03", 0.3f, 0, {0, 0, 0}},

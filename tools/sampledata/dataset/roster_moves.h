@@ -75,6 +75,12 @@ struct RosterEntryMoves {
   bool introMotions = false;  // animation entries 93 and 94 have sets
 };
 
+// The entry's fighter as the data set writes it: the builder's options varied by the entry
+// (look, size, build, weapon parts, life), then what the table says it carries.
+SampleFighterOptions RosterFighterOptions(int entry);
+void ApplyRosterEntry(int entry, const SampleFighterOptions& options, CharaDesc* definition);
+SampleFighter MakeRosterFighter(int entry);
+
 // All 17 entries, indexed by entry number.
 const std::vector<RosterEntryMoves>& RosterMoves();
 const RosterEntryMoves& RosterMovesOf(int entry);  // entry clamped into 0..16

@@ -120,10 +120,15 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
   box.Publish(&stage);
   SetCurrentStage(&stage);
 
+  // The sample fighter's default figure, at the sample world's scale (the fixture's own sample
+  // is the rule tests' two-unit figure).
+  CCharaData* figure = LoadDefinition(sampledata::SampleFighterOptions(), "Data\\Chara\\Soak.chr");
+  EXPECT_NE(figure, nullptr);
+  if (!figure) return report;
   CComputerChara* all[4];
   for (uint8_t i = 0; i < 4; ++i) {
     auto* c = new CComputerChara;
-    static_cast<CCharaData&>(*c) = *SampleDefinition();
+    static_cast<CCharaData&>(*c) = *figure;
     c->PortraitIndex = o.portraits[i];
     c->ResetForBattle(1u << i, i, 0);
     c->CreateAnimInstances();
@@ -278,6 +283,8 @@ BattleReport BattleTest::RunBattle(const BattleOptions& o) {
     delete c;
   }
   fighters_.clear();
+  figure->Unload();
+  delete figure;
   return report;
 }
 

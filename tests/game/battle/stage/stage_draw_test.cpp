@@ -13,6 +13,7 @@
 #include "tests/game/battle/stage/stage_fixture.h"
 #include "tests/support/effect_file_fixture.h"
 #include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/sample_fighter.h"
 
 namespace {
 
@@ -82,8 +83,9 @@ TEST_F(StageDraw, ShowcaseFromTheTitleCamera) {
   auto wall = Screen(CVector3(hx * 0.8f, -hy + 3, hz));
   gfxtest::Rgba w = At(noSun, wall.first, wall.second);
   EXPECT_LT(std::min(Distance(w, kWallA), Distance(w, kWallB)), 60) << w;
-  // The banner quad (red and white) on that wall.
-  auto banner = Screen(CVector3(0.5f, -hy + 3.5f, hz - 0.5f));
+  // The banner quad (red and white) on that wall, three figure units up.
+  const float kU = sampledata::kSampleWorldScale;
+  auto banner = Screen(CVector3(0.25f, -hy + 3 * kU + 0.25f, hz - 0.5f));
   EXPECT_GT(At(noSun, banner.first, banner.second).r, 200) << At(noSun, banner.first, banner.second);
   // The scrolling pillar's blue stripes on its face towards the camera.
   auto pillar = Screen(CVector3(-hx * 0.3f, -hy + 3, hz * 0.6f - 1));
@@ -118,12 +120,16 @@ TEST_F(StageDraw, StageTechniqueFogsTheSecondModel) {
   ASSERT_TRUE(Load(stage));
   stage->Objects[6].Visible = 0;  // no sun glow over the towers
   ASSERT_GE(stage->ShaderFogStart, 0.0f);
-  // Tower 8 stands straight ahead in -z, its front face 184 away, beyond the shader fog's
-  // end: all fog under the technique, only partly fogged by the device's own fog.
+  // Tower 8 stands straight ahead in -z, 3.2 times the arena's half-extent away, its front
+  // face 8 figure units nearer and beyond the shader fog's end (3 times the half-extent): all
+  // fog under the technique, only partly fogged by the device's own fog.
+  const float kU = sampledata::kSampleWorldScale;
+  const float face = 3.2f * stage->HalfExtents.z - 8 * kU;
+  ASSERT_GT(face, stage->ShaderFogEnd);
   std::vector<uint8_t> shaded = DrawFrame(stage, 0, 0);
   std::vector<uint8_t> plain = DrawFrame(stage, 0, 2);
   TitleCamera(0);
-  auto t = Screen(CVector3(0, -stage->HalfExtents.y + 10, -184));
+  auto t = Screen(CVector3(0, -stage->HalfExtents.y + 10 * kU, -face));
   gfxtest::Rgba s = At(shaded, t.first, t.second), q = At(plain, t.first, t.second);
   uint32_t fog = stage->FogColour;
   EXPECT_LT(Distance(s, fog), 30) << s;
@@ -202,8 +208,10 @@ TEST_F(StageDraw, ArenaBoxStaysClearOfTheFloorAndCoversTheWalls) {
       return moved;
     };
 
-    // Looking down the arena from 4 above the floor: the floor well inside the walls.
-    CVector3 eye(0, -hy + 4, hz * 0.5f), at(0, -hy, -hz * 0.2f);
+    // Looking down the arena from 4 figure units above the floor: the floor well inside the
+    // walls.
+    const float kU = sampledata::kSampleWorldScale;
+    CVector3 eye(0, -hy + 4 * kU, hz * 0.5f), at(0, -hy, -hz * 0.2f);
     std::vector<uint8_t> plain = frame(eye, at, false), boxed = frame(eye, at, true);
     std::vector<CVector3> floor;
     for (int i = -10; i <= 10; ++i)
@@ -213,11 +221,11 @@ TEST_F(StageDraw, ArenaBoxStaysClearOfTheFloorAndCoversTheWalls) {
     EXPECT_GT(untouched, 60) << "stage " << index;
 
     // Across the arena at the far wall, low and at a slant, where stripes showed.
-    eye = CVector3(0.3f * hx, -hy + 6, 0.9f * hz), at = CVector3(-0.2f * hx, -hy + 2, -hz);
+    eye = CVector3(0.3f * hx, -hy + 6 * kU, 0.9f * hz), at = CVector3(-0.2f * hx, -hy + 2 * kU, -hz);
     plain = frame(eye, at, false), boxed = frame(eye, at, true);
     std::vector<CVector3> wall;
     for (int i = -18; i <= 6; ++i)
-      for (int j = 1; j <= 7; ++j) wall.push_back(CVector3(hx * 0.05f * i, -hy + 0.5f * j, -hz));
+      for (int j = 1; j <= 7; ++j) wall.push_back(CVector3(hx * 0.05f * i, -hy + 0.5f * kU * j, -hz));
     int tinted = changed(plain, boxed, wall, &untouched);
     EXPECT_EQ(untouched, 0) << "stage " << index;
     EXPECT_GT(tinted, 100) << "stage " << index;

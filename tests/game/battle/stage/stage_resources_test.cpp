@@ -175,17 +175,19 @@ TEST_F(StageResources, ObjectsScrollSpinAndEmit) {
 TEST_F(StageResources, CameraStopsAtACollisionWallWithinTwelveUnits) {
   CStage* stage = Write(0);
   ASSERT_TRUE(Load(stage));
-  const float hz = stage->HalfExtents.z, hx = stage->HalfExtents.x;
+  const float hz = stage->HalfExtents.z, hx = stage->HalfExtents.x, hy = stage->HalfExtents.y;
+  // The eye 10 above the floor, on the height of the walls.
+  const float y = -hy + 10;
   struct Case {
     const char* name;
     CVector3 goal, direction, out;
     bool result;
   } cases[] = {
-      {"wall 5 ahead", {0, -10, hz - 5}, {0, 0, 3}, {0, -10, hz}, true},
-      {"wall exactly 12 ahead", {0, -10, hz - 12}, {0, 0, 1}, {0, -10, hz}, true},
-      {"wall 20 ahead", {0, -10, hz - 20}, {0, 0, 1}, {0, -10, hz - 20}, false},
-      {"floor 8 below", {3, -12, 0}, {0, -1, 0}, {3, -20, 0}, true},
-      {"outside the box: x clamped, then nothing above", {hx + 7, -10, 0}, {0, 1, 0}, {hx, -10, 0}, false},
+      {"wall 5 ahead", {0, y, hz - 5}, {0, 0, 3}, {0, y, hz}, true},
+      {"wall exactly 12 ahead", {0, y, hz - 12}, {0, 0, 1}, {0, y, hz}, true},
+      {"wall 20 ahead", {0, y, hz - 20}, {0, 0, 1}, {0, y, hz - 20}, false},
+      {"floor 8 below", {3, -hy + 8, 0}, {0, -1, 0}, {3, -hy, 0}, true},
+      {"outside the box: x clamped, then nothing above", {hx + 7, y, 0}, {0, 1, 0}, {hx, y, 0}, false},
   };
   for (const Case& c : cases) {
     CameraRig rig{};

@@ -161,11 +161,12 @@ TEST_F(CharaAnim, WorldPointsFollowTheBonesOfAKnownPose) {
   c->UpdateBoneFrames();
   CSkinMesh* mesh = c->GetMesh();
 
-  // Hit spheres: the sphere's offset in its bone's world frame (sphere 3 sits 0.6 along -x).
+  // Hit spheres: the sphere's offset in its bone's world frame (sphere 3, the swing's, sits
+  // in front of the hand, 1.2 away).
   SkinAttachPoint* points = mesh->GetAttachPoints();
   for (uint8_t i = 0; i < c->HitSphereCount; ++i)
     ExpectNear(c->HitSpherePositions[i], c->HitSpheres[i].Offset.Transform(*points[i].combined), "hit sphere", i);
-  EXPECT_NEAR((c->HitSpherePositions[3] - points[3].position).Length(), 0.6f, 1e-4f);
+  EXPECT_NEAR((c->HitSpherePositions[3] - points[3].position).Length(), std::sqrt(0.6f * 0.6f + 0.3f * 0.3f + 1.0f), 1e-4f);
 
   // Bone points and weapon points: the offset turned into the bone's bind space, then its world matrix.
   auto through = [&](uint8_t bone, CVector3 p) {

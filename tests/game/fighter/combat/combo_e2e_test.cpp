@@ -1,9 +1,14 @@
-// End to end on a flat arena, headless: the sample fighter A runs its three-hit combo on B
-// with hit spheres from the skinned figure, driven frame by frame the way the battle step
-// drives fighters (control, state machine, move, timers, pair contact).
+// End to end on a flat arena, headless: the sample fighter A (its default figure, at the
+// sample world's scale) runs its three-hit combo on B with hit spheres from the skinned
+// figure, driven frame by frame the way the battle step drives fighters (control, state
+// machine, move, timers, pair contact).
+
+#include <algorithm>
+#include <string>
 
 #include "combat_support.h"
 #include "game/battle/stage.h"
+#include "tools/sampledata/dataset/roster_moves.h"
 
 namespace {
 
@@ -14,12 +19,22 @@ class ComboE2E : public CombatTest {
   void SetUp() override {
     CombatTest::SetUp();
     stage_.HalfExtents = CVector3(100, 20, 100);
-    a_ = Live(1, 0, CVector3(0, -20, 0), 0);
-    // The sample's swings sweep low across its right side (-x while it faces -z): B stands there.
-    b_ = Live(2, 1, CVector3(-1.2f, -20, -0.5f), 270);
+    // The sample's default figure, at the sample world's scale.
+    figure_ = LoadDefinition(sampledata::SampleFighterOptions(), "Data\\Chara\\Combo.chr");
+    ASSERT_NE(figure_, nullptr);
+    a_ = Live(1, 0, CVector3(0, -20, 0), 0, figure_);
+    // Face to face at body contact: A faces -z, B stands straight ahead of it.
+    b_ = Live(2, 1, CVector3(0, -20, -2.0f * figure_->Radius), 180, figure_);
   }
-  CChara* Live(uint8_t index, uint8_t team, CVector3 at, float yaw) {
-    CChara* c = NewFighter(index, team);
+  void TearDown() override {
+    CombatTest::TearDown();
+    if (figure_) {
+      figure_->Unload();
+      delete figure_;
+    }
+  }
+  CChara* Live(uint8_t index, uint8_t team, CVector3 at, float yaw, const CCharaData* def = nullptr) {
+    CChara* c = NewFighter(index, team, def);
     c->CreateAnimInstances();
     c->ChangeAnimation(c->Motion[0], 1, 1);
     c->Status.Position = at;
@@ -51,6 +66,7 @@ class ComboE2E : public CombatTest {
   int16_t ComboDamage() const { return int16_t(a_->AttackDamage[0] + a_->AttackDamage[1] + a_->AttackDamage[2]); }
 
   CStage stage_;
+  CCharaData* figure_ = nullptr;
   CChara* a_ = nullptr;
   CChara* b_ = nullptr;
 };
@@ -60,6 +76,33 @@ TEST_F(ComboE2E, ThreeHitsTakeTheThreeRowsDamage) {
   EXPECT_EQ(a_->Stats.Hits, 3u);
   EXPECT_FLOAT_EQ(b_->Status.Life, float(b_->MaxLife - ComboDamage()));
   EXPECT_EQ(b_->Stats.DamageTaken, uint32_t(ComboDamage()));
+}
+
+// The roster's smallest and largest figures as the data set writes them, each against one of
+// its own kind: face to face at body contact, locked on, the combo lands all three hits.
+TEST_F(ComboE2E, LockedOnAtBodyContactTheSmallestAndLargestEntriesLandAllThreeHits) {
+  const auto& roster = sampledata::RosterMoves();
+  auto bySize = [](const auto& x, const auto& y) { return x.size < y.size; };
+  const int smallest = std::min_element(roster.begin(), roster.end(), bySize)->entry;
+  const int largest = std::max_element(roster.begin(), roster.end(), bySize)->entry;
+  ASSERT_NE(smallest, largest);
+  Drop({a_, b_});
+  for (int entry : {smallest, largest}) {
+    SCOPED_TRACE("entry " + std::to_string(entry));
+    const std::string file = "Data\\Chara\\Roster" + std::to_string(entry) + ".chr";
+    CCharaData* def = LoadDefinition(sampledata::MakeRosterFighter(entry), file.c_str());
+    ASSERT_NE(def, nullptr);
+    a_ = Live(1, 0, CVector3(0, -20, 0), 0, def);
+    b_ = Live(2, 1, CVector3(0, -20, -2.0f * def->Radius), 180, def);
+    a_->SetTarget(b_);
+    RunCombo(false);
+    EXPECT_EQ(a_->Stats.Hits, 3u);
+    EXPECT_FLOAT_EQ(b_->Status.Life, float(b_->MaxLife - ComboDamage()));
+    Drop({a_, b_});
+    def->Unload();
+    delete def;
+  }
+  a_ = b_ = nullptr;
 }
 
 TEST_F(ComboE2E, GuardedComboDealsNothingAndDrainsMagic) {

@@ -62,6 +62,7 @@ class CharaDraw : public FighterTest {
     SelectSkinShader(0);
     SetSkinningMethod(4);
     sampledata::SampleFighterOptions o;
+    o.scale = 1.0f;  // the camera and pixels below are placed for a figure two units tall
     o.bodyMeshFile = "Chara\\Drawn\\Body.x";
     o.partPrefix = "Chara\\Drawn\\Weapon";
     def_ = LoadDefinition(o, "Data\\Chara\\Drawn.chr");

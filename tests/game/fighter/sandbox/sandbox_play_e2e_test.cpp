@@ -55,8 +55,17 @@ bool ShowsPanel(const Shot& s, int left, int bottom) {
 // The MP gauge's filled length past the portrait frame, on its middle row.
 int MpLength(const Shot& s) { return Count(s, kMp, 128, kH - 20, 300, kH - 19); }
 // The lock-on reticle's "in range" picture (the sample's shot reaches across the arena); its
-// "far" picture's yellow is too close to the lit weapon's to be told apart.
-int Reticle(const Shot& s) { return Count(s, kReticleInRange, 0, 0, s.w, s.h, 16); }
+// "far" picture's yellow is too close to the lit weapon's to be told apart. The dummy's
+// floating life bar has the same green but is one row high: only pixels with a green
+// neighbour above or below count, which the reticle's strokes all have.
+int Reticle(const Shot& s) {
+  int n = 0;
+  for (int y = 0; y < s.h; ++y)
+    for (int x = 0; x < s.w; ++x)
+      n += Near(s.At(x, y), kReticleInRange, 16) && ((y > 0 && Near(s.At(x, y - 1), kReticleInRange, 16)) ||
+                                                     (y + 1 < s.h && Near(s.At(x, y + 1), kReticleInRange, 16)));
+  return n;
+}
 
 class Sandbox {
  public:

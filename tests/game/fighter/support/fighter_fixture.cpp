@@ -99,10 +99,14 @@ void FighterTest::SetUpTestSuite() {
                 sampledata::WriteWav(wav, sampledata::Pcm16Bytes(sampledata::ToneSamples(22050, 1, 22050, 440, 4000))));
   for (uint16_t s = kFirstTestSound; s <= kLastTestSound; ++s) ASSERT_TRUE(LoadSound("Sound\\tone.wav", 0, s, 4));
 
-  g_sample = LoadDefinition(sampledata::SampleFighterOptions(), "Data\\Chara\\Sample.chr");
+  // The rule tests place bodies, spheres and swings by hand for a figure two units tall.
+  sampledata::SampleFighterOptions sample;
+  sample.scale = 1.0f;
+  g_sample = LoadDefinition(sample, "Data\\Chara\\Sample.chr");
   ASSERT_NE(g_sample, nullptr);
   // A chara table of three: the sample, another form of it, and the sample again.
   sampledata::SampleFighterOptions form;
+  form.scale = 1.0f;
   form.name = "Form";
   form.maxLife = 900;
   form.bodyMeshFile = "Chara\\Form\\Body.x";
@@ -139,7 +143,10 @@ void FighterTest::TearDownTestSuite() {
 }
 
 CCharaData* FighterTest::LoadDefinition(const sampledata::SampleFighterOptions& options, const char* file) {
-  sampledata::SampleFighter f = sampledata::MakeSampleFighter(options);
+  return LoadDefinition(sampledata::MakeSampleFighter(options), file);
+}
+
+CCharaData* FighterTest::LoadDefinition(const sampledata::SampleFighter& f, const char* file) {
   for (auto& [path, bytes] : sampledata::SampleFighterFiles(f, file)) WriteGameFile(path, bytes);
   auto* def = new CCharaData;
   if (!def->LoadFromFile(file, 0) || !def->LoadResources(nullptr, &g_skinSlot, &g_meshSlot, &g_soundSlot, 0)) {

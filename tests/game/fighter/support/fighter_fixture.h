@@ -1,5 +1,6 @@
 // The fixture of the fighter tests: the sample fighter's definition read by the game's own
-// reader and its resources loaded into the slots, a chara table of three entries (the sample,
+// reader and its resources loaded into the slots (a figure two units tall, below the sample
+// world's scale: the rule tests place bodies and swings by hand), a chara table of three entries (the sample,
 // "Form" with a maximum life of 900, the sample again), a hidden window with a device (the effect
 // system draws through it), sound on the null output, placeholder effects and sounds in the
 // fixed slots the fighter uses, and a frame clock the test advances 17 ms at a time.
@@ -64,6 +65,7 @@ class FighterTest : public ::testing::Test {
   static const CCharaData* SampleDefinition();
   // The definition of the sample with other options, read from a file of its own.
   static CCharaData* LoadDefinition(const sampledata::SampleFighterOptions& options, const char* file);
+  static CCharaData* LoadDefinition(const sampledata::SampleFighter& fighter, const char* file);
 
   std::vector<CChara*> fighters_;
 };

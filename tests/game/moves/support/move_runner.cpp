@@ -368,7 +368,9 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   for (uint16_t s = kFirstSound; s <= kLastSound; ++s)
     if (!LoadSound("Sound\\tone.wav", 0, s, 4)) return fail("sound not loaded");
 
+  // The move tests place their dummies for figures two units tall.
   sampledata::SampleFighterOptions v;
+  v.scale = 1.0f;
   v.name = "Velisse";
   v.bodyMeshFile = "Chara\\Velisse\\Body.x";
   v.partPrefix = "Chara\\Velisse\\Weapon";
@@ -383,6 +385,7 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   SetSlot(g.velisse->SuperSlot[0], 3, 0, 0);
   SetSlot(g.velisse->SuperSlot[1], 4, 0, 0);
   sampledata::SampleFighterOptions d;
+  d.scale = 1.0f;
   d.name = "Dummy";
   d.bodyMeshFile = "Chara\\Dummy\\Body.x";
   d.partPrefix = "Chara\\Dummy\\Weapon";

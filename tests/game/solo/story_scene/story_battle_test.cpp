@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "game/fighter/chara.h"
 #include "game/fighter/support/fighter_fixture.h"
@@ -83,6 +84,50 @@ TEST_F(StoryBattleTest, WaitingOpponentsKeepAKnockoutBattleGoing) {
   g_StoryScene.Charas[3]->GetStatus()->ActionState = kActionOut;
   EXPECT_TRUE(IsStoryBattleOver(60.0f));
   EXPECT_EQ(GetStoryWinner(), 0);
+}
+
+// When the intro's fade-in ends: on the last stage chara 0 says voice 1 and each fighter with
+// an intro entry 94 plays it; elsewhere voice 0 and entry 93. Only chara 0 speaks, and a
+// fighter without the entry keeps its animation.
+TEST_F(StoryBattleTest, TheIntroPlaysEntry94AndVoice1OnTheLastStageOnly) {
+  sampledata::SampleFighterOptions plain;
+  plain.name = "Plain";
+  plain.introMotions = false;
+  CCharaData* noIntro = LoadDefinition(plain, "Data\\Chara\\Plain.chr");
+  ASSERT_NE(noIntro, nullptr);
+  for (bool last : {false, true}) {
+    SCOPED_TRACE(last ? "last stage" : "earlier stage");
+    TearDown();
+    SetUp();
+    Stage({0, 1, 1}, 0, 0);
+    if (!last) {
+      // A second, empty stage after the running one.
+      g_StoryData.Stages = static_cast<StoryStage*>(std::realloc(g_StoryData.Stages, 2 * sizeof(StoryStage)));
+      std::memset(&g_StoryData.Stages[1], 0, sizeof(StoryStage));
+      g_StoryData.StageCount = 2;
+    }
+    g_StoryScene.Charas[2] = NewFighter(2, 1, noIntro);
+    CChara* lead = g_StoryScene.Charas[0];
+    CChara* other = g_StoryScene.Charas[1];
+    ASSERT_NE(lead->Motion[93], 0);
+    ASSERT_NE(lead->Motion[94], 0);
+    const uint8_t before = g_StoryScene.Charas[2]->Animation;
+    g_StoryScene.State = kStoryBattleIntro;
+    g_StoryScene.SubState = 0;
+    g_StoryScene.FadeAlpha = 0;
+    Frame();
+    UpdateStoryBattleIntro();
+    ASSERT_EQ(g_StoryScene.SubState, 1);
+    EXPECT_EQ(lead->Animation, lead->Motion[last ? 94 : 93]);
+    EXPECT_EQ(other->Animation, other->Motion[last ? 94 : 93]);
+    EXPECT_EQ(g_StoryScene.Charas[2]->Animation, before);
+    EXPECT_EQ(lead->GetStatus()->VoiceSound, lead->Sounds[last ? 1 : 0].SoundSlot);
+    EXPECT_EQ(other->GetStatus()->VoiceSound, -1) << "only chara 0 speaks";
+  }
+  TearDown();  // the fighters go before the definition they copied
+  SetUp();
+  noIntro->Unload();
+  delete noIntro;
 }
 
 }  // namespace

@@ -260,13 +260,16 @@ TEST_F(StoryEventsTest, NextStageLoadsTheNextStageOrEndsTheStory) {
       Load({"NextStage"}, kStoryEventsAfter);
     else
       Load({"NextStage", "BattleStart NextStage"}, kStoryEventsAfter);
+    // Leaving frees the stage's charas; these belong to the fixture.
+    for (CChara*& c : g_StoryScene.Charas) c = nullptr;
     int frames = 0;
     while (g_StoryScene.State == kStoryEventsAfter && frames < 100) Step(), ++frames;
     EXPECT_EQ(frames, 18);  // the step onto NextStage, then 17 steps of the veil
     EXPECT_EQ(g_StoryData.CurrentStage, 1);
     EXPECT_EQ(g_StoryScene.State, stages == 2 ? kStoryLoad : kStoryEndingState);
+    EXPECT_EQ(g_StoryScene.FadeAlpha, 0) << "the stage was freed";
     if (stages == 2) {
-      EnterStoryStageCommands();
+      EXPECT_EQ(g_StoryData.NextCommand, g_StoryData.Stages[1].FirstCommand) << "the next stage's first command";
       EXPECT_EQ(CurrentStoryCommand()->Type, uint32_t(kStoryBattleStart));
     }
   }
