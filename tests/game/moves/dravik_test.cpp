@@ -15,12 +15,13 @@ using movelab::RunOptions;
 using movelab::Scenario;
 using movelab::Trace;
 using movetest::NearVec;
+using movetest::TimeOf;
 
 namespace {
 
 const ::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new movetest::MoveWorld());
 
-class DravikTest : public movetest::MoveTest {
+class DravikTest : public movetest::FigureMoveTest {
  protected:
   // The runner's figure with Dravik's slots as the roster has them (charged at 1 a second),
   // and a sphere of the field's attack group on the left forearm.
@@ -38,27 +39,8 @@ class DravikTest : public movetest::MoveTest {
     }
     return &def;
   }
-  Trace Run(RunOptions o, std::function<void(int, CChara*, CChara*)> each = nullptr) {
-    movelab::Fighters f = movelab::Setup(Dravik(), o);
-    if (setup_) setup_(f.mover, f.dummy);
-    o.eachFrame = [&](int frame) {
-      if (each) each(frame, f.mover, f.dummy);
-      return true;
-    };
-    Trace t = movelab::Run(o);
-    mover_ = f.mover;
-    dummy_ = f.dummy;
-    return t;
-  }
-  std::function<void(CChara*, CChara*)> setup_;
-  CChara* mover_ = nullptr;
-  CChara* dummy_ = nullptr;
+  const CCharaData* Figure() override { return Dravik(); }
 };
-
-float TimeOf(const Trace& t, const char* what, int a) {
-  const movelab::Event* e = t.First(what, a);
-  return e ? e->time : -1.0f;
-}
 
 // Moves 10-12 released below full charge: the voice stopped (echoed), the move over on the
 // next frame, nothing cast, no counter; the charging voice once. At full charge: the cast.

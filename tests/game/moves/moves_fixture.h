@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -41,6 +42,34 @@ class MoveTest : public ::testing::Test {
     return movelab::Setup(movelab::VelisseDefinition(), o);
   }
 };
+
+// A character's moves on fresh fighters: the test names the figure, `setup_` prepares the
+// fighters before the run, and `each` sees them after every frame.
+class FigureMoveTest : public MoveTest {
+ protected:
+  virtual const CCharaData* Figure() = 0;
+  movelab::Trace Run(movelab::RunOptions o, std::function<void(int, CChara*, CChara*)> each = nullptr) {
+    movelab::Fighters f = movelab::Setup(Figure(), o);
+    if (setup_) setup_(f.mover, f.dummy);
+    o.eachFrame = [&](int frame) {
+      if (each) each(frame, f.mover, f.dummy);
+      return true;
+    };
+    movelab::Trace t = movelab::Run(o);
+    mover_ = f.mover;
+    dummy_ = f.dummy;
+    return t;
+  }
+  std::function<void(CChara*, CChara*)> setup_;
+  CChara* mover_ = nullptr;
+  CChara* dummy_ = nullptr;
+};
+
+// When the trace first saw `what` with argument `a`; -1 when never.
+inline float TimeOf(const movelab::Trace& t, const char* what, int a) {
+  const movelab::Event* e = t.First(what, a);
+  return e ? e->time : -1.0f;
+}
 
 inline bool Near(const CVector3& a, const CVector3& b, float eps = 1e-4f) {
   return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;

@@ -16,12 +16,13 @@ using movelab::RunOptions;
 using movelab::Scenario;
 using movelab::Trace;
 using movetest::NearVec;
+using movetest::TimeOf;
 
 namespace {
 
 const ::testing::Environment* const kWorld = ::testing::AddGlobalTestEnvironment(new movetest::MoveWorld());
 
-class TobbleTest : public movetest::MoveTest {
+class TobbleTest : public movetest::FigureMoveTest {
  protected:
   // The runner's figure with Tobble's slots as the roster has them (charged at 1 a second),
   // and a sphere of the grab's hand's attack group on the left forearm.
@@ -40,28 +41,8 @@ class TobbleTest : public movetest::MoveTest {
     }
     return &def;
   }
-  // Runs a move on fresh fighters; `each` sees the fighters after every frame.
-  Trace Run(RunOptions o, std::function<void(int, CChara*, CChara*)> each = nullptr) {
-    movelab::Fighters f = movelab::Setup(Tobble(), o);
-    if (setup_) setup_(f.mover, f.dummy);
-    o.eachFrame = [&](int frame) {
-      if (each) each(frame, f.mover, f.dummy);
-      return true;
-    };
-    Trace t = movelab::Run(o);
-    mover_ = f.mover;
-    dummy_ = f.dummy;
-    return t;
-  }
-  std::function<void(CChara*, CChara*)> setup_;
-  CChara* mover_ = nullptr;
-  CChara* dummy_ = nullptr;
+  const CCharaData* Figure() override { return Tobble(); }
 };
-
-float TimeOf(const Trace& t, const char* what, int a) {
-  const movelab::Event* e = t.First(what, a);
-  return e ? e->time : -1.0f;
-}
 
 float Flat(const CVector3& a, const CVector3& b) {
   const CVector3 d = a - b;
