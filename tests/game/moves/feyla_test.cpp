@@ -143,6 +143,26 @@ TEST_F(FeylaTest, Move20Push) {
   EXPECT_GT(speeds.front(), 19.0f);
 }
 
+// Move 20's dash grabs by contact, through the fighter's own melee test: an opponent close
+// ahead is taken and the combo runs.
+TEST_F(FeylaTest, Move20GrabsOnContact) {
+  RunOptions o;
+  o.moveId = 20;
+  o.distance = 8.0f;
+  // An opponent of the roster's own size: the runner's dummy is a quarter as tall, below the
+  // reach of her arm.
+  setup_ = [](CChara*, CChara* d) {
+    d->ChangeCharaData(GetCharaData(kOther), 0, 0);
+    d->UpdateBoneFrames();
+  };
+  Trace t = Run(o);
+  EXPECT_TRUE(t.ended);
+  EXPECT_TRUE(t.broken.empty()) << t.Text();
+  setup_ = nullptr;
+  EXPECT_EQ(t.Count("link", 1), 1) << t.Text();
+  EXPECT_EQ(t.Count("counter", 0), 1);
+}
+
 // Move 20 without anyone to grab: the dash ends 0.6 s into phase 1, uncounted.
 TEST_F(FeylaTest, Move20DashGrabsNobody) {
   for (Scenario s : {Scenario::kNone, Scenario::kTarget}) {
@@ -395,6 +415,10 @@ TEST_F(FeylaTest, Move24RingAndCard) {
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();
     for (int card = 119; card <= 132; ++card) EXPECT_EQ(t.EffectCount(int16_t(card)), card == 119 + number ? 1 : 0);
+    // Past 13 the number would name another character's effect (133 on): none is shown.
+    if (number > 13) {
+      EXPECT_EQ(t.EffectCount(int16_t(119 + number)), 0);
+    }
     if (number == 0) {
       const std::vector<movelab::EffectRecord> rings = Effects(t, 116);
       ASSERT_EQ(rings.size() % 4, 0u);
