@@ -22,7 +22,7 @@ namespace {
 constexpr uint8_t kFeyla = 2, kOther = 0;
 
 const ::testing::Environment* const kWorld =
-    ::testing::AddGlobalTestEnvironment(new movetest::DataSetWorld({kOther, kFeyla}));
+    ::testing::AddGlobalTestEnvironment(new movetest::RosterWorld({kOther, kFeyla}));
 
 class FeylaTest : public movetest::FigureMoveTest {
  protected:

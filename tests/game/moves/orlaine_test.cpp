@@ -22,7 +22,7 @@ namespace {
 constexpr uint8_t kHeavy = 1, kLight = 14;  // weight class nonzero in entry 1, zero in 14
 
 const ::testing::Environment* const kWorld =
-    ::testing::AddGlobalTestEnvironment(new movetest::DataSetWorld({kHeavy, kLight}));
+    ::testing::AddGlobalTestEnvironment(new movetest::RosterWorld({kHeavy, kLight}));
 
 class OrlaineTest : public movetest::FigureMoveTest {
  protected:
