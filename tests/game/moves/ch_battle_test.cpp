@@ -1,12 +1,7 @@
-// A character in whole computer battles on the real game: three seeds of 100 s each, three of
-// the four computer fighters being the character under test, the fourth its opponent entry.
-// Every move started ends within 60 s and leaves its fighter clean; nobody stays held once the
-// move holding it is over. The counts of moves started and succeeded are printed per slot.
-//
-// With BATTLE_START_EVERY set, the test also starts the character's slots itself, one after the
-// other whenever a fighter of it stands free, at most every that many seconds and with full
-// gauges: the computer never releases a held slot of charge kind 3 or 4, and seldom reaches
-// the super slots in 100 s.
+// Caddrel and Hestrel in whole computer battles on the real game: three seeds of 100 s each,
+// three of the four computer fighters being the character under test. Every move started ends
+// within 60 s and leaves its fighter clean; nobody stays held once the move holding it is over.
+// The counts of moves started and succeeded are printed per character.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,13 +19,13 @@ namespace {
 
 using versustest::VersusWorld;
 
+constexpr uint8_t kCaddrel = 9, kHestrel = 7;
 constexpr uint32_t kFrameMs = 17;
 constexpr float kBattleSeconds = 100.0f;
 constexpr float kLongestMove = 60.0f;
 
 struct Tally {
   uint32_t started = 0, succeeded = 0;
-  uint32_t slotStarted[5] = {}, slotSucceeded[5] = {};
   float seconds = 0.0f;
   std::vector<std::string> broken;
 };
@@ -61,35 +56,13 @@ void CheckClean(const CChara* c, int slot, float at, Tally* t) {
   if (s.EventCamera.DarkenAlpha != 0) add("screen still darkened");
 }
 
-// The list position of chara-table entry `entry` among the selectable characters; one the
-// fresh progress has not unlocked yet is added to the list.
+// The list position of chara-table entry `entry` among the selectable characters.
 int ChoiceOf(uint8_t entry) {
-  GameState* gs = GetGameState();
+  const GameState* gs = GetGameState();
   for (int k = 0; k < gs->SelectableCharaCount; ++k)
     if (gs->CharaList[k] == entry) return k;
-  if (gs->SelectableCharaCount >= sizeof gs->CharaList) return -1;
-  gs->CharaList[gs->SelectableCharaCount] = entry;
-  return gs->SelectableCharaCount++;
+  return -1;
 }
-
-#ifdef BATTLE_START_EVERY
-// The next slot of the fighter, started through the start operations as a released button
-// would, with its gauges full. True when it started.
-bool StartNextSlot(CChara* c, int* next) {
-  CharaStatus& s = c->Status;
-  // Not the awakening gauge: a full one starts the awakening, and the super starts do not ask
-  // for it.
-  for (float& g : s.SlotGauge) g = 1.0f;
-  s.NoLimit = 1;
-  for (int tries = 0; tries < 5; ++tries) {
-    const int k = (*next)++ % 5;
-    const MoveSlot& slot = k < 3 ? c->NormalSlot[k] : c->SuperSlot[k - 3];
-    if (slot.MoveId == 0xFF) continue;
-    return k < 3 ? c->StartSpecialMove(uint8_t(k), 0, 1, 0) != 0 : c->StartSuperMove(uint8_t(k - 3)) != 0;
-  }
-  return false;
-}
-#endif
 
 Tally Battle(uint8_t entry, uint32_t seed) {
   Tally tally;
@@ -104,7 +77,7 @@ Tally Battle(uint8_t entry, uint32_t seed) {
   // Caddrel is unlocked by the eighth story: open it as a cleared save would.
   GetGameState()->UnlockFlags |= 0x100;
   RebuildUnlockLists();
-  const int mine = ChoiceOf(entry), other = ChoiceOf(uint8_t(BATTLE_OPPONENT));
+  const int mine = ChoiceOf(entry), other = ChoiceOf(uint8_t(kCaddrel + kHestrel - entry));
   if (mine < 0 || other < 0) {
     tally.broken.push_back("the character is not selectable");
     world.Stop();
@@ -134,20 +107,7 @@ Tally Battle(uint8_t entry, uint32_t seed) {
   float now = 0.0f;
   float since[kVersusSlots] = {-1, -1, -1, -1};
   bool any = true;
-#ifdef BATTLE_START_EVERY
-  float lastStart[kVersusSlots] = {-100, -100, -100, -100};
-  int nextSlot[kVersusSlots] = {0, 0, 0, 0};
-#endif
   for (; g_VersusState == kVersusBattle && (now < kBattleSeconds || any); now += 0.001f * kFrameMs) {
-#ifdef BATTLE_START_EVERY
-    for (int i : {0, 2, 3}) {
-      CChara* c = g_VersusCharas[i];
-      if (!c || now >= kBattleSeconds || c->Status.ActionState != 0 || c->Status.MoveHeld ||
-          now - lastStart[i] < float(BATTLE_START_EVERY))
-        continue;
-      if (StartNextSlot(c, &nextSlot[i])) lastStart[i] = now;
-    }
-#endif
     VersusWorld::Frame(kFrameMs);
     any = false;
     for (int i = 0; i < kVersusSlots; ++i) {
@@ -175,14 +135,8 @@ Tally Battle(uint8_t entry, uint32_t seed) {
     CChara* c = g_VersusCharas[i];
     if (!c) continue;
     const BattleStats* st = c->GetBattleStats();
-    for (int k = 0; k < 3; ++k) {
-      tally.started += st->SlotUses[k], tally.succeeded += st->SlotMoveScore[k];
-      tally.slotStarted[k] += st->SlotUses[k], tally.slotSucceeded[k] += st->SlotMoveScore[k];
-    }
-    for (int k = 0; k < 2; ++k) {
-      tally.started += st->SuperUses[k], tally.succeeded += st->SuperMoveScore[k];
-      tally.slotStarted[3 + k] += st->SuperUses[k], tally.slotSucceeded[3 + k] += st->SuperMoveScore[k];
-    }
+    for (int k = 0; k < 3; ++k) tally.started += st->SlotUses[k], tally.succeeded += st->SlotMoveScore[k];
+    for (int k = 0; k < 2; ++k) tally.started += st->SuperUses[k], tally.succeeded += st->SuperMoveScore[k];
   }
   world.Stop();
   return tally;
@@ -195,14 +149,13 @@ TEST(CharacterBattles, ThreeSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Tally t = Battle(entry, seed);
     for (const std::string& b : t.broken) ADD_FAILURE() << b;
-    std::printf("%s, seed %u: %u moves started, %u succeeded in %.1f s; by slot (started/succeeded):", BATTLE_NAME,
+    std::printf("%s, seed %u: %u moves started, %u succeeded in %.1f s\n", entry == kCaddrel ? "Caddrel" : "Hestrel",
                 seed, t.started, t.succeeded, double(t.seconds));
-    for (int k = 0; k < 5; ++k) std::printf(" %u/%u", t.slotStarted[k], t.slotSucceeded[k]);
-    std::printf("\n");
     started += t.started;
     succeeded += t.succeeded;
   }
-  std::printf("%s: %u moves started, %u succeeded in three battles\n", BATTLE_NAME, started, succeeded);
+  std::printf("%s: %u moves started, %u succeeded in three battles\n", entry == kCaddrel ? "Caddrel" : "Hestrel",
+              started, succeeded);
   EXPECT_GT(started, 0u);
   RecordProperty("started", int(started));
   RecordProperty("succeeded", int(succeeded));

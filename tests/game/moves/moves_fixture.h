@@ -109,31 +109,21 @@ class RosterWorld : public ::testing::Environment {
 
 }  // namespace movetest
 
-// ---- the roster's own characters ----
+// ---- Skrell's and Velissex's tests: one roster world for the two files of one program ----
 namespace movetest {
 
-// The world with the sample data set written in: the moves run on the characters' own
-// chara-table entries, figures at the data set's world scale.
-class DataSetWorld : public ::testing::Environment {
- public:
-  void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(movelab::StartWorld(&error, false, {}, true)) << error;
-  }
-  void TearDown() override { movelab::StopWorld(); }
-};
-
-// Registers the data set's world once per test program, whichever of its files asks first.
-inline bool UseDataSetWorld() {
-  static const ::testing::Environment* const world = ::testing::AddGlobalTestEnvironment(new DataSetWorld());
+// Registers the roster world with `entries` once per test program, whichever of its files asks
+// first (the first caller's entries count).
+inline bool UseRosterWorld(std::vector<uint8_t> entries) {
+  static const ::testing::Environment* const world =
+      ::testing::AddGlobalTestEnvironment(new RosterWorld(std::move(entries)));
   return world != nullptr;
 }
 
-// Chara-table entry `entry` of the game's own table, its companions loaded with it.
+// Chara-table entry `entry` as the roster world loaded it.
 inline const CCharaData* RosterEntry(int entry) {
-  std::string error;
-  const CCharaData* def = movelab::DataSetTableChara(entry, &error);
-  EXPECT_NE(def, nullptr) << "entry " << entry << ": " << error;
+  const CCharaData* def = GetCharaData(uint8_t(entry));
+  EXPECT_TRUE(def && def->ResourcesLoaded) << "entry " << entry << " is not loaded";
   return def;
 }
 

@@ -1,4 +1,4 @@
-// Skrell's moves 51 and 52 on the data set's own Skrell (chara-table entry 10), run through the
+// Skrell's moves 51 and 52 on the roster's own Skrell (chara-table entry 10), run through the
 // real start operations against the dummy.
 #include <cmath>
 #include <vector>
@@ -16,7 +16,8 @@ using movetest::TimeOf;
 
 namespace {
 
-const bool kWorld = movetest::UseDataSetWorld();
+// Skrell, Velissex and its finisher form.
+const bool kWorld = movetest::UseRosterWorld({10, 13, 16});
 
 constexpr int kSkrell = 10;
 

@@ -1,4 +1,4 @@
-// Velissex's moves 63-67 on the data set's own Velissex (chara-table entry 13, its finisher form
+// Velissex's moves 63-67 on the roster's own Velissex (chara-table entry 13, its finisher form
 // 16), run through the real start operations against the dummy.
 #include <cmath>
 #include <set>
@@ -19,7 +19,8 @@ using movetest::TimeOf;
 
 namespace {
 
-const bool kWorld = movetest::UseDataSetWorld();
+// Skrell, Velissex and its finisher form.
+const bool kWorld = movetest::UseRosterWorld({10, 13, 16});
 
 constexpr int kVelissex = 13;
 
@@ -261,7 +262,9 @@ TEST_F(VelissexTest, Move66Crossings) {
         s->Position = kind == kCrossing ? at[i - 1] : CVector3(300.0f * float(i), 0, 0);
       }
       // Where the shot code puts the contact of 2 and 4.
-      if (kind == kCrossing) ASSERT_TRUE(shots[2]->TestHitShot(shots[4], &x));
+      if (kind == kCrossing) {
+        ASSERT_TRUE(shots[2]->TestHitShot(shots[4], &x));
+      }
     });
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();

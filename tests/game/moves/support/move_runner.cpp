@@ -54,7 +54,6 @@ struct World {
   CCharaData* velisse = nullptr;
   CCharaData* dummy = nullptr;
   std::vector<CCharaData*> dataSetCharas;
-  bool charaTable = false;  // the game's chara table was read
   Fighters fighters;
   Trace* trace = nullptr;
 };
@@ -448,8 +447,6 @@ void StopWorld() {
     delete def;
   }
   g.dataSetCharas.clear();
-  if (g.charaTable) FreeCharaTable();
-  g.charaTable = false;
   for (CCharaData** def : {&g.velisse, &g.dummy}) {
     if (*def) {
       (*def)->Unload();
@@ -492,36 +489,6 @@ const CCharaData* DataSetChara(int entry, std::string* error) {
   return def;
 }
 const CCharaData* DummyDefinition() { return g.dummy; }
-
-const CCharaData* DataSetTableChara(int entry, std::string* error) {
-  GameState* gs = GetGameState();
-  if (!g.charaTable) {
-    if (!OpenPackFiles() || !LoadCharaUnity()) {
-      if (error) *error = "the chara table did not load (start the world with the data set)";
-      return nullptr;
-    }
-    g.charaTable = true;
-  }
-  CCharaData* def = entry >= 0 && entry <= 255 ? GetCharaData(uint8_t(entry)) : nullptr;
-  if (!def) {
-    if (error) *error = "no such chara-table entry";
-    return nullptr;
-  }
-  if (def->ResourcesLoaded) return def;
-  // The game's loader counts the slots in the game state: it goes on from the runner's own.
-  gs->NextSkinMeshSlot = g.skinSlot;
-  gs->NextMeshSlot = g.meshSlot;
-  gs->NextSoundSlot = g.soundSlot;
-  const bool loaded = LoadCharaResources(uint8_t(entry));
-  g.skinSlot = gs->NextSkinMeshSlot;
-  g.meshSlot = gs->NextMeshSlot;
-  g.soundSlot = gs->NextSoundSlot;
-  if (!loaded) {
-    if (error) *error = "the entry's resources did not load";
-    return nullptr;
-  }
-  return def;
-}
 
 Fighters Setup(const CCharaData* mover, const RunOptions& options) {
   Teardown();
