@@ -16,6 +16,7 @@
 #include "game/versus/net_battle.h"
 #include "game/versus/net_scene_internal.h"
 #include "services/input.h"
+#include "game/versus/net_senders.h"
 #include "services/net.h"
 #include "test_peer.h"
 #include "versus_world.h"
@@ -147,6 +148,36 @@ TEST(NetBattleFlow, AHostWithAJoinerAndAComputerLoadsPlaysAndAbortsToTheLobby) {
   EXPECT_GT(g_NetSnapshot.Frame, 120u);
   g_NetGameLock.Leave();
   EXPECT_GT(seen.snapshots + seen.timed, 0);
+
+  // A status record that the full send queue did not take goes with the next drawn frame.
+  const FrameLoopHooks hooks = GameFrameLoopHooks();
+  auto drawOnly = [&hooks] {
+    if (hooks.beginFrame) hooks.beginFrame();
+    DrawTasks();
+    if (hooks.endFrame) hooks.endFrame();
+  };
+  Drain(ann, &seen);
+  g_NetGameLock.Enter();
+  g_NetCharas[1]->Status.Life = 77.5f;
+  g_NetGameLock.Leave();
+  NetMessage filler;
+  filler.Type = kNetMsgTeamStocks;
+  int queued = 0;
+  while (QueueNetMessage(filler) && queued < 1000) ++queued;
+  ASSERT_LT(queued, 1000) << "the queue fills";
+  drawOnly();
+  NetFlush();
+  drawOnly();
+  NetFlush();
+  bool statusSeen = false;
+  Frame f;
+  while (ann.ReadFrame(&f, 50))
+    if (f.type == kNetMsgCharaStatus && f.payload.size() == 20 && f.payload[0] == 1) {
+      int16_t life = 0;
+      std::memcpy(&life, f.payload.data() + 2, 2);
+      statusSeen |= life == 775;
+    }
+  EXPECT_TRUE(statusSeen);
 
   // The host's abort, answered yes.
   g_NetConfirmOpen = 1;
