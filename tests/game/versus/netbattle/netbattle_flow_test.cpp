@@ -179,6 +179,29 @@ TEST(NetBattleFlow, AHostWithAJoinerAndAComputerLoadsPlaysAndAbortsToTheLobby) {
     }
   EXPECT_TRUE(statusSeen);
 
+  // A knocked-out joiner watching slot 2 is sent slot 2's camera.
+  g_NetGameLock.Enter();
+  g_NetCharas[1]->Status.Life = 0;
+  g_NetWatchSlots[1] = 2;
+  const uint32_t toTcp = 30 - g_NetSnapshot.Frame % 30;
+  g_NetGameLock.Leave();
+  for (uint32_t i = 0; i < toTcp; ++i) drawOnly();
+  g_NetGameLock.Enter();
+  const CVector3 watched = g_NetCameras[2].Eye, own = g_NetCameras[1].Eye;
+  g_NetGameLock.Leave();
+  EXPECT_FALSE(watched.x == own.x && watched.y == own.y && watched.z == own.z) << "two cameras apart";
+  float eye[3] = {0, 0, 0};
+  bool snapshotSeen = false;
+  while (ann.ReadFrame(&f, 50))
+    if ((f.type == kNetMsgSnapshot || f.type == kNetMsgSnapshotTimed) && f.payload.size() >= 16) {
+      std::memcpy(eye, f.payload.data() + 4, sizeof eye);
+      snapshotSeen = true;
+    }
+  ASSERT_TRUE(snapshotSeen);
+  EXPECT_EQ(eye[0], watched.x);
+  EXPECT_EQ(eye[1], watched.y);
+  EXPECT_EQ(eye[2], watched.z);
+
   // The host's abort, answered yes.
   g_NetConfirmOpen = 1;
   g_NetConfirmChoice = 1;
