@@ -8,8 +8,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/fighter/chara.h"
+#include "game/shell/unity.h"
 #include "move_runner.h"
 
 namespace movetest {
@@ -79,6 +81,60 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
   if (Near(a, b, eps)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
                                        << ", " << b.z << ")";
+}
+
+// ---- a world with the roster's chara table only, for the characters of the roster ----
+// The runner's world with only the sample data set's roster written in (far quicker than the
+// whole data set), its chara list read into the chara table and `entries` loaded whole: the
+// tests run the roster's own definitions of their characters (GetCharaData), and the form
+// changes find their forms there.
+class RosterWorld : public ::testing::Environment {
+ public:
+  explicit RosterWorld(std::vector<uint8_t> entries) : entries_(std::move(entries)) {}
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error)) << error;
+    ASSERT_TRUE(movelab::WriteRoster(entries_, &error)) << error;
+    ASSERT_TRUE(movelab::LoadCharaTable(entries_, &error)) << error;
+  }
+  void TearDown() override {
+    movelab::Teardown();
+    FreeCharaTable();
+    movelab::StopWorld();
+  }
+
+ private:
+  std::vector<uint8_t> entries_;
+};
+
+}  // namespace movetest
+
+// ---- the roster's own characters ----
+namespace movetest {
+
+// The world with the sample data set written in: the moves run on the characters' own
+// chara-table entries, figures at the data set's world scale.
+class DataSetWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error, false, {}, true)) << error;
+  }
+  void TearDown() override { movelab::StopWorld(); }
+};
+
+// Registers the data set's world once per test program, whichever of its files asks first.
+inline bool UseDataSetWorld() {
+  static const ::testing::Environment* const world = ::testing::AddGlobalTestEnvironment(new DataSetWorld());
+  return world != nullptr;
+}
+
+// Chara-table entry `entry` of the game's own table, its companions loaded with it.
+inline const CCharaData* RosterEntry(int entry) {
+  std::string error;
+  const CCharaData* def = movelab::DataSetTableChara(entry, &error);
+  EXPECT_NE(def, nullptr) << "entry " << entry << ": " << error;
+  return def;
 }
 
 }  // namespace movetest

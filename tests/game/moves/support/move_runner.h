@@ -117,6 +117,10 @@ const CCharaData* DummyDefinition();
 // Chara-table entry `entry` of the data set (its definition file and its resources from the
 // chara pack); null with a reason when it does not load. Kept until StopWorld.
 const CCharaData* DataSetChara(int entry, std::string* error);
+// The game's own chara table read from the data set (StartWorld with dataSet), and entry
+// `entry` in it with its companions' resources loaded by the game's loader, so that the form
+// changes of the moves find their definitions. Null with a reason when it does not load.
+const CCharaData* DataSetTableChara(int entry, std::string* error);
 
 // The fighters of the next run, made fresh by Setup: the mover facing -z at the origin and the
 // dummy `distance` ahead (a computer fighter when options.computerLevel is 0-4).
@@ -149,5 +153,18 @@ float Now();
 // free the shots still kept.
 std::function<void(int16_t)>& ShotDestroyedHook();
 std::function<void()>& ShotsClearHook();
+
+
+// ---- the data set's chara table (the form-changing moves take their forms from it) ----
+// Writes only the data set's roster into the world's folder, far quicker than the whole data
+// set: every entry's definition file, the chara list, and the chara packs' files of `entries`.
+bool WriteRoster(const std::vector<uint8_t>& entries, std::string* error);
+// Reads the data set's chara list into the game's chara table (StartWorld with the data set or
+// WriteRoster first) and loads the resources of `entries` with it, as a battle's load would; GetCharaData
+// then gives those whole. The caller frees the table (FreeCharaTable) before StopWorld.
+bool LoadCharaTable(const std::vector<uint8_t>& entries, std::string* error);
+// One battle pass of a fighter as a run makes it (its motion, its action, its timers, its
+// frame motion, its bones), for a test that drives the fighters itself after Setup.
+void Pass(CChara* c, CChara** all, uint8_t count);
 
 }  // namespace movelab
