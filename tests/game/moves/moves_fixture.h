@@ -84,6 +84,36 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
 
 }  // namespace movetest
 
+// ---- the roster's own characters ----
+namespace movetest {
+
+// The world with the sample data set written in: the moves run on the characters' own
+// chara-table entries, figures at the data set's world scale.
+class DataSetWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error, false, {}, true)) << error;
+  }
+  void TearDown() override { movelab::StopWorld(); }
+};
+
+// Registers the data set's world once per test program, whichever of its files asks first.
+inline bool UseDataSetWorld() {
+  static const ::testing::Environment* const world = ::testing::AddGlobalTestEnvironment(new DataSetWorld());
+  return world != nullptr;
+}
+
+// Chara-table entry `entry` of the game's own table, its companions loaded with it.
+inline const CCharaData* RosterEntry(int entry) {
+  std::string error;
+  const CCharaData* def = movelab::DataSetTableChara(entry, &error);
+  EXPECT_NE(def, nullptr) << "entry " << entry << ": " << error;
+  return def;
+}
+
+}  // namespace movetest
+
 // ---- the data set's characters, summons and the control code of running moves ----
 
 #include <map>
@@ -95,9 +125,9 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
 
 namespace movetest {
 
-// The data set's entry `entry` (as its writer builds it, at world scale 4), loaded once per
-// program.
-inline const CCharaData* RosterEntry(int entry) {
+// The data set's entry `entry` as its writer builds it (at world scale 4), built alone from
+// loose files without writing the whole data set, once per program.
+inline const CCharaData* BuiltRosterEntry(int entry) {
   static std::map<int, const CCharaData*> loaded;
   auto it = loaded.find(entry);
   if (it != loaded.end()) return it->second;

@@ -26,7 +26,7 @@ constexpr float kPi = 3.14159265f;
 class PirrowTest : public movetest::FigureMoveTest {
  protected:
   const CCharaData* Figure() override {
-    static const CCharaData* def = movetest::RosterEntry(kPirrow);
+    static const CCharaData* def = movetest::BuiltRosterEntry(kPirrow);
     return def;
   }
   // Moves 40-42 draw once; a draw of `draw` is what they get.

@@ -29,14 +29,14 @@ class TamselTest : public movetest::FigureMoveTest {
     FigureMoveTest::SetUp();
     Figure();
     table_ = std::make_unique<movetest::CharaTableScope>(
-        std::vector<const CCharaData*>{movetest::RosterEntry(0), movetest::RosterEntry(1)});
+        std::vector<const CCharaData*>{movetest::BuiltRosterEntry(0), movetest::BuiltRosterEntry(1)});
   }
   void TearDown() override {
     table_.reset();
     FigureMoveTest::TearDown();
   }
   const CCharaData* Figure() override {
-    static const CCharaData* def = movetest::RosterEntry(kTamsel);
+    static const CCharaData* def = movetest::BuiltRosterEntry(kTamsel);
     return def;
   }
   std::unique_ptr<movetest::CharaTableScope> table_;

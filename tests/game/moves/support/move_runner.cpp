@@ -20,6 +20,7 @@
 #include "platform/os/window.h"
 #include "services/sound.h"
 #include "engine/pack.h"
+#include "game/settings/settings.h"
 #include "game/shell/startup.h"
 #include "game/shell/unity.h"
 #include "tools/sampledata/dataset/dataset.h"
@@ -48,6 +49,7 @@ struct World {
   CCharaData* velisse = nullptr;
   CCharaData* dummy = nullptr;
   std::vector<CCharaData*> dataSetCharas;
+  bool charaTable = false;  // the game's chara table was read
   Fighters fighters;
   Trace* trace = nullptr;
 };
@@ -412,6 +414,8 @@ void StopWorld() {
     delete def;
   }
   g.dataSetCharas.clear();
+  if (g.charaTable) FreeCharaTable();
+  g.charaTable = false;
   for (CCharaData** def : {&g.velisse, &g.dummy}) {
     if (*def) {
       (*def)->Unload();
@@ -473,6 +477,36 @@ const CCharaData* RosterChara(int entry, std::string* error) {
     return nullptr;
   }
   g.dataSetCharas.push_back(def);
+  return def;
+}
+
+const CCharaData* DataSetTableChara(int entry, std::string* error) {
+  GameState* gs = GetGameState();
+  if (!g.charaTable) {
+    if (!OpenPackFiles() || !LoadCharaUnity()) {
+      if (error) *error = "the chara table did not load (start the world with the data set)";
+      return nullptr;
+    }
+    g.charaTable = true;
+  }
+  CCharaData* def = entry >= 0 && entry <= 255 ? GetCharaData(uint8_t(entry)) : nullptr;
+  if (!def) {
+    if (error) *error = "no such chara-table entry";
+    return nullptr;
+  }
+  if (def->ResourcesLoaded) return def;
+  // The game's loader counts the slots in the game state: it goes on from the runner's own.
+  gs->NextSkinMeshSlot = g.skinSlot;
+  gs->NextMeshSlot = g.meshSlot;
+  gs->NextSoundSlot = g.soundSlot;
+  const bool loaded = LoadCharaResources(uint8_t(entry));
+  g.skinSlot = gs->NextSkinMeshSlot;
+  g.meshSlot = gs->NextMeshSlot;
+  g.soundSlot = gs->NextSoundSlot;
+  if (!loaded) {
+    if (error) *error = "the entry's resources did not load";
+    return nullptr;
+  }
   return def;
 }
 
