@@ -6,7 +6,6 @@
 #define WEAK __attribute__((weak))
 #define MOVE(n) \
   WEAK int CChara::SpecialMove##n() { return 1; }
-MOVE(20) MOVE(21) MOVE(22) MOVE(23) MOVE(24) MOVE(25) MOVE(26) MOVE(27) MOVE(28) MOVE(29)
 MOVE(30) MOVE(31) MOVE(32) MOVE(33) MOVE(34) MOVE(35) MOVE(36) MOVE(37)
 MOVE(39)
 MOVE(58) MOVE(59)

@@ -9,8 +9,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/fighter/chara.h"
+#include "game/shell/unity.h"
 #include "move_runner.h"
 
 namespace movetest {
@@ -81,6 +83,30 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
   return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
                                        << ", " << b.z << ")";
 }
+
+// ---- a world with the roster's chara table only, for the characters of the roster ----
+// The runner's world with only the sample data set's roster written in (far quicker than the
+// whole data set), its chara list read into the chara table and `entries` loaded whole: the
+// tests run the roster's own definitions of their characters (GetCharaData), and the form
+// changes find their forms there.
+class RosterWorld : public ::testing::Environment {
+ public:
+  explicit RosterWorld(std::vector<uint8_t> entries) : entries_(std::move(entries)) {}
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error)) << error;
+    ASSERT_TRUE(movelab::WriteRoster(entries_, &error)) << error;
+    ASSERT_TRUE(movelab::LoadCharaTable(entries_, &error)) << error;
+  }
+  void TearDown() override {
+    movelab::Teardown();
+    FreeCharaTable();
+    movelab::StopWorld();
+  }
+
+ private:
+  std::vector<uint8_t> entries_;
+};
 
 }  // namespace movetest
 
