@@ -101,21 +101,24 @@ int ChoiceOf(uint8_t entry) {
 }
 
 // Every 4 s, on a free first fighter: its second normal slot from a stored full charge, its
-// first super or its finisher, in turn, with the gauges full.
+// first super, its finisher or its third normal slot (the form change, which the computer
+// seldom or never takes), in turn, with the gauges full.
 void Nudge(CChara* c, float now, float* last, int* turn) {
   if (!c || now - *last < 4.0f || c->Status.ActionState != 0 || c->Status.MoveHeld) return;
   CharaStatus& s = c->Status;
   s.NoLimit = 1;
   for (float& g : s.SlotGauge) g = 1.0f;
   bool started = false;
-  if (*turn % 3 == 0) {
+  if (*turn % 4 == 3) {
+    started = c->StartSpecialMove(2, 0, 1, 0) != 0;
+  } else if (*turn % 4 == 0) {
     s.MoveCharge = 10.0f;
     s.MoveCharged = 1;
     s.MoveChargeTime = 1.0f;
     s.PrevMoveSlot = 1;
     started = c->StartSpecialMove(1, 0, 1, 0) != 0;
   } else {
-    started = c->StartSuperMove(uint8_t(*turn % 3 - 1)) != 0;
+    started = c->StartSuperMove(uint8_t(*turn % 4 - 1)) != 0;
   }
   // A refused start gives the next one its turn on the next frame.
   ++*turn;
