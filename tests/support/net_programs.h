@@ -43,9 +43,11 @@ class NetProgram {
   // Keeps the window as <shot folder>/<step>_p<index>.png.
   void Shot(const std::string& step) const;
   void Focus() const;
-  // An xdotool key name ("z", "Return", "Down", "F1"), held over a few passes of the game
-  // (it reads the keyboard's state once per pass), then `gapMs` of nothing.
-  void Key(const std::string& key, int times = 1, int gapMs = 300) const;
+  // An xdotool key name ("z", "Return", "Down", "F1"), held for `holdMs` so that a pass of
+  // the game sees it down (it reads the keyboard's state once per pass, and a loaded
+  // machine makes passes long), then `gapMs` of nothing. Autorepeat is off on the displays,
+  // so a long hold is one press.
+  void Key(const std::string& key, int times = 1, int gapMs = 300, int holdMs = 700) const;
   // Typed text (for the text boxes).
   void Type(const std::string& text) const;
   // Presses `key` until `probe` holds on the screen: a press the program missed (it was
@@ -78,7 +80,7 @@ class NetPrograms {
     std::string loopbackLauncher;  // the loopback launcher target; empty: no fallback (skip)
     bool loopback = false;         // use the loopback fallback even where namespaces work
     std::string shotDir;           // screenshots and stacks; made when missing
-    std::vector<std::string> names;  // player names by program; missing or empty: the default
+    std::vector<std::string> names;  // player names by program; missing: empty, as by default
     // Address histories by program (up to 24 entries each); missing: the default.
     std::vector<std::vector<std::array<uint8_t, 4>>> histories;
     // By program: the history entry (0..23) that gets HostAddressForJoiners(), -1 none.
