@@ -6,9 +6,11 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "move_runner.h"
 
@@ -79,6 +81,53 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
   if (Near(a, b, eps)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
                                        << ", " << b.z << ")";
+}
+
+// ---- the roster's own entries, with the real shot list ----
+// Characters whose moves summon a companion or steer by what their shots touch run on the data
+// set's entries: the world writes the data set, the shots fly, and an entry's companions sit
+// in the chara table beside it.
+class RosterWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error, true, {}, true)) << error;
+  }
+  void TearDown() override { movelab::StopWorld(); }
+};
+// Writing the data set is the slow part of a roster test: the characters' tests share one
+// program and one world, whichever of their files asks first.
+inline bool UseRosterWorld() {
+  static const bool added = ::testing::AddGlobalTestEnvironment(new RosterWorld()) != nullptr;
+  return added;
+}
+
+// The runner has no stage, and the stage pass is where a shot moves: a roster test moves the
+// shots after every frame as that pass would, so that what they touch decides the moves.
+class RosterMoveTest : public FigureMoveTest {
+ protected:
+  movelab::Trace Run(movelab::RunOptions o, std::function<void(int, CChara*, CChara*)> each = nullptr) {
+    return FigureMoveTest::Run(o, [&](int frame, CChara* m, CChara* d) {
+      TestShotsAgainstStage(GetCurrentStage());
+      if (each) each(frame, m, d);
+    });
+  }
+  void TearDown() override {
+    setup_ = nullptr;
+    FigureMoveTest::TearDown();
+  }
+};
+
+// Chara-table entry `entry` of the data set, loaded once per test program.
+inline const CCharaData* RosterEntry(int entry) {
+  static std::map<int, const CCharaData*> loaded;
+  const CCharaData*& def = loaded[entry];
+  if (!def) {
+    std::string error;
+    def = movelab::DataSetChara(entry, &error);
+    EXPECT_NE(def, nullptr) << error;
+  }
+  return def;
 }
 
 }  // namespace movetest
