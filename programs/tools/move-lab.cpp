@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "move-lab: %s\n", error.c_str());
     return 1;
   }
-  const CCharaData* def = chara >= 0 ? movelab::DataSetChara(chara, &error) : movelab::VelisseDefinition();
+  const CCharaData* def = chara >= 0 ? movelab::DataSetTableChara(chara, &error) : movelab::VelisseDefinition();
   if (!def) {
     std::fprintf(stderr, "move-lab: %s\n", error.c_str());
     movelab::StopWorld();

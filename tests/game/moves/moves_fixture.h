@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 
@@ -84,9 +83,8 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
 }
 
 // ---- the roster's own entries, with the real shot list ----
-// Characters whose moves summon a companion or steer by what their shots touch run on the data
-// set's entries: the world writes the data set, the shots fly, and an entry's companions sit
-// in the chara table beside it.
+// Characters whose moves summon a companion or go by what their shots touch run on the game's
+// own chara table (RosterEntry below) with the real shot list.
 class RosterWorld : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -118,15 +116,33 @@ class RosterMoveTest : public FigureMoveTest {
   }
 };
 
-// Chara-table entry `entry` of the data set, loaded once per test program.
-inline const CCharaData* RosterEntry(int entry) {
-  static std::map<int, const CCharaData*> loaded;
-  const CCharaData*& def = loaded[entry];
-  if (!def) {
+}  // namespace movetest
+
+// ---- the roster's own characters ----
+namespace movetest {
+
+// The world with the sample data set written in: the moves run on the characters' own
+// chara-table entries, figures at the data set's world scale.
+class DataSetWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
     std::string error;
-    def = movelab::DataSetChara(entry, &error);
-    EXPECT_NE(def, nullptr) << error;
+    ASSERT_TRUE(movelab::StartWorld(&error, false, {}, true)) << error;
   }
+  void TearDown() override { movelab::StopWorld(); }
+};
+
+// Registers the data set's world once per test program, whichever of its files asks first.
+inline bool UseDataSetWorld() {
+  static const ::testing::Environment* const world = ::testing::AddGlobalTestEnvironment(new DataSetWorld());
+  return world != nullptr;
+}
+
+// Chara-table entry `entry` of the game's own table, its companions loaded with it.
+inline const CCharaData* RosterEntry(int entry) {
+  std::string error;
+  const CCharaData* def = movelab::DataSetTableChara(entry, &error);
+  EXPECT_NE(def, nullptr) << "entry " << entry << ": " << error;
   return def;
 }
 

@@ -20,8 +20,8 @@
 #include "platform/os/window.h"
 #include "services/sound.h"
 #include "engine/pack.h"
-#include "game/shell/startup.h"
 #include "game/settings/settings.h"
+#include "game/shell/startup.h"
 #include "game/shell/unity.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/efc_writer.h"
@@ -48,6 +48,7 @@ struct World {
   CCharaData* velisse = nullptr;
   CCharaData* dummy = nullptr;
   std::vector<CCharaData*> dataSetCharas;
+  bool charaTable = false;  // the game's chara table was read
   Fighters fighters;
   Trace* trace = nullptr;
 };
@@ -331,9 +332,6 @@ std::string Trace::Text() const {
   return out;
 }
 
-void RegisterInCharaTable(int entry, const CCharaData* def, std::string* error);
-void DropCharaTable();
-
 bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& missingEffects, bool dataSet) {
   auto fail = [&](const char* why) {
     if (error) *error = why;
@@ -410,12 +408,13 @@ void StopWorld() {
   if (!g.started) return;
   Teardown();
   if (g.realShots) ReleaseShots();
-  DropCharaTable();
   for (CCharaData* def : g.dataSetCharas) {
     def->Unload();
     delete def;
   }
   g.dataSetCharas.clear();
+  if (g.charaTable) FreeCharaTable();
+  g.charaTable = false;
   for (CCharaData** def : {&g.velisse, &g.dummy}) {
     if (*def) {
       (*def)->Unload();
@@ -455,10 +454,39 @@ const CCharaData* DataSetChara(int entry, std::string* error) {
     return nullptr;
   }
   g.dataSetCharas.push_back(def);
-  RegisterInCharaTable(entry, def, error);
   return def;
 }
 const CCharaData* DummyDefinition() { return g.dummy; }
+
+const CCharaData* DataSetTableChara(int entry, std::string* error) {
+  GameState* gs = GetGameState();
+  if (!g.charaTable) {
+    if (!OpenPackFiles() || !LoadCharaUnity()) {
+      if (error) *error = "the chara table did not load (start the world with the data set)";
+      return nullptr;
+    }
+    g.charaTable = true;
+  }
+  CCharaData* def = entry >= 0 && entry <= 255 ? GetCharaData(uint8_t(entry)) : nullptr;
+  if (!def) {
+    if (error) *error = "no such chara-table entry";
+    return nullptr;
+  }
+  if (def->ResourcesLoaded) return def;
+  // The game's loader counts the slots in the game state: it goes on from the runner's own.
+  gs->NextSkinMeshSlot = g.skinSlot;
+  gs->NextMeshSlot = g.meshSlot;
+  gs->NextSoundSlot = g.soundSlot;
+  const bool loaded = LoadCharaResources(uint8_t(entry));
+  g.skinSlot = gs->NextSkinMeshSlot;
+  g.meshSlot = gs->NextMeshSlot;
+  g.soundSlot = gs->NextSoundSlot;
+  if (!loaded) {
+    if (error) *error = "the entry's resources did not load";
+    return nullptr;
+  }
+  return def;
+}
 
 Fighters Setup(const CCharaData* mover, const RunOptions& options) {
   Teardown();
@@ -608,45 +636,6 @@ void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* 
   if (s.EventCamera.DarkenAlpha != 0) add("screen still darkened");
   if (s.EventCamera.Active) add("event camera on");
   if (s.GrabPartner) add("grab link left");
-}
-
-// ---- the roster's entries in the game's chara table ----
-// A summon or a form change looks its definition up in the chara table: an entry the data set
-// gave is placed there, with the companions the game loads along with it.
-namespace {
-CCharaData* g_CharaTable = nullptr;
-int g_CharaTableSize = 0;
-}  // namespace
-
-void RegisterInCharaTable(int entry, const CCharaData* def, std::string* error) {
-  constexpr int kTableSize = 32;
-  if (entry < 0 || entry >= kTableSize) return;
-  if (!g_CharaTable) g_CharaTable = new CCharaData[kTableSize];
-  // Copies share the loaded definition's tables; the table never unloads them.
-  g_CharaTable[entry] = *def;
-  if (entry + 1 > g_CharaTableSize) g_CharaTableSize = entry + 1;
-  GameState* gs = GetGameState();
-  gs->CharaTable = g_CharaTable;
-  gs->CharaCount = uint8_t(g_CharaTableSize);
-  const uint8_t* companions = nullptr;
-  const int n = GetCharaCompanions(uint8_t(entry), &companions);
-  for (int k = 0; k < n; ++k) {
-    const int other = companions[k];
-    bool loaded = false;
-    for (CCharaData* d : g.dataSetCharas) loaded = loaded || d->CharaKind == other;
-    if (!loaded) DataSetChara(other, error);
-  }
-}
-
-void DropCharaTable() {
-  GameState* gs = GetGameState();
-  if (gs->CharaTable == g_CharaTable) {
-    gs->CharaTable = nullptr;
-    gs->CharaCount = 0;
-  }
-  delete[] g_CharaTable;
-  g_CharaTable = nullptr;
-  g_CharaTableSize = 0;
 }
 
 }  // namespace movelab

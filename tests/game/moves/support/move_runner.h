@@ -117,6 +117,10 @@ const CCharaData* DummyDefinition();
 // Chara-table entry `entry` of the data set (its definition file and its resources from the
 // chara pack); null with a reason when it does not load. Kept until StopWorld.
 const CCharaData* DataSetChara(int entry, std::string* error);
+// The game's own chara table read from the data set (StartWorld with dataSet), and entry
+// `entry` in it with its companions' resources loaded by the game's loader, so that the form
+// changes of the moves find their definitions. Null with a reason when it does not load.
+const CCharaData* DataSetTableChara(int entry, std::string* error);
 
 // The fighters of the next run, made fresh by Setup: the mover facing -z at the origin and the
 // dummy `distance` ahead (a computer fighter when options.computerLevel is 0-4).

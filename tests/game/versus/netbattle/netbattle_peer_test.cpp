@@ -1,0 +1,253 @@
+// The network battle's host behind the real transport on loopback, joined by the transport's
+// own test peers: the host's wait for the loaded programs (a joiner whose connection breaks,
+// a silent one, a Loaded that comes early at the start and at a rematch), the host's slot
+// edits as the joiners receive them, and the snapshots that go by TCP. The frame clock is
+// driven; the host's waits sleep through an override that moves it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/app.h"
+#include "game/settings/settings.h"
+#include "game/versus/net_battle.h"
+#include "game/versus/net_scene_internal.h"
+#include "platform/os/os.h"
+#include "services/input.h"
+#include "services/net.h"
+#include "support/input_events.h"
+#include "test_peer.h"
+
+using netpeer::Frame;
+using netpeer::TestPeer;
+
+namespace {
+
+constexpr int kWaitMs = 3000;
+std::atomic<uint32_t> g_now{90000};
+std::atomic<uint32_t> g_sleepStep{1};
+
+class NetBattlePeers : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_NE(vorn_test::OpenOffscreenWindow(), nullptr); }
+  static void TearDownTestSuite() { vorn_test::CloseOffscreenWindow(); }
+  void SetUp() override {
+    plat::SetClockOverride([] { return g_now.load(); });
+    // Each sleep of the host's waits moves the driven clock by the step; the real sleep is
+    // short, so that the transport's threads get on meanwhile.
+    plat::SetSleepOverride([](uint32_t ms) {
+      g_now += ms * g_sleepStep.load();
+      std::this_thread::sleep_for(std::chrono::microseconds(ms * 1000 / (g_sleepStep.load() > 1 ? 10 : 1)));
+    });
+    g_sleepStep = 1;
+    g_App.StartFrameTimer(0);
+    g_App.WaitNextFrame();
+    ASSERT_TRUE(InitInput(static_cast<void*>(vorn_test::TestWindow())));
+    vorn_test::PushFocus(true);
+    SetPlayerKeyboardFlag(0, 1);
+    saved_ = *GetGameState();
+    GetGameState()->CharaCount = 0;
+    GetGameState()->SelectableCharaCount = 2;
+    ResetNetSceneData();
+    g_NetIsHost = 1;
+    g_NetOwnSlot = 0;
+    for (int i = 0; i < kNetSlots; ++i) {
+      PlayerSlot& s = g_NetRoom.Slots[i];
+      s.Team = uint8_t(i);
+      s.Handicap = 5;
+    }
+    g_NetRoom.Slots[0].Type = kNetSlotLocal;
+    std::strcpy(g_NetRoom.Slots[0].Name, "Host");
+    g_NetRoom.HumanCount = 1;
+    g_NetRoom.Stocks = 3;
+    g_NetRoom.TimeRule = 4;
+    SetNetSceneState(kNetLobby);
+    SetNetSubState(1);
+    port_ = netpeer::FreePort();
+    ASSERT_NE(port_, 0);
+    ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+    ASSERT_TRUE(NetHost("Host.HOSTPLAYER", port_));
+  }
+  void TearDown() override {
+    NetShutdown();
+    *GetGameState() = saved_;
+    ShutdownInput();
+    plat::SetSleepOverride(nullptr);
+    plat::SetClockOverride(nullptr);
+  }
+  static void Frame17() {
+    g_now += 17;
+    g_App.WaitNextFrame();
+  }
+  int Join(TestPeer& peer, const std::string& name) {
+    if (!peer.Connect(port_) || !peer.AnswerHello(0, name, nullptr, nullptr)) return -1;
+    Frame f;
+    while (peer.ReadFrame(&f, kWaitMs))
+      if (f.type == kNetMsgSlotAssign && f.payload.size() == 1) return uint8_t(f.payload[0]);
+    return -1;
+  }
+  // The slot's ready field once the receive thread has set it, within a bounded wait.
+  static bool WaitReady(int slot) {
+    for (int i = 0; i < 300; ++i) {
+      g_NetGameLock.Enter();
+      const bool ready = g_NetRoom.Slots[slot].Ready != 0;
+      g_NetGameLock.Leave();
+      if (ready) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static void SendLoaded(TestPeer& peer, uint8_t slot) { ASSERT_TRUE(peer.SendFrame(kNetMsgLoaded, std::string(1, char(slot)))); }
+  // The driven milliseconds the host's wait took; the game lock it returns with is left.
+  static uint32_t TimedWait() {
+    const uint32_t start = g_now.load();
+    WaitForNetPlayersLoaded();
+    g_NetGameLock.Leave();
+    return g_now.load() - start;
+  }
+  static std::vector<Frame> FramesOf(TestPeer& peer, int type, int ms) {
+    std::vector<Frame> out;
+    NetFlush();
+    Frame f;
+    while (peer.ReadFrame(&f, ms))
+      if (f.type == type) out.push_back(f);
+    return out;
+  }
+  GameState saved_;
+  uint16_t port_ = 0;
+};
+
+TEST_F(NetBattlePeers, AJoinerWhoseConnectionBreaksWhileLoadingReleasesTheHostWithinHalfASecond) {
+  TestPeer ann, bob;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  ASSERT_EQ(Join(bob, "Bob.127.0.0.1"), 2);
+  SetNetSceneState(kNetIntro);
+  SendLoaded(bob, 2);
+  ASSERT_TRUE(WaitReady(2));
+  g_NetGameLock.Enter();
+  PrepareNetLoadedFlags();
+  ASSERT_EQ(g_NetRoom.HumanCount, 3);
+  g_NetGameLock.Leave();
+  ann.Close();
+  const uint32_t took = TimedWait();
+  EXPECT_LE(took, 500u);
+  g_NetGameLock.Enter();
+  EXPECT_EQ(g_NetRoom.Slots[1].Type, kSlotEmpty);
+  EXPECT_EQ(g_NetRoom.HumanCount, 2);
+  EXPECT_EQ(g_NetRoom.Slots[2].Type, kNetSlotRemote) << "the loaded joiner stays";
+  g_NetGameLock.Leave();
+}
+
+TEST_F(NetBattlePeers, ASilentJoinerIsDroppedAndCutOffAtTheTimeOut) {
+  TestPeer ann;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetIntro);
+  g_NetGameLock.Enter();
+  PrepareNetLoadedFlags();
+  g_NetGameLock.Leave();
+  g_sleepStep = 100;
+  const uint32_t took = TimedWait();
+  g_sleepStep = 1;
+  EXPECT_GE(took, kNetLoadWaitMs);
+  EXPECT_LT(took, kNetLoadWaitMs + 1000);
+  g_NetGameLock.Enter();
+  EXPECT_EQ(g_NetRoom.Slots[1].Type, kSlotEmpty);
+  EXPECT_EQ(g_NetRoom.HumanCount, 1);
+  g_NetGameLock.Leave();
+  EXPECT_TRUE(ann.WaitClosed(kWaitMs)) << "its link is closed";
+}
+
+TEST_F(NetBattlePeers, ALoadedThatComesEarlyCountsAtTheStartAndAtARematch) {
+  TestPeer ann;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  // The start from the rules: ready fields cleared as it is announced.
+  SetNetSceneState(kNetSelect);
+  SetNetSubState(kNetRulesInput);
+  g_NetCursor = 10;
+  Frame17();
+  GetPlayerInput(0)->pressed = kInputButton1;
+  UpdateNetRules();
+  ASSERT_EQ(GetNetSceneState(1), kNetRulesStart);
+  // The joiner loads faster than the host's passes reach the loading.
+  SendLoaded(ann, 1);
+  ASSERT_TRUE(WaitReady(1));
+  g_sleepStep = 100;  // a wait that misses it would run into the time-out
+  g_NetGameLock.Enter();
+  PrepareNetLoadedFlags();
+  g_NetGameLock.Leave();
+  EXPECT_LT(TimedWait(), 1000u);
+
+  // The rematch from the result: the previous battle's ready field does not count.
+  SetNetSceneState(kNetResult);
+  SetNetSubState(1);
+  g_NetCursor = 0;
+  g_NetBattleFade = 250;
+  Frame17();
+  ASSERT_EQ(NetResultState(), 0);
+  ASSERT_EQ(GetNetSceneState(0), kNetLoading);
+  g_NetGameLock.Enter();
+  EXPECT_EQ(g_NetRoom.Slots[1].Ready, 0u) << "the joiner has not loaded this battle yet";
+  g_NetGameLock.Leave();
+  SendLoaded(ann, 1);
+  ASSERT_TRUE(WaitReady(1));
+  g_NetGameLock.Enter();
+  PrepareNetLoadedFlags();
+  g_NetGameLock.Leave();
+  EXPECT_LT(TimedWait(), 1000u);
+  g_sleepStep = 1;
+}
+
+TEST_F(NetBattlePeers, AComputerSlotSetAndEmptiedAgainIsSentEachTime) {
+  TestPeer ann;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetSelect);
+  SetNetSubState(kNetSelectInput);
+  auto pass = [](uint16_t pressed) {
+    Frame17();
+    GetPlayerInput(0)->pressed = pressed;
+    return UpdateNetSelect();
+  };
+  pass(kInputButton1 << 7);  // button 8: the next empty or computer slot
+  ASSERT_EQ(g_NetCursor, 2u);
+  ASSERT_EQ(g_NetRow, 3u) << "an empty slot's only row";
+  pass(kInputRight);
+  pass(kInputLeft);
+  std::vector<uint8_t> types;
+  for (const Frame& f : FramesOf(ann, kNetMsgSlotSelect, 300)) {
+    NetMessage m;
+    ASSERT_TRUE(DecodeNetMessage(kNetMsgSlotSelect, f.payload.data(), int32_t(f.payload.size()), &m));
+    if (m.SlotSelect.Slot == 2) types.push_back(m.SlotSelect.Type);
+  }
+  EXPECT_EQ(types, (std::vector<uint8_t>{kSlotComputer, kSlotEmpty}));
+}
+
+TEST_F(NetBattlePeers, SnapshotsGoByTcpOnEveryThirtiethFrameNumber) {
+  TestPeer ann;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 1000;
+  g_NetTimedSeconds = 1000;
+  g_NetGameLock.Enter();
+  for (int i = 0; i < 120; ++i) SendSnapshots();
+  g_NetGameLock.Leave();
+  std::vector<uint32_t> numbers;
+  NetFlush();
+  Frame f;
+  while (ann.ReadFrame(&f, 300)) {
+    if (f.type != kNetMsgSnapshot && f.type != kNetMsgSnapshotTimed) continue;
+    EXPECT_EQ(f.payload.size(), f.type == kNetMsgSnapshot ? 144u : 150u);
+    uint32_t n = 0;
+    std::memcpy(&n, f.payload.data(), 4);
+    numbers.push_back(n);
+  }
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{30, 60, 90, 120}));
+}
+
+}  // namespace
