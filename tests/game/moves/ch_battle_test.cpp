@@ -1,7 +1,8 @@
-// Caddrel and Hestrel in whole computer battles on the real game: three seeds of 100 s each,
-// three of the four computer fighters being the character under test. Every move started ends
-// within 60 s and leaves its fighter clean; nobody stays held once the move holding it is over.
-// The counts of moves started and succeeded are printed per character.
+// Caddrel and Hestrel, Zelphine and Quoma in whole computer battles on the real game: three
+// seeds of 100 s each, three of the four computer fighters being the character under test, the
+// fourth its pair. Every move started ends within 60 s and leaves its fighter clean; nobody
+// stays held once the move holding it is over. The counts of moves started and succeeded are
+// printed per character.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,10 +20,49 @@ namespace {
 
 using versustest::VersusWorld;
 
-constexpr uint8_t kCaddrel = 9, kHestrel = 7;
+constexpr uint8_t kCaddrel = 9, kHestrel = 7, kZelphine = 3, kQuoma = 4;
 constexpr uint32_t kFrameMs = 17;
 constexpr float kBattleSeconds = 100.0f;
 constexpr float kLongestMove = 60.0f;
+
+uint8_t PairOf(uint8_t entry) {
+  switch (entry) {
+    case kCaddrel: return kHestrel;
+    case kHestrel: return kCaddrel;
+    case kZelphine: return kQuoma;
+    default: return kZelphine;
+  }
+}
+
+const char* NameOf(uint8_t entry) {
+  switch (entry) {
+    case kCaddrel: return "Caddrel";
+    case kHestrel: return "Hestrel";
+    case kZelphine: return "Zelphine";
+    default: return "Quoma";
+  }
+}
+
+// The computer never releases a held slot of charge kind 4 and seldom reaches the supers in
+// 100 s: for Zelphine and Quoma the test starts those (the kind-4 slot released at once) through
+// the start operations, as a player's button would, every 6 s from 10 s on when the fighter
+// stands free, its gauges full.
+bool StartsSlotsItself(uint8_t entry) { return entry == kZelphine || entry == kQuoma; }
+constexpr float kFirstStart = 10.0f, kStartEvery = 6.0f;
+
+void StartNext(CChara* c, int* turn) {
+  if (c->Status.ActionState != 0 || c->Status.MoveHeld) return;
+  for (float& g : c->Status.SlotGauge) g = 1.0f;
+  c->Status.AwakeningGauge = 100.0f;
+  c->Status.NoLimit = 1;
+  int kind4 = -1;
+  for (int k = 0; k < 3; ++k)
+    if (c->NormalSlot[k].ChargeKind == 4) kind4 = k;
+  const int which = (*turn)++ % 3;
+  if (which == 0 && kind4 >= 0) c->StartSpecialMove(uint8_t(kind4), 0, 1, 0);
+  if (which == 1) c->StartSuperMove(0);
+  if (which == 2) c->StartSuperMove(1);
+}
 
 struct Tally {
   uint32_t started = 0, succeeded = 0;
@@ -53,7 +93,8 @@ void CheckClean(const CChara* c, int slot, float at, Tally* t) {
   const bool plays = s.HeldSound != -1 && s.HeldSoundChannel != 255;
   if (plays && (s.HeldSound == 28 || s.HeldSound == 45 || s.HeldSound == 47)) add("a held loop of the move plays");
   if (s.Opacity != 1.0f) add("not opaque");
-  if (s.EventCamera.DarkenAlpha != 0) add("screen still darkened");
+  // An awakening begun on that frame darkens the screen itself.
+  if (s.EventCamera.DarkenAlpha != 0 && s.ActionState != 5) add("screen still darkened");
 }
 
 // The list position of chara-table entry `entry` among the selectable characters.
@@ -77,7 +118,7 @@ Tally Battle(uint8_t entry, uint32_t seed) {
   // Caddrel is unlocked by the eighth story: open it as a cleared save would.
   GetGameState()->UnlockFlags |= 0x100;
   RebuildUnlockLists();
-  const int mine = ChoiceOf(entry), other = ChoiceOf(uint8_t(kCaddrel + kHestrel - entry));
+  const int mine = ChoiceOf(entry), other = ChoiceOf(PairOf(entry));
   if (mine < 0 || other < 0) {
     tally.broken.push_back("the character is not selectable");
     world.Stop();
@@ -107,7 +148,14 @@ Tally Battle(uint8_t entry, uint32_t seed) {
   float now = 0.0f;
   float since[kVersusSlots] = {-1, -1, -1, -1};
   bool any = true;
+  float nextStart = kFirstStart;
+  int turn = 0;
   for (; g_VersusState == kVersusBattle && (now < kBattleSeconds || any); now += 0.001f * kFrameMs) {
+    if (StartsSlotsItself(entry) && now >= nextStart && now < kBattleSeconds) {
+      nextStart += kStartEvery;
+      for (int i : {0, 2, 3})
+        if (CChara* c = g_VersusCharas[i]) StartNext(c, &turn);
+    }
     VersusWorld::Frame(kFrameMs);
     any = false;
     for (int i = 0; i < kVersusSlots; ++i) {
@@ -149,13 +197,12 @@ TEST(CharacterBattles, ThreeSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Tally t = Battle(entry, seed);
     for (const std::string& b : t.broken) ADD_FAILURE() << b;
-    std::printf("%s, seed %u: %u moves started, %u succeeded in %.1f s\n", entry == kCaddrel ? "Caddrel" : "Hestrel",
-                seed, t.started, t.succeeded, double(t.seconds));
+    std::printf("%s, seed %u: %u moves started, %u succeeded in %.1f s\n", NameOf(entry), seed, t.started,
+                t.succeeded, double(t.seconds));
     started += t.started;
     succeeded += t.succeeded;
   }
-  std::printf("%s: %u moves started, %u succeeded in three battles\n", entry == kCaddrel ? "Caddrel" : "Hestrel",
-              started, succeeded);
+  std::printf("%s: %u moves started, %u succeeded in three battles\n", NameOf(entry), started, succeeded);
   EXPECT_GT(started, 0u);
   RecordProperty("started", int(started));
   RecordProperty("succeeded", int(succeeded));
