@@ -78,4 +78,10 @@ bool GetRemoteAddress(Socket s, char out[kAddressTextSize]);
 // there is none.
 void GetLocalAddress(char out[kAddressTextSize]);
 
+// Tests only, for several copies of the game on one machine without network namespaces: from
+// now on every socket binds `address` (dotted IPv4, such as a loopback address of its own)
+// and GetLocalAddress reports it; null restores every local address. False when the text is
+// not an address. Only a test launcher calls it; the game itself never does.
+bool SetTestBindAddress(const char* address);
+
 }  // namespace plat

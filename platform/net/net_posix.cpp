@@ -11,9 +11,22 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace plat {
+
+namespace {
+// Network order; INADDR_ANY (0) unless a test launcher set an address of its own.
+std::atomic<uint32_t> g_TestBindAddress{0};
+}  // namespace
+
+bool SetTestBindAddress(const char* address) {
+  uint32_t ip = 0;
+  if (address && !ParseAddress(address, &ip)) return false;
+  g_TestBindAddress.store(ip);
+  return true;
+}
 
 bool NetStartup() { return true; }
 void NetCleanup() {}
@@ -32,13 +45,27 @@ static sockaddr_in AnyAddress(uint16_t port) {
   return sa;
 }
 
+// Where every socket of this program binds: every local address, or the test's own one.
+static sockaddr_in OwnAddress(uint16_t port) {
+  sockaddr_in sa = AnyAddress(port);
+  sa.sin_addr.s_addr = g_TestBindAddress.load();
+  return sa;
+}
+
+// Without a test address the system picks the source address, as ever.
+static bool BindOwnAddress(Socket s) {
+  if (g_TestBindAddress.load() == 0) return true;
+  sockaddr_in sa = OwnAddress(0);
+  return bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+}
+
 Socket OpenTcpListener(uint16_t port) {
   Socket s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return kNoSocket;
   // A host that ends a session and hosts again must not wait out the old connections.
   int one = 1;
   setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in sa = AnyAddress(port);
+  sockaddr_in sa = OwnAddress(port);
   if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || listen(s, SOMAXCONN) != 0) {
     close(s);
     return kNoSocket;
@@ -64,6 +91,10 @@ Socket ConnectTcp(const char* address, uint16_t port, uint32_t timeoutMs) {
   if (!ParseAddress(address, &ip)) return kNoSocket;
   Socket s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return kNoSocket;
+  if (!BindOwnAddress(s)) {
+    close(s);
+    return kNoSocket;
+  }
   sockaddr_in sa = AnyAddress(port);
   sa.sin_addr.s_addr = ip;
   if (connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
@@ -88,11 +119,14 @@ Socket OpenUdpSocket(uint16_t port) {
   Socket s = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return kNoSocket;
   if (port != 0) {
-    sockaddr_in sa = AnyAddress(port);
+    sockaddr_in sa = OwnAddress(port);
     if (bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
       close(s);
       return kNoSocket;
     }
+  } else if (!BindOwnAddress(s)) {
+    close(s);
+    return kNoSocket;
   }
   return s;
 }
@@ -188,6 +222,10 @@ bool GetRemoteAddress(Socket s, char out[kAddressTextSize]) {
 
 // The host name resolves to 127.0.1.1 on Debian, which no other machine can reach.
 void GetLocalAddress(char out[kAddressTextSize]) {
+  if (uint32_t own = g_TestBindAddress.load()) {
+    FormatAddress(own, out);
+    return;
+  }
   strcpy(out, "127.0.0.1");
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return;

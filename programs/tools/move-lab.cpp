@@ -28,6 +28,7 @@
 //              every phase, or of the phases --png lists (for example --png 1,3,9); P+S takes
 //              the picture S seconds into phase P instead (--png 3+0.5).
 // The exit status is 0 when the move ended and left both fighters clean, 1 otherwise.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,10 +67,13 @@ void DrawFrame(CChara* mover, CChara* dummy) {
   if (cam.Active) {
     eye = cam.Eye, at = cam.Target, up = cam.Up;
   } else {
+    // Framed for the mover's size: the data set's fighters stand several times the test
+    // figure's two units.
+    const float size = std::max(1.0f, mover->Height / 2);
     CMatrix yaw;
     yaw.SetRotationY(mover->Status.Rotation.y);
-    eye = mover->Status.Position + CVector3(4, 5, 12).Transform(yaw);
-    at = (mover->Status.Position + dummy->Status.Position) * 0.5f + CVector3(0, 1, 0);
+    eye = mover->Status.Position + (CVector3(4, 5, 12) * size).Transform(yaw);
+    at = (mover->Status.Position + dummy->Status.Position) * 0.5f + CVector3(0, size, 0);
   }
   SetViewport(0, 0, kWidth, kHeight);
   SetPerspective(60, float(kWidth) / float(kHeight), 0.1f, 1000.0f, 0);

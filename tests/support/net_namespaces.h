@@ -4,6 +4,8 @@
 // the destructor removes them. Needs root; Ok() tells whether they could be made.
 #pragma once
 
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 class NetNamespaces {
  public:
   explicit NetNamespaces(int count) {
+    RemoveStale();
     const std::string tag = "vorn" + std::to_string(getpid());
     hub_ = tag + "h";
     ok_ = Sh("ip netns add " + hub_) && Sh("ip -n " + hub_ + " link add br0 type bridge") &&
@@ -42,6 +45,10 @@ class NetNamespaces {
   const std::string& Failed() const { return failed_; }
   const std::string& Name(int i) const { return names_[size_t(i)]; }
   static std::string Address(int i) { return "10.77.0." + std::to_string(i + 1); }
+  // A further address on namespace i's link (such as a relay's one per joiner).
+  bool AddAddress(int i, const std::string& address) {
+    return Sh("ip -n " + names_[size_t(i)] + " addr add " + address + "/24 dev va" + std::to_string(i));
+  }
 
   // In a child just forked: moves it into namespace i; false when that fails.
   bool Enter(int i) const {
@@ -51,6 +58,22 @@ class NetNamespaces {
     bool ok = setns(fd, CLONE_NEWNET) == 0;
     close(fd);
     return ok;
+  }
+
+  // Namespaces left by a test that was killed (a time-out runs no destructor): those whose
+  // test process is gone.
+  static void RemoveStale() {
+    DIR* dir = opendir("/run/netns");
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.compare(0, 4, "vorn") != 0) continue;
+      const pid_t pid = pid_t(std::atoi(name.c_str() + 4));
+      if (pid > 0 && kill(pid, 0) != 0 && errno == ESRCH) stale.push_back(name);
+    }
+    closedir(dir);
+    for (const std::string& ns : stale) std::system(("ip netns del " + ns + " >/dev/null 2>&1").c_str());
   }
 
  private:

@@ -239,6 +239,32 @@ TEST(ImageLoad, SizeRoundsUpToPowersOfTwoWithAFullChain) {
   EXPECT_EQ(last >> 24, 0xFFu);
 }
 
+// Each mip level weighs its sources 1, 3, 3, 1 (over 8) along each side, the outer ones mirrored
+// at the edges, and rounds half up; full-range channels must not spill into their neighbours.
+TEST(ImageLoad, HalvingWeighsOneThreeThreeOneAndRoundsPerChannel) {
+  ImageLevel src;
+  src.width = 4;
+  src.height = 2;
+  // Blue 255, 0, 0, 0; green 255 throughout; red 0, 80, 160, 255; alpha 255; both rows alike.
+  const uint32_t row[4] = {0xFF00FFFFu, 0xFF50FF00u, 0xFFA0FF00u, 0xFFFFFF00u};
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) src.texels.push_back(row[x]);
+  ImageLevel half = ResizeImage(src, 2, 1);
+  ASSERT_EQ(half.texels.size(), 2u);
+  // Red (0 + 0 + 240 + 160) / 8 = 50 and (80 + 480 + 765 + 255) / 8 = 197.5; blue 1020 / 8 = 127.5.
+  EXPECT_EQ(half.texels[0], 0xFF32FF80u);
+  EXPECT_EQ(half.texels[1], 0xFFC6FF00u);
+  // Vertically the same weights: a 1 x 4 column halves like the row.
+  ImageLevel col;
+  col.width = 2;
+  col.height = 4;
+  for (int y = 0; y < 4; ++y) col.texels.insert(col.texels.end(), {row[y], row[y]});
+  ImageLevel colHalf = ResizeImage(col, 1, 2);
+  ASSERT_EQ(colHalf.texels.size(), 2u);
+  EXPECT_EQ(colHalf.texels[0], 0xFF32FF80u);
+  EXPECT_EQ(colHalf.texels[1], 0xFFC6FF00u);
+}
+
 TEST(ImageLoad, ColourKeyMakesOpaqueGreenTransparentBlack) {
   std::vector<uint32_t> px = {0xFF00FF00u, 0xFF00FE00u, 0x8000FF00u, 0xFFFF0000u,
                               0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u, 0xFF00FF00u};

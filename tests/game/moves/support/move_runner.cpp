@@ -20,11 +20,14 @@
 #include "platform/os/window.h"
 #include "services/sound.h"
 #include "engine/pack.h"
+#include "engine/texture_slots.h"
 #include "game/settings/settings.h"
+#include "game/shell/preload.h"
 #include "game/shell/startup.h"
 #include "game/shell/unity.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/efc_writer.h"
+#include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/sample_fighter.h"
 #include "tools/sampledata/wav_writer.h"
 
@@ -45,6 +48,7 @@ struct World {
   std::string dir, oldDir;
   uint16_t skinSlot = 2, meshSlot = 124, soundSlot = 136;
   int width = 160, height = 120;
+  bool drawn = false;  // the drawing lab: effects get a picture to show
   CCharaData* velisse = nullptr;
   CCharaData* dummy = nullptr;
   std::vector<CCharaData*> dataSetCharas;
@@ -212,6 +216,8 @@ void Observe(Watch& w) {
 void SetWindowSize(int width, int height) {
   g.width = width;
   g.height = height;
+  // Only the drawing lab sizes the window.
+  g.drawn = true;
 }
 
 const char* ScenarioName(Scenario s) {
@@ -357,9 +363,26 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   EfcSource efc;
   efc.elements.push_back(MakeEfcElement("white.png", 0.0f, kEffectSeconds));
   efc.elements[0].keyframes = {MakeEfcKeyframe(0.0f)};
+  if (g.drawn) {
+    // A soft amber disc a few units wide, so a drawn move shows where each of its effects is;
+    // the tests need no picture and resolve none.
+    constexpr int kSide = 32;
+    std::vector<uint32_t> disc(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const float dx = (x + 0.5f) / kSide * 2 - 1, dy = (y + 0.5f) / kSide * 2 - 1;
+        const float a = std::clamp(1.0f - (dx * dx + dy * dy), 0.0f, 1.0f);
+        disc[size_t(y) * kSide + x] = uint32_t(a * 200) << 24 | 0xFFB040u;
+      }
+    WriteGameFile("white.png", sampledata::EncodePng(kSide, kSide, disc.data()));
+    // A slot far above those the fighters' own pictures take.
+    if (!LoadTextureFromFile("white.png", 900))
+      return fail("effect picture not loaded");
+    efc.elements[0].keyframes[0].scale = CVector3(1.5f, 1.5f, 1.5f);
+  }
   WriteGameFile("Effect\\move.efc", WriteEfc(efc));
   for (uint16_t id = 0; id < kEffectCount; ++id)
-    if (!missingEffects.count(id) && !LoadEffectFromFile("Effect\\move.efc", id, false, ""))
+    if (!missingEffects.count(id) && !LoadEffectFromFile("Effect\\move.efc", id, g.drawn, ""))
       return fail("effect not loaded");
 
   sampledata::WavSpec wav;
@@ -397,6 +420,16 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   if (!g.dummy) return fail("dummy not loaded");
 
   if (realShots && !InitShots()) return fail("no shot list");
+  if (g.drawn && dataSet) {
+    // The drawn lab shows the data set's own shot models and pictures; effects stay the
+    // placeholders above, so a drawn run keeps the timing of the tests' runs.
+    if (!OpenPackFiles()) return fail("the data set's packs did not open");
+    for (size_t i = 0; i < kPreloadTableSize; ++i) {
+      const PreloadRow& row = kPreloadTable[i];
+      if ((row.kind == kPreloadTexture || row.kind == kPreloadMesh) && !LoadPreloadRow(row, GetPackFiles()))
+        return fail("a shot model or picture of the data set did not load");
+    }
+  }
   plat::SetClockOverride([] { return g.now; });
   g_App.StartFrameTimer(0);
   g_App.WaitNextFrame();
