@@ -42,7 +42,8 @@ std::vector<CShot*> ShotsOfType(uint8_t type) {
   return out;
 }
 
-// Move 35: the units ordered out (type 3) to 4 u + (0, 0, body radius) at 0.6 s, the end at 0.9.
+// Move 35: the units ordered out (type 3, no target) to 4 u + (0, 0, body radius) at 0.6 s, the
+// end at 0.9.
 TEST_F(QuomaTest, Move35OrderPoints) {
   RunOptions o;
   o.moveId = 35;
@@ -57,6 +58,7 @@ TEST_F(QuomaTest, Move35OrderPoints) {
     const RemoteUnit& u = mover_->Status.RemoteUnits[i];
     EXPECT_TRUE(NearVec(u.TargetPoint, RingPoint(i, 4.0f, mover_->Radius), 1e-3f)) << i;
     EXPECT_TRUE(u.Order == 3 || u.Order == 4) << i << ": " << int(u.Order);
+    EXPECT_EQ(u.TargetChara, nullptr) << i << ": the ring names no target";
   }
   const float start = TimeOf(t, "phase", 0);
   EXPECT_NEAR(orderedAt - start, 0.6f, 0.018f);

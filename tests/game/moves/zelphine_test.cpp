@@ -143,7 +143,8 @@ TEST_F(ZelphineTest, Move32CatchByCharge) {
 
 // Move 34's early ends: the companion gone after its first frame, no capture within 3 s, the
 // captive lost in each of phases 3 to 6. Each ends at once with the companion released (its
-// vanish effect 159 twice: coming and going) and no count.
+// vanish effect 159 twice: coming and going) and no count. The finishing shot gone before it
+// reaches the captive lets the captive go, and the move ends as after a hit, uncounted.
 TEST_F(ZelphineTest, Move34EarlyEnds) {
   struct Row {
     const char* what;
@@ -151,21 +152,27 @@ TEST_F(ZelphineTest, Move34EarlyEnds) {
     int phase;  // the captive let go on the first frame of this phase; -1 the companion goes
   } rows[] = {{"companion gone", Scenario::kTarget, -1}, {"no capture", Scenario::kTarget, 99},
               {"lost in 3", Scenario::kCaptured, 3},      {"lost in 4", Scenario::kCaptured, 4},
-              {"lost in 5", Scenario::kCaptured, 5},      {"lost in 6", Scenario::kCaptured, 6}};
+              {"lost in 5", Scenario::kCaptured, 5},      {"lost in 6", Scenario::kCaptured, 6},
+              {"finishing shot gone", Scenario::kCaptured, 7}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     RunOptions o;
     o.moveId = 34;
     o.scenario = r.scenario;
-    float doneAt = -1.0f;
+    float doneAt = -1.0f, missedAt = -1.0f;
     Trace t = Run(o, [&](int, CChara* m, CChara*) {
-      if (doneAt >= 0.0f) return;
+      if (doneAt >= 0.0f || missedAt >= 0.0f) return;
       if (r.phase < 0 && m->Status.Summon[0]) {
         m->ReleaseSummons(1, 1);
         doneAt = movelab::Now();
       } else if (r.phase >= 3 && r.phase <= 6 && m->Status.MovePhase == r.phase) {
         mk::ReleaseCaptive(m);
         doneAt = movelab::Now();
+      } else if (r.phase == 7 && m->Status.MovePhase == 7 && m->Status.HeldShots[0]) {
+        // Gone before it reached the captive (a wall, a clash): waiting on it would hold the
+        // captive for good.
+        m->Status.HeldShots[0]->Destroy();
+        missedAt = movelab::Now();
       }
     });
     EXPECT_TRUE(t.ended);
@@ -173,7 +180,10 @@ TEST_F(ZelphineTest, Move34EarlyEnds) {
     EXPECT_EQ(mover_->Status.Summon[0], nullptr);
     EXPECT_EQ(t.EffectCount(159), 2);
     EXPECT_EQ(t.Count("counter"), 0);
-    if (doneAt >= 0.0f) {
+    if (missedAt >= 0.0f) {
+      EXPECT_NEAR(TimeOf(t, "link", 0), missedAt + 0.017f, 1e-3f) << "the captive let go";
+      EXPECT_EQ(dummy_->Status.Life, float(dummy_->MaxLife));
+    } else if (doneAt >= 0.0f) {
       EXPECT_NEAR(t.seconds, doneAt + 0.017f, 1e-3f);
     } else {
       EXPECT_EQ(t.ShotCount(45), 1);
