@@ -2,7 +2,13 @@
 // sheet (texture 9) and the two intro-card sheets (textures 10 and 11). Read by the drawing
 // and by the sample data writer, so the placeholder sheets hold every piece where the
 // drawing looks. Rectangles are left, top, right, bottom with right and bottom exclusive.
+//
+// Below the tables, the screens' arithmetic apart from any drawing, so that it can be checked
+// by itself: the select screen's slides and icon arc, the prologue's and the ending's text
+// lines, the battle snapshots and the ending's slideshow. Everything here is pure.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/gfx/gfx.h"
 
@@ -56,5 +62,95 @@ constexpr Rect StageTitleCell(int k) {
 // Texture 11: the card cells a stage's cardCell picks.
 constexpr int kCardCells = 9;
 constexpr Rect CardCell(int c) { return {0, 112 * c, 1023, 112 * c + 112}; }
+
+// The closing pictures of the title sheet (texture 1): the prologue's, and the ending's
+// picture and caption.
+constexpr Rect kPrologueClosing{0, 0, 760, 303};
+constexpr Rect kEndingClosing{0, 344, 480, 576};
+constexpr Rect kEndingCaption{112, 304, 352, 344};
+// Render target 1: the battle snapshots, 400 x 300 each, two to a row.
+constexpr int kSnapshotCells = 4;
+constexpr Rect SnapshotCell(int n) {
+  return {400 * (n % 2), 300 * (n / 2), 400 * (n % 2) + 400, 300 * (n / 2) + 300};
+}
+
+// Texture slots the screens draw from.
+enum : uint16_t {
+  kTexTitle = 1,
+  kTexFrame = 8,
+  kTexSelect = 9,
+  kTexCard = 10,
+  kTexCells = 11,
+  kTexRing1 = 17,
+  kTexRing2 = 18,
+  kTexConsole = 19,
+};
+
+// ---- arithmetic ---------------------------------------------------------------------------------
+
+// The 2D scale of a screen width: 0.625 at 640, 0.78125 at 800, else 1.
+float ScreenScale(int32_t width);
+
+// One sprite of a screen: its unscaled top left in screen pixels and its scale.
+struct Sprite {
+  uint16_t texture;
+  Rect src;
+  float x, y;
+  float scale;
+  uint8_t alpha;
+};
+
+// The select screen at one moment. The same screen picks the survival scene's character.
+struct SelectView {
+  uint8_t subState;   // 0 fading in, 1 the pieces arriving, 2 choosing, 3-6 leaving
+  int32_t step;       // 0 idle, 1 next asked, 2 previous asked, 3 and 4 settling
+  float timer;        // seconds
+  uint8_t fadeAlpha;
+  uint8_t panelAlpha;
+  bool settleZoom;    // sub-states 3 and 4 pull the zoomed picture towards the prologue's
+  bool narrowZoom;    // the zoomed picture at 2.4 instead of 3 (entry 7's picture)
+};
+// The slide of the plates, L: 0 at rest, 1 at the turn of a scroll.
+float SelectSlide(uint8_t subState, float timer);
+// The slide of the picture, D.
+float SelectPictureSlide(uint8_t subState, float timer);
+// The curve parameter of icon i (0..8) of the arc.
+float IconArcParameter(int i, const SelectView& v);
+// The arc's point at parameter u in the 1024 x 768 layout (unscaled).
+struct Point {
+  float x, y;
+};
+Point IconArcPoint(float u);
+// Which of the two scroll arrows show: the one of a running scroll's own direction does not.
+struct Arrows {
+  bool left, right;
+};
+Arrows ScrollArrows(const SelectView& v);
+constexpr int kSelectSpriteMax = 24;
+// Every sprite of the select screen in drawing order, at scale s. portraits[i] is the
+// portrait index of the entry at cursor - 4 + i; portraits[4] is also the name plate's. A
+// portrait outside 0..13 has no icon and no plate. Returns the count written.
+int LayoutSelect(const SelectView& v, const int portraits[9], float s, Sprite out[kSelectSpriteMax]);
+
+// ---- prologue -----------------------------------------------------------------------------------
+// The text window, in the layout (times s on the screen).
+constexpr Rect kPrologueWindow{166, 174, 858, 592};
+// Screen y of prologue line i after phaseMs of scrolling, for a glyph height of h pixels.
+float PrologueLineY(int i, uint32_t phaseMs, int h, float s);
+// Whether a line at screen y is drawn at all.
+bool PrologueLineDrawn(float y, int h, float s);
+// The line's alpha: the panel alpha less 15 per pixel above 179 s or below 567 s, not below 0.
+uint8_t PrologueLineAlpha(float y, float s, uint8_t panelAlpha);
+
+// ---- ending -------------------------------------------------------------------------------------
+// The screen position of ending line i (width w, glyph height h) after phaseMs.
+Point EndingLinePosition(int i, uint32_t phaseMs, int w, int h, float s);
+bool EndingLineDrawn(float y, int h, float s);
+// Whether the battle frame is copied into a snapshot cell: every second stage from its 20th
+// second on, at most one per cell.
+bool TakesSnapshot(int stageIndex, uint32_t counter, float timeLeft, float timeLimit);
+// The snapshot cell the slideshow shows, and its alpha under the ending text's.
+int SlideshowCell(uint32_t phaseMs);
+uint8_t SlideshowAlpha(uint32_t phaseMs, uint8_t endingAlpha);
 
 }  // namespace story_layout

@@ -155,11 +155,6 @@ int DestroyStoryScene(TaskNode*) {
   return 0;
 }
 
-void DrawStoryScene(TaskNode*) {
-  const uint8_t state = g_StoryScene.State;
-  if (state == kStoryEventsBefore || state == kStoryEventsAfter) DrawStoryEventOverlay();
-}
-
 // ---- state 0: select ---------------------------------------------------------------------
 
 int UpdateStorySelect() {

@@ -8,9 +8,11 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
+#include "game/shell/unity.h"
 #include "move_runner.h"
 
 namespace movetest {
@@ -82,10 +84,34 @@ inline ::testing::AssertionResult NearVec(const CVector3& a, const CVector3& b, 
                                        << ", " << b.z << ")";
 }
 
+// ---- a world with the roster's chara table only, for the characters of the roster ----
+// The runner's world with only the sample data set's roster written in (far quicker than the
+// whole data set), its chara list read into the chara table and `entries` loaded whole: the
+// tests run the roster's own definitions of their characters (GetCharaData), and the form
+// changes find their forms there.
+class RosterWorld : public ::testing::Environment {
+ public:
+  explicit RosterWorld(std::vector<uint8_t> entries) : entries_(std::move(entries)) {}
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error)) << error;
+    ASSERT_TRUE(movelab::WriteRoster(entries_, &error)) << error;
+    ASSERT_TRUE(movelab::LoadCharaTable(entries_, &error)) << error;
+  }
+  void TearDown() override {
+    movelab::Teardown();
+    FreeCharaTable();
+    movelab::StopWorld();
+  }
+
+ private:
+  std::vector<uint8_t> entries_;
+};
+
 // ---- the roster's own entries, with the real shot list ----
 // Characters whose moves summon a companion or go by what their shots touch run on the game's
 // own chara table (RosterEntry below) with the real shot list.
-class RosterWorld : public ::testing::Environment {
+class RosterShotWorld : public ::testing::Environment {
  public:
   void SetUp() override {
     std::string error;
@@ -95,8 +121,8 @@ class RosterWorld : public ::testing::Environment {
 };
 // Writing the data set is the slow part of a roster test: the characters' tests share one
 // program and one world, whichever of their files asks first.
-inline bool UseRosterWorld() {
-  static const bool added = ::testing::AddGlobalTestEnvironment(new RosterWorld()) != nullptr;
+inline bool UseRosterShotWorld() {
+  static const bool added = ::testing::AddGlobalTestEnvironment(new RosterShotWorld()) != nullptr;
   return added;
 }
 

@@ -18,7 +18,7 @@ using movetest::TimeOf;
 
 namespace {
 
-const bool kWorld = movetest::UseRosterWorld();
+const bool kWorld = movetest::UseRosterShotWorld();
 
 constexpr int kQuoma = 4;
 

@@ -22,7 +22,7 @@ using movetest::TimeOf;
 
 namespace {
 
-const bool kWorld = movetest::UseRosterWorld();
+const bool kWorld = movetest::UseRosterShotWorld();
 
 constexpr int kZelphine = 3;
 

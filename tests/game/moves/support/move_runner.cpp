@@ -26,6 +26,8 @@
 #include "game/shell/startup.h"
 #include "game/shell/unity.h"
 #include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/dataset/roster_moves.h"
+#include "tools/sampledata/unity_writer.h"
 #include "tools/sampledata/efc_writer.h"
 #include "tools/sampledata/png_writer.h"
 #include "tools/sampledata/sample_fighter.h"
@@ -670,6 +672,63 @@ void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* 
   if (s.EventCamera.Active) add("event camera on");
   if (s.GrabPartner) add("grab link left");
 }
+
+// ---- the data set's chara table ----
+
+bool WriteRoster(const std::vector<uint8_t>& entries, std::string* error) {
+  std::vector<sampledata::PackSource> packs[kPackFileCount];
+  sampledata::CharaUnityDesc list;
+  list.SelectableCount = 14;
+  list.StoryCount = 10;
+  for (int id = 0; id < sampledata::kRosterSize; ++id) {
+    const bool whole = std::find(entries.begin(), entries.end(), uint8_t(id)) != entries.end();
+    const sampledata::SampleFighter f = sampledata::MakeRosterFighter(id);
+    const std::string definition = "Data\\Chara\\Chara" + std::string(id < 10 ? "0" : "") + std::to_string(id) + ".dat";
+    const auto files = sampledata::SampleFighterFiles(f, definition);
+    for (size_t i = 0; i < files.size() && (i == 0 || whole); ++i) {
+      if (i == 0) {
+        WriteGameFile(files[i].first, files[i].second);
+        continue;
+      }
+      auto& pack = packs[GetCharaPackId(uint8_t(id))];
+      bool there = false;
+      for (const sampledata::PackSource& e : pack) there = there || e.name == files[i].first;
+      if (!there) pack.push_back({files[i].first, files[i].second});
+    }
+    if (whole)
+      for (const std::string& texture : f.definition.Variants[5])
+        packs[GetCharaPackId(uint8_t(id))].push_back({texture, sampledata::PictureForEntry(texture)});
+    list.Paths.push_back(definition);
+  }
+  WriteGameFile("Data\\CharaUnity.dat", sampledata::WriteCharaUnity(list));
+  for (int p = 0; p < kPackFileCount; ++p) {
+    if (packs[p].empty()) continue;
+    std::string file = kPackFileNames[p];
+    for (char& c : file)
+      if (c == '\\') c = '/';
+    if (!sampledata::WritePack(file, packs[p], error)) return false;
+  }
+  return true;
+}
+
+bool LoadCharaTable(const std::vector<uint8_t>& entries, std::string* error) {
+  if (!LoadCharaUnity()) {
+    if (error) *error = "the chara list did not load (start the world with the data set)";
+    return false;
+  }
+  for (uint8_t entry : entries) {
+    CCharaData* def = GetCharaData(entry);
+    CPackFile pack;
+    if (!def || !pack.Open(kPackFileNames[GetCharaPackId(entry)]) ||
+        !def->LoadResources(&pack, &g.skinSlot, &g.meshSlot, &g.soundSlot, 0)) {
+      if (error) *error = "chara-table entry " + std::to_string(entry) + " did not load";
+      return false;
+    }
+  }
+  return true;
+}
+
+void Pass(CChara* c, CChara** all, uint8_t count) { Act(c, all, count); }
 
 }  // namespace movelab
 

@@ -154,4 +154,17 @@ float Now();
 std::function<void(int16_t)>& ShotDestroyedHook();
 std::function<void()>& ShotsClearHook();
 
+
+// ---- the data set's chara table (the form-changing moves take their forms from it) ----
+// Writes only the data set's roster into the world's folder, far quicker than the whole data
+// set: every entry's definition file, the chara list, and the chara packs' files of `entries`.
+bool WriteRoster(const std::vector<uint8_t>& entries, std::string* error);
+// Reads the data set's chara list into the game's chara table (StartWorld with the data set or
+// WriteRoster first) and loads the resources of `entries` with it, as a battle's load would; GetCharaData
+// then gives those whole. The caller frees the table (FreeCharaTable) before StopWorld.
+bool LoadCharaTable(const std::vector<uint8_t>& entries, std::string* error);
+// One battle pass of a fighter as a run makes it (its motion, its action, its timers, its
+// frame motion, its bones), for a test that drives the fighters itself after Setup.
+void Pass(CChara* c, CChara** all, uint8_t count);
+
 }  // namespace movelab

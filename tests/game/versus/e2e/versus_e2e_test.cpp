@@ -78,8 +78,15 @@ int ResultBanner(const Shot& s) {
     if (CountNear(s, 170, 180, 470, 300, colours[i], 16) > 15000) return i;
   return -1;
 }
-// The result menu's panel edges around the middle.
-bool ShowsPanel(const Shot& s) { return CountNear(s, 220, 150, 420, 330, 0xFF6080C0, 16) > 600; }
+// A menu in the middle of the screen with its cursor, the two yellow arrows, on row `row`
+// (0 at the top). The battle's effects are purple and white discs, so the arrows, not the
+// panel's blue, tell the menu is there.
+bool CursorOnRow(const Shot& s, int row, int rows = 3) {
+  const int top = 240 - 23 * rows / 2, y = top + 23 * row + 11;
+  return CountNear(s, 232, y - 8, 258, y + 8, 0xFFFFE300, 30) > 30 &&
+         CountNear(s, 382, y - 8, 410, y + 8, 0xFFFFE300, 30) > 30 &&
+         CountNear(s, 262, top, 378, top + 23 * rows, 0xFF213063, 16) > 1000;
+}
 
 class Screen {
  public:
@@ -251,12 +258,14 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   ASSERT_TRUE(until([&](const Shot& s) { return (banner = ResultBanner(s)) >= 0; }, 130000))
       << ReadBytes(stderrFile);
   screen.Step("16_result_banner.png");
-  ASSERT_TRUE(until(ShowsPanel, 20000));
-  Sleep(600);
+  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 0); }, 20000));
   screen.Step("17_result_menu.png");
   // Leave (the third item), yes.
   screen.Key("Down", 2);
-  screen.Key("z", 1, 700);
+  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 2); }, 5000)) << "a press on the menu was lost";
+  screen.Key("z", 1, 0);
+  // The question with its two answers, the cursor on "yes".
+  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 5000));
   screen.Step("18_leave_confirm.png");
   screen.Key("z", 1, 0);
   ASSERT_TRUE(until(ShowsTitleMenu, 30000)) << ReadBytes(stderrFile);

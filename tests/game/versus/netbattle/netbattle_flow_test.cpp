@@ -16,6 +16,7 @@
 #include "game/versus/net_battle.h"
 #include "game/versus/net_scene_internal.h"
 #include "services/input.h"
+#include "game/versus/net_senders.h"
 #include "services/net.h"
 #include "test_peer.h"
 #include "versus_world.h"
@@ -147,6 +148,59 @@ TEST(NetBattleFlow, AHostWithAJoinerAndAComputerLoadsPlaysAndAbortsToTheLobby) {
   EXPECT_GT(g_NetSnapshot.Frame, 120u);
   g_NetGameLock.Leave();
   EXPECT_GT(seen.snapshots + seen.timed, 0);
+
+  // A status record that the full send queue did not take goes with the next drawn frame.
+  const FrameLoopHooks hooks = GameFrameLoopHooks();
+  auto drawOnly = [&hooks] {
+    if (hooks.beginFrame) hooks.beginFrame();
+    DrawTasks();
+    if (hooks.endFrame) hooks.endFrame();
+  };
+  Drain(ann, &seen);
+  g_NetGameLock.Enter();
+  g_NetCharas[1]->Status.Life = 77.5f;
+  g_NetGameLock.Leave();
+  NetMessage filler;
+  filler.Type = kNetMsgTeamStocks;
+  int queued = 0;
+  while (QueueNetMessage(filler) && queued < 1000) ++queued;
+  ASSERT_LT(queued, 1000) << "the queue fills";
+  drawOnly();
+  NetFlush();
+  drawOnly();
+  NetFlush();
+  bool statusSeen = false;
+  Frame f;
+  while (ann.ReadFrame(&f, 50))
+    if (f.type == kNetMsgCharaStatus && f.payload.size() == 20 && f.payload[0] == 1) {
+      int16_t life = 0;
+      std::memcpy(&life, f.payload.data() + 2, 2);
+      statusSeen |= life == 775;
+    }
+  EXPECT_TRUE(statusSeen);
+
+  // A knocked-out joiner watching slot 2 is sent slot 2's camera.
+  g_NetGameLock.Enter();
+  g_NetCharas[1]->Status.Life = 0;
+  g_NetWatchSlots[1] = 2;
+  const uint32_t toTcp = 30 - g_NetSnapshot.Frame % 30;
+  g_NetGameLock.Leave();
+  for (uint32_t i = 0; i < toTcp; ++i) drawOnly();
+  g_NetGameLock.Enter();
+  const CVector3 watched = g_NetCameras[2].Eye, own = g_NetCameras[1].Eye;
+  g_NetGameLock.Leave();
+  EXPECT_FALSE(watched.x == own.x && watched.y == own.y && watched.z == own.z) << "two cameras apart";
+  float eye[3] = {0, 0, 0};
+  bool snapshotSeen = false;
+  while (ann.ReadFrame(&f, 50))
+    if ((f.type == kNetMsgSnapshot || f.type == kNetMsgSnapshotTimed) && f.payload.size() >= 16) {
+      std::memcpy(eye, f.payload.data() + 4, sizeof eye);
+      snapshotSeen = true;
+    }
+  ASSERT_TRUE(snapshotSeen);
+  EXPECT_EQ(eye[0], watched.x);
+  EXPECT_EQ(eye[1], watched.y);
+  EXPECT_EQ(eye[2], watched.z);
 
   // The host's abort, answered yes.
   g_NetConfirmOpen = 1;

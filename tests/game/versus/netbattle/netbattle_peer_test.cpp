@@ -251,3 +251,125 @@ TEST_F(NetBattlePeers, SnapshotsGoByTcpOnEveryThirtiethFrameNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// A joining program of the real transport, its host a test peer that listens on loopback.
+class NetBattleJoiner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::SetClockOverride([] { return g_now.load(); });
+    plat::SetSleepOverride([](uint32_t ms) {
+      g_now += ms;
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    });
+    ResetNetSceneData();
+    g_NetIsHost = 0;
+    g_NetOwnSlot = 1;
+    port_ = netpeer::FreePort();
+    ASSERT_NE(port_, 0);
+    ASSERT_TRUE(host_.Listen(port_));
+    ASSERT_TRUE(host_.OpenUdp(port_));
+    ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+    ASSERT_TRUE(NetConnect("Ann.Guest", "127.0.0.1", port_, true));
+    ASSERT_TRUE(host_.Accept(5000));
+    uint8_t result = 0xFF;
+    ASSERT_TRUE(host_.Greet("Host.HOSTPLAYER", kNetIdentity, &result, nullptr));
+    ASSERT_EQ(result, 0);
+    for (int i = 0; i < 300 && !HostConnected(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(HostConnected());
+  }
+  void TearDown() override {
+    NetShutdown();
+    plat::SetSleepOverride(nullptr);
+    plat::SetClockOverride(nullptr);
+  }
+  static bool HostConnected() {
+    LockPeers();
+    const CPeer* p = GetPeerList()->FindHost();
+    const bool ok = p && p->GetState() == 1;
+    UnlockPeers();
+    return ok;
+  }
+  // The joiner's wait on a thread of its own; `done` tells when it has returned.
+  struct Waiter {
+    std::atomic<bool> done{false};
+    bool sent = false;
+    std::thread thread;
+    Waiter() : thread([this] {
+        sent = WaitForNetHostRelease();
+        done = true;
+      }) {}
+    ~Waiter() {
+      if (thread.joinable()) thread.join();
+    }
+    bool Finish() {
+      for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (thread.joinable() && done) thread.join();
+      return done;
+    }
+  };
+  uint16_t port_ = 0;
+  TestPeer host_;
+};
+
+TEST_F(NetBattleJoiner, ALoadedJoinerWaitsForTheHostsReleaseAndSendsItsInputByDatagram) {
+  // The loading has set the state to 4 itself before the wait.
+  SetNetSceneState(kNetIntro);
+  {
+    Waiter w;
+    Frame f;
+    bool loaded = false;
+    while (!loaded && host_.ReadFrame(&f, kWaitMs)) loaded = f.type == kNetMsgLoaded && f.payload == std::string(1, '\1');
+    ASSERT_TRUE(loaded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_FALSE(w.done) << "the release has not come";
+    ASSERT_TRUE(host_.SendFrame(kNetMsgSceneState, std::string("\1\1", 2)));
+    ASSERT_TRUE(w.Finish());
+    EXPECT_TRUE(w.sent);
+  }
+  EXPECT_EQ(GetNetSceneState(0), kNetIntro);
+  EXPECT_EQ(GetNetSceneState(1), 1);
+
+  // In the battle: the held bits, the stick in tenths and the raised sequence number.
+  SetNetSceneState(kNetBattle);
+  g_NetGameLock.Enter();
+  g_NetInputLock.Enter();
+  g_NetInputs[1].held = 0x0011;
+  g_NetInputs[1].stickAngle = 45.5f;
+  EXPECT_TRUE(SendInput());
+  EXPECT_TRUE(SendInput());
+  g_NetInputLock.Leave();
+  g_NetGameLock.Leave();
+  for (uint32_t sequence : {1u, 2u}) {
+    std::string d;
+    ASSERT_TRUE(host_.ReadDatagram(&d, kWaitMs));
+    NetMessage m;
+    ASSERT_EQ(d.size(), 4u + 12u);
+    ASSERT_TRUE(DecodeNetMessage(kNetMsgInput, d.data() + 4, int32_t(d.size() - 4), &m));
+    EXPECT_EQ(m.Input.Held, 0x0011);
+    EXPECT_EQ(m.Input.Stick, 455);
+    EXPECT_EQ(m.Input.Slot, 1);
+    EXPECT_EQ(m.Input.Sequence, sequence);
+  }
+}
+
+TEST_F(NetBattleJoiner, AJoinerWaitingForTheReleaseEndsWhenItsHostIsGone) {
+  SetNetSceneState(kNetIntro);
+  Waiter w;
+  Frame f;
+  bool loaded = false;
+  while (!loaded && host_.ReadFrame(&f, kWaitMs)) loaded = f.type == kNetMsgLoaded;
+  ASSERT_TRUE(loaded);
+  host_.Close();
+  ASSERT_TRUE(w.Finish());
+  EXPECT_EQ(GetNetSceneState(0), kNetError);
+  EXPECT_EQ(GetNetSceneState(1), kNetErrorHostLeft);
+  g_NetGameLock.Enter();
+  g_NetInputLock.Enter();
+  EXPECT_FALSE(SendInput()) << "no host: the battle ends";
+  g_NetInputLock.Leave();
+  g_NetGameLock.Leave();
+}
+
+}  // namespace
