@@ -6,7 +6,6 @@
 #define WEAK __attribute__((weak))
 #define MOVE(n) \
   WEAK int CChara::SpecialMove##n() { return 1; }
-MOVE(40) MOVE(41) MOVE(42) MOVE(43) MOVE(44) MOVE(45)
-MOVE(53) MOVE(54) MOVE(55) MOVE(56) MOVE(57) MOVE(58) MOVE(59)
+MOVE(58) MOVE(59)
 MOVE(60) MOVE(61) MOVE(62) MOVE(63) MOVE(64) MOVE(65) MOVE(66) MOVE(67)
 #undef MOVE

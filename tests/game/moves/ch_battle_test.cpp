@@ -4,10 +4,10 @@
 // held once the move holding it is over. The counts of moves started and succeeded are printed
 // per character.
 //
-// Feyla and Orlaine (their second normal slot) and Zelphine and Quoma (their third) hold a slot
-// in kind 4, which the computer never releases: every 4 s the test starts it on the first
-// fighter whenever it stands free, from a stored full charge, as a player's button would, and
-// so their supers too (the finisher at any life).
+// Feyla and Orlaine hold their second normal slot in kind 4, Zelphine and Quoma their third,
+// which the computer never releases: every 4 s the test starts, on the first fighter whenever
+// it stands free, the second slot from a stored full charge, the supers (the finisher at any
+// life) and the third slot, in turn, as a player's button would.
 // A form Feyla borrowed must not outlive its 15 s by more than the wait for a free frame (the
 // timer asks again every 0.1 s) and the change back's own run.
 #include <gtest/gtest.h>
@@ -104,26 +104,25 @@ int ChoiceOf(uint8_t entry) {
   return -1;
 }
 
-// Every 4 s, on a free first fighter: its kind-4 slot from a stored full charge, its
-// first super or its finisher, in turn, with the gauges full.
+// Every 4 s, on a free first fighter: its second normal slot from a stored full charge, its
+// first super, its finisher or its third normal slot (the form change, which the computer
+// seldom or never takes), in turn, with the gauges full.
 void Nudge(CChara* c, float now, float* last, int* turn) {
   if (!c || now - *last < 4.0f || c->Status.ActionState != 0 || c->Status.MoveHeld) return;
   CharaStatus& s = c->Status;
   s.NoLimit = 1;
   for (float& g : s.SlotGauge) g = 1.0f;
   bool started = false;
-  if (*turn % 3 == 0) {
+  if (*turn % 4 == 3) {
+    started = c->StartSpecialMove(2, 0, 1, 0) != 0;
+  } else if (*turn % 4 == 0) {
     s.MoveCharge = 10.0f;
     s.MoveCharged = 1;
     s.MoveChargeTime = 1.0f;
-    // The slot of kind 4 (Feyla's and Orlaine's second, Zelphine's and Quoma's third).
-    uint8_t slot = 1;
-    for (uint8_t k = 0; k < 3; ++k)
-      if (c->NormalSlot[k].ChargeKind == 4) slot = k;
-    s.PrevMoveSlot = slot;
-    started = c->StartSpecialMove(slot, 0, 1, 0) != 0;
+    s.PrevMoveSlot = 1;
+    started = c->StartSpecialMove(1, 0, 1, 0) != 0;
   } else {
-    started = c->StartSuperMove(uint8_t(*turn % 3 - 1)) != 0;
+    started = c->StartSuperMove(uint8_t(*turn % 4 - 1)) != 0;
   }
   // A refused start gives the next one its turn on the next frame.
   ++*turn;
