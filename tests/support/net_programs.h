@@ -43,9 +43,11 @@ class NetProgram {
   // Keeps the window as <shot folder>/<step>_p<index>.png.
   void Shot(const std::string& step) const;
   void Focus() const;
-  // An xdotool key name ("z", "Return", "Down", "F1"), held over a few passes of the game
-  // (it reads the keyboard's state once per pass), then `gapMs` of nothing.
-  void Key(const std::string& key, int times = 1, int gapMs = 300) const;
+  // An xdotool key name ("z", "Return", "Down", "F1"), held for `holdMs` so that a pass of
+  // the game sees it down (it reads the keyboard's state once per pass, and a loaded
+  // machine makes passes long), then `gapMs` of nothing. Autorepeat is off on the displays,
+  // so a long hold is one press.
+  void Key(const std::string& key, int times = 1, int gapMs = 300, int holdMs = 700) const;
   // Typed text (for the text boxes).
   void Type(const std::string& text) const;
   // Presses `key` until `probe` holds on the screen: a press the program missed (it was

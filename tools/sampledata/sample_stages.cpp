@@ -268,7 +268,7 @@ const Theme kThemes[kSampleStageCount] = {
     {60, 20, 40, 0xFF3A6A3A, 0xFF2A582A, 0xFF6A8A5A, 0xFF507048, 0xFF90B090, 50, 380, false, true, false, false, true},
     {50, 20, 50, 0, 0, 0, 0, 0xFF402018, 30, 280, true, false, false, false, false},
     {45, 16, 45, 0xFF5A5A5A, 0xFF484848, 0xFF909090, 0xFF707070, 0xFF606060, 30, 260, false, true, true, false, true},
-    {80, 30, 80, 0xFF8A7A9A, 0xFF76668A, 0xFFB0A0C0, 0xFF9888A8, 0xFF9080A8, 70, 500, false, true, true, true, true},
+    {120, 30, 120, 0xFF8A7A9A, 0xFF76668A, 0xFFB0A0C0, 0xFF9888A8, 0xFF9080A8, 90, 600, false, true, true, true, true},
 };
 
 Theme Scaled(const Theme& t) {

@@ -8,7 +8,8 @@
 //
 // Sizes follow the fighters (about 2 × kSampleWorldScale tall): each arena is its theme
 // grown by the world scale, and further where its narrower half-extent would fall below 300
-// (the placed-shot scatter needs the room); the floor at -hy, the camera's eye height 0 above
+// (the placed-shot scatter needs the room); the last, the largest, holds the mission crowd's
+// circle of radius 450 with room to spare. The floor at -hy, the camera's eye height 0 above
 // the floor's middle in the title.
 #pragma once
 

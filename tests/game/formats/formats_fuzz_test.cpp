@@ -1,5 +1,6 @@
-// The four readers against mutants of files their writers made: no crash, no leak, no
-// sanitizer report, and a refused file leaves nothing behind.
+// The four readers against mutants of files their writers made (the mission body's also of
+// the sample missions): no crash, no leak, no sanitizer report, and a refused file leaves
+// nothing behind.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "tests/game/formats/chara_fixture.h"
 #include "tests/support/core_scratch.h"
 #include "tests/support/mutate.h"
+#include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/mission_writer.h"
 #include "tools/sampledata/pack_writer.h"
 #include "tools/sampledata/stage_writer.h"
@@ -159,10 +161,13 @@ TEST(FormatsFuzz, MissionEntry) {
   });
 }
 
-// The body reader on mutants: whatever it accepts holds a player, at most 32 fighters, an
-// on-field count within them and teams that fit the end test's mask.
+// The body reader on mutants of the sample missions and a few more: whatever it accepts holds
+// a player, at most 32 fighters, an on-field count within them and teams that fit the end
+// test's mask.
 TEST(FormatsFuzz, MissionBody) {
   std::vector<std::string> seeds;
+  for (int i = 0; i < sampledata::kMissionCount; ++i)
+    seeds.push_back(sampledata::WriteMissionText(sampledata::SampleMission(i)));
   for (uint8_t kind : {0, 1, 2, 8, 12}) {
     sampledata::MissionDesc m;
     m.Title = "Mission";

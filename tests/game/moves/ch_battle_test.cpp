@@ -1,7 +1,14 @@
-// Caddrel and Hestrel in whole computer battles on the real game: three seeds of 100 s each,
-// three of the four computer fighters being the character under test. Every move started ends
-// within 60 s and leaves its fighter clean; nobody stays held once the move holding it is over.
-// The counts of moves started and succeeded are printed per character.
+// Caddrel, Hestrel, Feyla and Orlaine in whole computer battles on the real game: three seeds
+// of 100 s each, three of the four computer fighters being the character under test. Every
+// move started ends within 60 s and leaves its fighter clean; nobody stays held once the move
+// holding it is over. The counts of moves started and succeeded are printed per character.
+//
+// Feyla and Orlaine hold their second normal slot in kind 4, which the computer never
+// releases: every 4 s the test starts it on the first fighter whenever it stands free, from a
+// stored full charge, as a player's button would, and so their supers too (the finisher at
+// any life).
+// A form Feyla borrowed must not outlive its 15 s by more than the wait for a free frame (the
+// timer asks again every 0.1 s) and the change back's own run.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,13 +26,42 @@ namespace {
 
 using versustest::VersusWorld;
 
-constexpr uint8_t kCaddrel = 9, kHestrel = 7;
+constexpr uint8_t kCaddrel = 9, kHestrel = 7, kFeyla = 2, kOrlaine = 1;
 constexpr uint32_t kFrameMs = 17;
 constexpr float kBattleSeconds = 100.0f;
 constexpr float kLongestMove = 60.0f;
 
+// Each character with its opponent, the fighter in the second place.
+struct Pairing {
+  uint8_t entry, other;
+  const char* name;
+  bool nudged;
+};
+constexpr Pairing kPairings[] = {{kCaddrel, kHestrel, "Caddrel", false},
+                                 {kHestrel, kCaddrel, "Hestrel", false},
+                                 {kFeyla, kOrlaine, "Feyla", true},
+                                 {kOrlaine, kFeyla, "Orlaine", true}};
+
+const Pairing& PairingOf(uint8_t entry) {
+  for (const Pairing& p : kPairings)
+    if (p.entry == entry) return p;
+  return kPairings[0];
+}
+
+constexpr float kFormSeconds = 15.0f;
+constexpr float kFormRetry = 0.1f;
+constexpr float kLongestChangeBack = 3.0f;
+
+// A form Feyla borrowed, watched from the frame it began.
+struct Borrowed {
+  float since = -1.0f;   // -1: in her own form
+  float freeWait = 0.0f; // free frames past the 15 s before the change back started
+  float backSince = -1.0f;
+};
+
 struct Tally {
   uint32_t started = 0, succeeded = 0;
+  uint32_t startedBy[5] = {}, succeededBy[5] = {};
   float seconds = 0.0f;
   std::vector<std::string> broken;
 };
@@ -64,6 +100,63 @@ int ChoiceOf(uint8_t entry) {
   return -1;
 }
 
+// Every 4 s, on a free first fighter: its second normal slot from a stored full charge, its
+// first super, its finisher or its third normal slot (the form change, which the computer
+// seldom or never takes), in turn, with the gauges full.
+void Nudge(CChara* c, float now, float* last, int* turn) {
+  if (!c || now - *last < 4.0f || c->Status.ActionState != 0 || c->Status.MoveHeld) return;
+  CharaStatus& s = c->Status;
+  s.NoLimit = 1;
+  for (float& g : s.SlotGauge) g = 1.0f;
+  bool started = false;
+  if (*turn % 4 == 3) {
+    started = c->StartSpecialMove(2, 0, 1, 0) != 0;
+  } else if (*turn % 4 == 0) {
+    s.MoveCharge = 10.0f;
+    s.MoveCharged = 1;
+    s.MoveChargeTime = 1.0f;
+    s.PrevMoveSlot = 1;
+    started = c->StartSpecialMove(1, 0, 1, 0) != 0;
+  } else {
+    started = c->StartSuperMove(uint8_t(*turn % 4 - 1)) != 0;
+  }
+  // A refused start gives the next one its turn on the next frame.
+  ++*turn;
+  if (started) *last = now;
+}
+
+// A borrowed form lasts its 15 s, then the free frames until the timer's change back starts
+// (it asks again every 0.1 s while the fighter is busy), then the change back's own run.
+void WatchForm(const CChara* c, int slot, float now, Borrowed* b, Tally* t) {
+  const CharaStatus& s = c->Status;
+  const bool own = c->CharaKind == kFeyla;
+  if (b->since < 0.0f) {
+    if (!own && s.FormTime > 0.0f) *b = Borrowed{now, 0.0f, -1.0f};
+    return;
+  }
+  auto broken = [&](const char* what) {
+    char line[160];
+    std::snprintf(line, sizeof line, "fighter %d at %.2f s, borrowed since %.2f s: %s", slot, double(now),
+                  double(b->since), what);
+    t->broken.push_back(line);
+    b->since = -1.0f;
+  };
+  if (own || s.Eliminated) {
+    b->since = -1.0f;
+    return;
+  }
+  // The run that took the form is still move 22 for its last 0.6 s: only a run after the
+  // 15 s is the change back.
+  const bool changingBack =
+      now - b->since >= kFormSeconds && (s.ActionState == 13 || s.ActionState == 14) && s.MoveId == 22;
+  if (changingBack && b->backSince < 0.0f) b->backSince = now;
+  if (b->backSince >= 0.0f && now - b->backSince > kLongestChangeBack) broken("the change back runs on");
+  if (now - b->since > kFormSeconds && b->backSince < 0.0f && c->IsNeutralState()) {
+    b->freeWait += 0.001f * kFrameMs;
+    if (b->freeWait > kFormRetry + 2.0f * 0.001f * kFrameMs) broken("kept on free frames past its 15 s");
+  }
+}
+
 Tally Battle(uint8_t entry, uint32_t seed) {
   Tally tally;
   VersusWorld world;
@@ -77,7 +170,8 @@ Tally Battle(uint8_t entry, uint32_t seed) {
   // Caddrel is unlocked by the eighth story: open it as a cleared save would.
   GetGameState()->UnlockFlags |= 0x100;
   RebuildUnlockLists();
-  const int mine = ChoiceOf(entry), other = ChoiceOf(uint8_t(kCaddrel + kHestrel - entry));
+  const Pairing& pairing = PairingOf(entry);
+  const int mine = ChoiceOf(entry), other = ChoiceOf(pairing.other);
   if (mine < 0 || other < 0) {
     tally.broken.push_back("the character is not selectable");
     world.Stop();
@@ -106,13 +200,18 @@ Tally Battle(uint8_t entry, uint32_t seed) {
   }
   float now = 0.0f;
   float since[kVersusSlots] = {-1, -1, -1, -1};
+  Borrowed borrowed[kVersusSlots];
+  float lastNudge = -100.0f;
+  int nudge = 0;
   bool any = true;
   for (; g_VersusState == kVersusBattle && (now < kBattleSeconds || any); now += 0.001f * kFrameMs) {
+    if (pairing.nudged && now < kBattleSeconds) Nudge(g_VersusCharas[0], now, &lastNudge, &nudge);
     VersusWorld::Frame(kFrameMs);
     any = false;
     for (int i = 0; i < kVersusSlots; ++i) {
       CChara* c = g_VersusCharas[i];
       if (!c) continue;
+      WatchForm(c, i, now, &borrowed[i], &tally);
       if (InMove(c)) {
         if (since[i] < 0.0f) since[i] = now;
         any = true;
@@ -135,8 +234,14 @@ Tally Battle(uint8_t entry, uint32_t seed) {
     CChara* c = g_VersusCharas[i];
     if (!c) continue;
     const BattleStats* st = c->GetBattleStats();
-    for (int k = 0; k < 3; ++k) tally.started += st->SlotUses[k], tally.succeeded += st->SlotMoveScore[k];
-    for (int k = 0; k < 2; ++k) tally.started += st->SuperUses[k], tally.succeeded += st->SuperMoveScore[k];
+    for (int k = 0; k < 3; ++k) {
+      tally.started += st->SlotUses[k], tally.succeeded += st->SlotMoveScore[k];
+      tally.startedBy[k] += st->SlotUses[k], tally.succeededBy[k] += st->SlotMoveScore[k];
+    }
+    for (int k = 0; k < 2; ++k) {
+      tally.started += st->SuperUses[k], tally.succeeded += st->SuperMoveScore[k];
+      tally.startedBy[3 + k] += st->SuperUses[k], tally.succeededBy[3 + k] += st->SuperMoveScore[k];
+    }
   }
   world.Stop();
   return tally;
@@ -149,13 +254,14 @@ TEST(CharacterBattles, ThreeSeeds) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Tally t = Battle(entry, seed);
     for (const std::string& b : t.broken) ADD_FAILURE() << b;
-    std::printf("%s, seed %u: %u moves started, %u succeeded in %.1f s\n", entry == kCaddrel ? "Caddrel" : "Hestrel",
+    std::printf("%s, seed %u: %u moves started, %u succeeded in %.1f s (by slot, started/succeeded:", PairingOf(entry).name,
                 seed, t.started, t.succeeded, double(t.seconds));
+    for (int k = 0; k < 5; ++k) std::printf(" %u/%u", t.startedBy[k], t.succeededBy[k]);
+    std::printf(")\n");
     started += t.started;
     succeeded += t.succeeded;
   }
-  std::printf("%s: %u moves started, %u succeeded in three battles\n", entry == kCaddrel ? "Caddrel" : "Hestrel",
-              started, succeeded);
+  std::printf("%s: %u moves started, %u succeeded in three battles\n", PairingOf(entry).name, started, succeeded);
   EXPECT_GT(started, 0u);
   RecordProperty("started", int(started));
   RecordProperty("succeeded", int(succeeded));

@@ -89,9 +89,11 @@ void NetProgram::Shot(const std::string& step) const {
 
 void NetProgram::Focus() const { x_->Run("xdotool windowfocus --sync " + windowId_); }
 
-void NetProgram::Key(const std::string& key, int times, int gapMs) const {
+void NetProgram::Key(const std::string& key, int times, int gapMs, int holdMs) const {
+  char hold[16];
+  std::snprintf(hold, sizeof hold, "%.3f", holdMs / 1000.0);
   for (int i = 0; i < times; ++i) {
-    x_->Run("xdotool keydown " + key + " sleep 0.4 keyup " + key);
+    x_->Run("xdotool keydown " + key + " sleep " + hold + " keyup " + key);
     std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
   }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/sampledata/dataset_canvas.h"
+#include "tools/sampledata/mission_writer.h"
 #include "tools/sampledata/pack_writer.h"
 
 namespace sampledata {
@@ -57,6 +58,13 @@ constexpr int kRosterSize = 17;
 constexpr int kMissionCount = 40;
 bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<std::string, std::string>>* looseFiles,
                       std::string* error);
+
+// The sample missions: mission `i` (0 to kMissionCount - 1) as its text is written, and all of
+// them with their list and the illustrations a first clear writes out (Loading pack). The
+// sample stage that holds the crowd missions' circle of radius 450.
+MissionDesc SampleMission(int i);
+void AddSampleMissions(std::vector<PackSource> packs[10], std::vector<std::pair<std::string, std::string>>* looseFiles);
+int SampleCircleStage();
 
 // A stable 32-bit hash of a name: colours, pitches and shapes follow from it.
 uint32_t NameHash(const std::string& s);

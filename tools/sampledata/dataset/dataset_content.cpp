@@ -1,6 +1,6 @@
 // The listed content of the data set: the roster of characters (each made by the sample
 // fighter builder with its own colours, proportions and weapons), the stages, the missions
-// with their texts, the three unity lists and the default settings file.
+// (their own file), the three unity lists and the default settings file.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,7 +10,6 @@
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dataset/roster_moves.h"
 #include "tools/sampledata/gameconfig_writer.h"
-#include "tools/sampledata/mission_writer.h"
 #include "tools/sampledata/sample_fighter.h"
 #include "tools/sampledata/sample_stages.h"
 #include "tools/sampledata/stage_writer.h"
@@ -42,40 +41,6 @@ std::string Printf(const char* format, int n) {
   char out[128];
   std::snprintf(out, sizeof out, format, n, n, n);
   return out;
-}
-
-// Mission i: its kind, stage, time and fighters; the texts say what it asks. Missions 0-29
-// hold ids as the game's first mission set wrote them (stages from 4 and characters from 5
-// are raised on reading), the others hold the ids as they are.
-MissionDesc Mission(int i) {
-  MissionDesc m;
-  m.Kind = uint8_t(i % 10);
-  m.BodyKind = m.Kind;
-  m.Title = Printf("Mission %d", i + 1);
-  int stage = i % (i < 30 ? 9 : kSampleStageCount);
-  m.Stage = uint8_t(stage);
-  m.Bgm = uint8_t(i % 16);
-  m.TimeLimit = 60.0f + 30.0f * float(i % 4);
-  m.OnFieldCount = uint8_t(2 + i % 3);
-  m.TargetCount = uint8_t(1 + i % 3);
-  m.PlacedRule = uint8_t(i % 5);
-  for (int g = 0; g < 5; ++g) m.Thresholds[g] = float(10 * (5 - g) + i % 7);
-  int charas = i < 30 ? 14 : kRosterSize;
-  for (int f = 0; f < m.OnFieldCount; ++f) {
-    MissionFighterDesc d;
-    d.CharaId = uint8_t((i * 3 + f * 5) % charas);
-    d.Team = uint8_t(f == 0 ? 0 : 1);
-    d.AiLevel = uint8_t(i % 5);
-    const float corner = 8.0f * kSampleWorldScale;
-    d.Position = {f % 2 ? corner : -corner, 0.0f, f / 2 ? corner : -corner};
-    m.Fighters.push_back(d);
-  }
-  m.Texts[0] = Printf("Win within the time (mission %d)", i + 1);
-  m.Texts[1] = Printf("Character %d", m.Fighters[0].CharaId);
-  m.Texts[2] = Printf("%d seconds", int(m.TimeLimit));
-  m.Texts[3] = Printf("%d opponents", m.OnFieldCount - 1);
-  m.Texts[4] = "Rated by time";
-  return m;
 }
 
 }  // namespace
@@ -208,16 +173,10 @@ bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<s
     stages.Paths.push_back(file);
   }
 
-  MissionUnityDesc missions;
-  for (int i = 0; i < kMissionCount; ++i) {
-    std::string name = Printf("Mission\\Mission%02d.txt", i);
-    addOnce(kPackMissionData, name, WriteMissionText(Mission(i)));
-    missions.Names.push_back(name);
-  }
+  AddSampleMissions(packs, looseFiles);
 
   looseFiles->push_back({"Data\\CharaUnity.dat", WriteCharaUnity(charas)});
   looseFiles->push_back({"Data\\StageUnity.dat", WriteStageUnity(stages)});
-  looseFiles->push_back({"Data\\MissionUnity.dat", WriteMissionUnity(missions)});
 
   // The settings file the game would make on its first start, so that the data folder is
   // complete (the opening movie is on by default).

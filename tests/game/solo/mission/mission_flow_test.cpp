@@ -93,7 +93,9 @@ TEST_F(MissionFlowTest, ClosingAtTheResultSavesNothing) {
   const std::string before = ReadFile("Data/GameConfig.dat");
   ASSERT_EQ(GetGameState()->MissionProgressCount, 0);
   Play(0);
-  ASSERT_TRUE(missiontest::EndBattle(KnockOutOpponents));
+  // Mission 0 has nobody to fight: its battle is over on the first frame.
+  for (int i = 1; i < g_MissionData.CharaCount; ++i) EXPECT_EQ(g_MissionData.Fighters[i].Team, 0) << i;
+  ASSERT_TRUE(missiontest::EndBattle(nullptr));
   ASSERT_LT(ComputeMissionRating(), kMissionFailed);
   // A cleared mission waits for a key after 6980 ms.
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_MissionScene.Timer >= 7100; }, 600));
@@ -121,6 +123,16 @@ TEST_F(MissionFlowTest, FirstClearOfMissionZeroRecordsAndSaves) {
   EXPECT_EQ(records[0].Rating, rating);
   EXPECT_EQ(records[0].Time, timeLeft);
   EXPECT_TRUE(SameRecord(records[0], GetGameState()->MissionProgressTable[0]));
+
+  // The first clear wrote mission 0's illustration out of the Loading pack, byte for byte.
+  const CPackFile& loading = GetPackFiles()[kPackLoading];
+  const PackEntry* entry = loading.FindEntry("Illust\\Illust01.bmp");
+  ASSERT_NE(entry, nullptr);
+  uint8_t* bytes = loading.ReadEntry(entry);
+  ASSERT_NE(bytes, nullptr);
+  const std::string stored(reinterpret_cast<const char*>(bytes), entry->size);
+  free(bytes);
+  EXPECT_EQ(ReadFile("Illust/Illust01.bmp"), stored);
 }
 
 TEST_F(MissionFlowTest, FailedMissionOpensItsMenuAndRetryLoadsItAgain) {
@@ -190,7 +202,7 @@ TEST_F(MissionFlowTest, SecondMissionThenASecondClearKeepBothRecords) {
 }
 
 TEST_F(MissionFlowTest, PauseOnTheLastFrameOpensNothing) {
-  Play(0);
+  Play(1);
   VersusWorld::Tap(SDL_SCANCODE_RETURN);
   EXPECT_EQ(g_MissionScene.MenuOpen, 1u) << "button 10 pauses";
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_MissionScene.Timer > kSoloMenuOpenMs; }, 30));
@@ -198,7 +210,7 @@ TEST_F(MissionFlowTest, PauseOnTheLastFrameOpensNothing) {
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_MissionScene.MenuOpen == 0; }, 30));
   EXPECT_EQ(g_MissionState, kMissionBattle);
 
-  KnockOutOpponents();
+  g_MissionScene.TimeLeft = 0.001f;  // kind 1 ends at the time limit
   VersusWorld::Press(SDL_SCANCODE_RETURN);
   VersusWorld::Frame();
   VersusWorld::Release(SDL_SCANCODE_RETURN);
@@ -208,6 +220,7 @@ TEST_F(MissionFlowTest, PauseOnTheLastFrameOpensNothing) {
 
 TEST_F(MissionFlowTest, WaitingFightersEnterOneAFrame) {
   Play(0, [] {
+    g_MissionData.Fighters[1].Team = 1;
     Widen(8, 1, 1);
     g_MissionData.OnFieldCount = 3;
   });
@@ -227,6 +240,7 @@ TEST_F(MissionFlowTest, WaitingFightersEnterOneAFrame) {
 
 TEST_F(MissionFlowTest, CrowdOnTheCircleAndTheFlagWords) {
   Play(0, [] {
+    g_MissionData.Fighters[1].Team = 1;
     Widen(30, 1, 1);
     g_MissionData.Kind = kMissionDefeatAll;
     g_MissionData.OnFieldCount = 30;
@@ -254,6 +268,7 @@ TEST_F(MissionFlowTest, CrowdOnTheCircleAndTheFlagWords) {
 
 TEST_F(MissionFlowTest, DefeatedCrowdComesBackWithOneLifePoint) {
   Play(0, [] {
+    g_MissionData.Fighters[1].Team = 1;
     Widen(30, 1, 1);
     g_MissionData.Kind = kMissionDefeatMany;
     g_MissionData.OnFieldCount = 30;

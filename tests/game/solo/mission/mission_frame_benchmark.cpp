@@ -1,5 +1,6 @@
 // One battle frame of the mission scene (state 3) with 32 fighters of a kind-0 mission on the
-// crowd circle of the largest sample stage: 31 computer fighters against the player. Run by
+// crowd circle of the sample stage that holds it (the largest, at the world's scale): 31
+// computer fighters against the player. Run by
 // hand, from an optimised build for figures that mean anything, against the 16.7 ms frame.
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include "game/shell/scene.h"
 #include "game/solo/mission_scene.h"
 #include "mission_world.h"
+#include "tools/sampledata/dataset/dataset.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ void Crowd() {
   MissionData& d = g_MissionData;
   auto* grown = static_cast<StageCharaEntry*>(calloc(kMaxMissionCharas, sizeof(StageCharaEntry)));
   memcpy(grown, d.Fighters, sizeof(StageCharaEntry) * d.CharaCount);
-  for (int i = d.CharaCount; i < kMaxMissionCharas; ++i) {
+  for (int i = 1; i < kMaxMissionCharas; ++i) {
     grown[i] = d.Fighters[1];
     grown[i].CharaId = uint8_t(i % 14);
     grown[i].Team = 1;
@@ -30,7 +32,7 @@ void Crowd() {
   d.CharaCount = kMaxMissionCharas;
   d.OnFieldCount = kMaxMissionCharas;
   d.Kind = kMissionDefeatAll;
-  d.Stage = 0;  // the largest sample stage
+  d.Stage = uint8_t(sampledata::SampleCircleStage());
   d.TimeLimit = 100000.0f;
 }
 
