@@ -7,8 +7,8 @@
 #define MOVE(n) \
   WEAK int CChara::SpecialMove##n() { return 1; }
 MOVE(30) MOVE(31) MOVE(32) MOVE(33) MOVE(34) MOVE(35) MOVE(36) MOVE(37)
-MOVE(39) MOVE(40) MOVE(41) MOVE(42) MOVE(43) MOVE(44) MOVE(45)
-MOVE(53) MOVE(54) MOVE(55) MOVE(56) MOVE(57) MOVE(58) MOVE(59)
+MOVE(39)
+MOVE(58) MOVE(59)
 MOVE(60) MOVE(61) MOVE(62) MOVE(63) MOVE(64) MOVE(65) MOVE(66) MOVE(67)
 #undef MOVE
 WEAK int CChara::SpecialMove38(CChara**, uint8_t) { return 1; }

@@ -6,7 +6,7 @@
 //
 //   move-lab [--chara N] [--move N | --slot K] [--scenario none|target|captured|cancelled]
 //            [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S] [--distance D]
-//            [--computer L] [--draw DIR [--png P[+S],...]] [--list]
+//            [--computer L] [--steer L] [--random V,...] [--draw DIR [--png P[+S],...]] [--list]
 //
 // --chara N    the fighter is chara-table entry N of the sample data set, which the lab writes
 //              into its folder; without it, the test fighter Velisse (moves 0-4, charged at 1
@@ -22,6 +22,10 @@
 // --distance D the opponent stands D ahead (30).
 // --computer L the opponent is a computer fighter of level L (0-4) that plays against the
 //              mover, instead of a dummy that only stands.
+// --steer L    the mover is a computer fighter of level L (0-4) whose control code steers its
+//              running move, as in a battle (move 54 fires its beams so).
+// --random V,...  the values the game's random draws give first (--random 0 makes a cast of
+//              moves 40-42 fail).
 // --list       prints the fighter's five slots and the moves they hold.
 // --draw DIR   draws the run (the mover's event camera while it is on, else a view over its
 //              shoulder) and saves "move-lab-<move>-<phase>.png" in DIR at the first frame of
@@ -41,6 +45,7 @@
 #include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/renderstate.h"
+#include "game/battle/computer_chara.h"
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "move_runner.h"
@@ -53,7 +58,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: move-lab [--chara N] [--move N | --slot K] [--scenario none|target|captured|cancelled]\n"
                "                [--cancel-phase K] [--hold S] [--frame-ms N] [--spike F] [--max S]\n"
-               "                [--distance D] [--computer L] [--draw DIR [--png P[+S],...]] [--list]\n");
+               "                [--distance D] [--computer L] [--steer L] [--random V,...]\n"
+               "                [--draw DIR [--png P[+S],...]] [--list]\n");
 }
 
 constexpr int kWidth = 640, kHeight = 480;
@@ -174,6 +180,24 @@ int main(int argc, char** argv) {
       o.distance = float(n);
     } else if (a == "--computer" && number(0, 4, &n)) {
       o.computerLevel = int(n);
+    } else if (a == "--steer" && number(0, 4, &n)) {
+      o.moverComputerLevel = int(n);
+      o.control = [](int, CChara* m, CChara* d) {
+        CChara* opponents[1] = {d};
+        static_cast<CComputerChara*>(m)->SteerDuringMove(opponents, 1, nullptr);
+      };
+    } else if (a == "--random" && v) {
+      for (const char* p = v; *p;) {
+        char* end = nullptr;
+        const long k = std::strtol(p, &end, 10);
+        if (end == p || k < 0 || k > 32767 || (*end != ',' && *end != 0)) {
+          Usage();
+          return 2;
+        }
+        movelab::ScriptedRandom().push_back(int(k));
+        p = *end == ',' ? end + 1 : end;
+      }
+      ++i;
     } else {
       Usage();
       return 2;
@@ -189,7 +213,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "move-lab: %s\n", error.c_str());
     return 1;
   }
-  const CCharaData* def = chara >= 0 ? movelab::DataSetChara(chara, &error) : movelab::VelisseDefinition();
+  const CCharaData* def = chara >= 0 ? movelab::DataSetTableChara(chara, &error) : movelab::VelisseDefinition();
   if (!def) {
     std::fprintf(stderr, "move-lab: %s\n", error.c_str());
     movelab::StopWorld();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -135,6 +136,82 @@ inline const CCharaData* RosterEntry(int entry) {
   const CCharaData* def = movelab::DataSetTableChara(entry, &error);
   EXPECT_NE(def, nullptr) << "entry " << entry << ": " << error;
   return def;
+}
+
+}  // namespace movetest
+
+// ---- the data set's characters, summons and the control code of running moves ----
+
+#include <map>
+#include <vector>
+
+#include "game/battle/computer_chara.h"
+#include "game/settings/settings.h"
+#include "services/input.h"
+
+namespace movetest {
+
+// The data set's entry `entry` as its writer builds it (at world scale 4), built alone from
+// loose files without writing the whole data set, once per program.
+inline const CCharaData* BuiltRosterEntry(int entry) {
+  static std::map<int, const CCharaData*> loaded;
+  auto it = loaded.find(entry);
+  if (it != loaded.end()) return it->second;
+  std::string error;
+  const CCharaData* def = movelab::RosterChara(entry, &error);
+  EXPECT_TRUE(def) << error;
+  if (def) loaded[entry] = def;
+  return def;
+}
+
+// While it lives, the chara table that summons are made from holds `defs` (entries 0..n-1).
+class CharaTableScope {
+ public:
+  explicit CharaTableScope(const std::vector<const CCharaData*>& defs) {
+    GameState* gs = GetGameState();
+    oldTable_ = gs->CharaTable;
+    oldCount_ = gs->CharaCount;
+    for (const CCharaData* d : defs) table_.push_back(*d);
+    gs->CharaTable = table_.data();
+    gs->CharaCount = decltype(gs->CharaCount)(table_.size());
+  }
+  ~CharaTableScope() {
+    GameState* gs = GetGameState();
+    gs->CharaTable = oldTable_;
+    gs->CharaCount = oldCount_;
+  }
+  CharaTableScope(const CharaTableScope&) = delete;
+  CharaTableScope& operator=(const CharaTableScope&) = delete;
+
+ private:
+  std::vector<CCharaData> table_;
+  CCharaData* oldTable_;
+  decltype(GameState::CharaCount) oldCount_;
+};
+
+// The computer player's steering of a running move (the mover made with moverComputerLevel).
+inline std::function<void(int, CChara*, CChara*)> ComputerSteering() {
+  return [](int, CChara* m, CChara* d) {
+    CChara* opponents[1] = {d};
+    static_cast<CComputerChara*>(m)->SteerDuringMove(opponents, 1, nullptr);
+  };
+}
+
+// A pad's steering of a running move: `bits(frame, mover)` are the commands held on that
+// frame; presses and releases follow from the previous frame's.
+inline std::function<void(int, CChara*, CChara*)> PadSteering(std::function<uint16_t(int, const CChara*)> bits) {
+  auto last = std::make_shared<uint16_t>(0);
+  return [bits, last](int frame, CChara* m, CChara* d) {
+    PlayerInput in{};
+    in.held = bits(frame, m);
+    in.pressed = uint16_t(in.held & ~*last);
+    in.released = uint16_t(*last & ~in.held);
+    in.notHeld = uint16_t(~in.held);
+    in.stickAngle = -1.0f;
+    *last = in.held;
+    CChara* all[2] = {m, d};
+    m->SteerMoveFromPad(&in, nullptr, all, 2);
+  };
 }
 
 }  // namespace movetest

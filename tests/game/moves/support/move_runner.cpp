@@ -493,6 +493,27 @@ const CCharaData* DataSetChara(int entry, std::string* error) {
 }
 const CCharaData* DummyDefinition() { return g.dummy; }
 
+const CCharaData* RosterChara(int entry, std::string* error) {
+  if (entry < 0 || entry >= sampledata::kRosterEntryCount) {
+    if (error) *error = "no such roster entry";
+    return nullptr;
+  }
+  char path[64];
+  std::snprintf(path, sizeof path, "Data\\Chara\\Chara%02d.dat", entry);
+  sampledata::SampleFighter f = sampledata::MakeRosterFighter(entry);
+  for (auto& [file, bytes] : sampledata::SampleFighterFiles(f, path)) WriteGameFile(file, bytes);
+  for (const std::string& texture : f.definition.Variants[5]) WriteGameFile(texture, sampledata::PictureForEntry(texture));
+  auto* def = new CCharaData;
+  if (!def->LoadFromFile(path, uint8_t(entry)) || !def->LoadResources(nullptr, &g.skinSlot, &g.meshSlot, &g.soundSlot, 0)) {
+    def->Unload();
+    delete def;
+    if (error) *error = std::string(path) + " did not load";
+    return nullptr;
+  }
+  g.dataSetCharas.push_back(def);
+  return def;
+}
+
 const CCharaData* DataSetTableChara(int entry, std::string* error) {
   GameState* gs = GetGameState();
   if (!g.charaTable) {
@@ -526,7 +547,7 @@ const CCharaData* DataSetTableChara(int entry, std::string* error) {
 Fighters Setup(const CCharaData* mover, const RunOptions& options) {
   Teardown();
   g.seconds = 0.0f;
-  g.fighters.mover = NewFighter(mover, 0, 0);
+  g.fighters.mover = NewFighter(mover, 0, 0, options.moverComputerLevel > 4 ? 4 : options.moverComputerLevel);
   g.fighters.dummy = NewFighter(g.dummy, 1, 1, options.computerLevel > 4 ? 4 : options.computerLevel);
   g.computer = options.computerLevel >= 0;
   CChara* m = g.fighters.mover;
@@ -602,14 +623,18 @@ Trace Run(const RunOptions& options) {
       m->UpdateAnimation();
       m->UpdateTimers();
       m->UpdateBoneFrames();
-    } else if (!released) {
-      const bool hold = g.seconds < options.holdSeconds && m->Status.MoveHeld;
+    } else if (!released && m->Status.MoveHeld) {
+      const bool hold = g.seconds < options.holdSeconds;
       m->StartSpecialMove(uint8_t(slot), hold ? 1 : 0, 0, 0);
       released = !hold;
       m->UpdateAnimation();
       m->UpdateTimers();
       m->UpdateBoneFrames();
     } else {
+      // A move that released itself (or a cancelled charge) is not released again: the start
+      // operation would count a second start.
+      released = true;
+      if (options.control) options.control(frame, m, d);
       Act(m, all, 2);
     }
     if (g.computer) {
@@ -671,6 +696,7 @@ void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* 
   if (s.EventCamera.DarkenAlpha != 0) add("screen still darkened");
   if (s.EventCamera.Active) add("event camera on");
   if (s.GrabPartner) add("grab link left");
+  if (s.Summon[0] || s.Summon[1]) add("a summon left");
 }
 
 // ---- the data set's chara table ----

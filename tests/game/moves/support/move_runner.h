@@ -53,6 +53,12 @@ struct RunOptions {
   int computerLevel = -1;
   // Called after every frame with the frame number; return false to stop early.
   std::function<bool(int)> eachFrame;
+  // The fighter's control code acting on the running move, each frame from the one after the
+  // start, before the move's own frame (a pad's steering, a computer player's).
+  std::function<void(int frame, CChara* mover, CChara* dummy)> control;
+  // The mover is a computer fighter of this level (0-4), so that `control` can steer as the
+  // computer player does; -1 for a plain fighter.
+  int moverComputerLevel = -1;
 };
 
 struct ShotRecord {
@@ -117,6 +123,9 @@ const CCharaData* DummyDefinition();
 // Chara-table entry `entry` of the data set (its definition file and its resources from the
 // chara pack); null with a reason when it does not load. Kept until StopWorld.
 const CCharaData* DataSetChara(int entry, std::string* error);
+// The same entry built alone, as the data set's writer builds it, from loose files: no need to
+// write the whole data set first. Kept until StopWorld.
+const CCharaData* RosterChara(int entry, std::string* error);
 // The game's own chara table read from the data set (StartWorld with dataSet), and entry
 // `entry` in it with its companions' resources loaded by the game's loader, so that the form
 // changes of the moves find their definitions. Null with a reason when it does not load.
@@ -141,7 +150,7 @@ void RecordInto(Trace* t);
 // One frame of `ms` on the clock, with the effects (and real shots) advanced.
 void Frame(uint32_t ms);
 // The invariants of a fighter after a move: not in states 13-15, move slots empty, no held
-// loop, opaque, no darkening, no event camera, no grab link. Appends what is broken.
+// loop, opaque, no darkening, no event camera, no grab link, no summon. Appends what is broken.
 void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* broken);
 
 // ---- hooks for the recording fakes ----
