@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace plat {
 
@@ -423,7 +424,11 @@ ImageError LoadImageLevels(const void* data, size_t size, const ImageLoadParams&
   uint32_t count = params.mipLevels == kImageDefault || params.mipLevels == 0 ? full
                                                                                : std::min(params.mipLevels, full);
   levels->reserve(count);
-  levels->push_back(ResizeImage(base, w, h));
+  // At its own size the decoded picture is the first level as it stands: moved, not copied.
+  if (base.width == w && base.height == h)
+    levels->push_back(std::move(base));
+  else
+    levels->push_back(ResizeImage(base, w, h));
   for (uint32_t i = 1; i < count; ++i) {
     const ImageLevel& prev = levels->back();
     levels->push_back(ResizeImage(prev, std::max(1u, prev.width / 2), std::max(1u, prev.height / 2)));

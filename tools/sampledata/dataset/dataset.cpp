@@ -1,5 +1,6 @@
 #include "tools/sampledata/dataset/dataset.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -105,7 +106,27 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
   return true;
 }
 
+namespace {
+
+// A test suite writes the same data set dozens of times, and building it takes the better part
+// of a minute in the checked build. The suite builds it once into a folder of its own, named by
+// VORN_DATASET_CACHE, and every write then copies that folder. The folder is renamed into place
+// only once complete, so one that exists is whole.
+bool CopyCachedDataSet(const std::string& dir) {
+  const char* cache = std::getenv("VORN_DATASET_CACHE");
+  if (!cache || !*cache) return false;
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(cache) / "Data", ec)) return false;
+  fs::create_directories(dir, ec);
+  if (ec) return false;
+  fs::copy(cache, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+}  // namespace
+
 bool WriteDataSet(const std::string& dir, std::string* error) {
+  if (CopyCachedDataSet(dir)) return true;
   std::vector<PackSource> packs[10];
   std::vector<std::pair<std::string, std::string>> loose;
   if (!BuildDataSetPacks(packs, error, &loose)) return false;
