@@ -80,7 +80,7 @@ class NetPrograms {
     std::string loopbackLauncher;  // the loopback launcher target; empty: no fallback (skip)
     bool loopback = false;         // use the loopback fallback even where namespaces work
     std::string shotDir;           // screenshots and stacks; made when missing
-    std::vector<std::string> names;  // player names by program; missing or empty: the default
+    std::vector<std::string> names;  // player names by program; missing: empty, as by default
     // Address histories by program (up to 24 entries each); missing: the default.
     std::vector<std::vector<std::array<uint8_t, 4>>> histories;
     // By program: the history entry (0..23) that gets HostAddressForJoiners(), -1 none.

@@ -52,7 +52,8 @@ bool WriteSettings(const std::string& dir, const std::string& name,
   s.KeepRunning = 1;
   s.Fps60 = o.fps60 ? 1 : 0;
   s.LoadReduction = o.loadReduction ? 1 : 0;
-  if (!name.empty()) std::snprintf(st.PlayerName, sizeof st.PlayerName, "%s", name.c_str());
+  // Every folder is a copy of the first, settings and all: an empty name is written too.
+  std::snprintf(st.PlayerName, sizeof st.PlayerName, "%s", name.c_str());
   if (history)
     for (size_t i = 0; i < history->size() && i < 24; ++i)
       for (int k = 0; k < 4; ++k) st.AddressHistory[i][k] = (*history)[i][size_t(k)];

@@ -85,6 +85,8 @@ bool ShowsHistoryAt(const Shot& s, int entry) {
 bool ShowsLobby(const Shot& s) { return CountNear(s, 347, 12, 418, 28, 0xFF204080) > 400; }
 // The n-th player row's number cell.
 bool ShowsPlayerRow(const Shot& s, int n) { return CountNear(s, 26, 79 + 20 * n, 44, 96 + 20 * n, kDigit) > 100; }
+// The n-th player row shows a name (white outlined text right of the separator).
+bool RowHasName(const Shot& s, int n) { return CountDesign(s, 120, 124 + 32 * n, 200, 28, 0xFFFFFFFF, 40) > 20; }
 // White text on the chat's newest line (alone: the first line's place).
 int ChatInk(const Shot& s) { return CountNear(s, 156, 225, 400, 239, 0xFFFFFFFF, 60); }
 // The error panel: white text around the middle of a screen otherwise black at its corners.
@@ -283,6 +285,10 @@ TEST(NetFrontPrograms, DISABLED_FiveProgramsThroughTheRelayFillTheRoomChatAndPar
       20000))
       << set.AllStderr();
   for (int i = 0; i < 4; ++i) set[i].Shot("05_lobby_four");
+  // Hana and Jon by name; the two with the empty default name show none.
+  int named = 0;
+  for (int n = 0; n < 4; ++n) named += RowHasName(set[0].Grab(), n);
+  EXPECT_EQ(named, 2);
 
   // The fifth finds the room full: the host refused it (a slot answer, no version sent).
   ASSERT_TRUE(PickAndJoin(set[4], 0));
