@@ -381,7 +381,7 @@ void UnitsRing(CChara* c, float r, float z, uint8_t order) {
     CMatrix m;
     m.SetRotationZ(15.0f + 30.0f * float(i));
     const CVector3 point = CVector3(0, 1, 0).Transform(m) * r + CVector3(0, 0, z);
-    c->CommandRemoteUnit(nullptr, &point, c->Target, order, i, 1);
+    c->CommandRemoteUnit(nullptr, &point, nullptr, order, i, 1);
   }
 }
 

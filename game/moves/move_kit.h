@@ -162,7 +162,8 @@ void ReleaseSummons(CChara* c);
 // at 19 and the slots at 24.
 uint8_t UnitLoopCount(const CChara* c, uint8_t firstShot, uint8_t firstSlot);
 // Units ring (r, z): every unit i ordered, with echo, to r x u + (0, 0, z), u being (0, 1, 0)
-// turned about Z by 15 + 30 i degrees; an idle unit starts from its home point.
+// turned about Z by 15 + 30 i degrees, with no target fighter; an idle unit starts from its
+// home point.
 void UnitsRing(CChara* c, float r, float z, uint8_t order);
 // Form change to chara-table entry `definition`, echoed; nothing for a missing entry.
 void FormChange(CChara* c, uint8_t definition, bool keepMotion);

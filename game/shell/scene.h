@@ -29,6 +29,3 @@ CTextInput* GetActiveTextInput();
 // Input method on or off for the main window, the flag in GameState, and an empty text box.
 void EnableTextInput(int32_t flag);
 
-// True for the modes whose scene is not built yet: their entry in the scene table starts a
-// placeholder that goes back to the title on its first update.
-bool IsScenePlaceholder(uint8_t id);

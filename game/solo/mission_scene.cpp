@@ -1,5 +1,6 @@
-// The mission scene's globals, task callbacks, select and loading states, the menu outcomes
-// and the draw callback. The intro, battle and result states are in mission_battle.cpp.
+// The mission scene's globals, task callbacks, select and loading states and the menu
+// outcomes. The intro, battle and result states are in mission_battle.cpp, the draw callback
+// with the screens in mission_draw.cpp.
 #include "game/solo/mission_scene.h"
 
 #include <cmath>
@@ -112,12 +113,6 @@ void ClearMissionBattle() {
   g_MissionScene.Stage = nullptr;
   SetCurrentStage(nullptr);
   ResetValues();
-}
-
-void DrawMissionScene(TaskNode*) {
-  // The select screen, the battle view and the banners are the mission screens'; this scene
-  // draws the menu layer over them.
-  if (g_MissionState == kMissionBattle || g_MissionState == kMissionResult) DrawMissionMenu();
 }
 
 // ---- the select list -------------------------------------------------------------------------

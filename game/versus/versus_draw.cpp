@@ -179,24 +179,30 @@ void DrawVersusBattleView() {
   }
 }
 
-void DrawBattleIntroBanner() {
+void DrawBattleIntroBanner() { DrawBattleIntroBanner(g_VersusOverlayFade, g_VersusSubState, g_VersusTimer); }
+
+void DrawBattleIntroBanner(uint8_t fade, uint8_t subState, uint32_t timer) {
   Begin2D();
-  if (g_VersusOverlayFade != 0) {
-    BlackFill(g_VersusOverlayFade);
+  if (fade != 0) {
+    BlackFill(fade);
     return;
   }
   const RECT screen = Screen();
   vl::BannerSprite sprites[6];
-  int n = vl::LayoutIntroBanner(g_VersusSubState, g_VersusTimer, screen.right - screen.left,
-                                screen.bottom - screen.top, sprites);
+  int n = vl::LayoutIntroBanner(subState, timer, screen.right - screen.left, screen.bottom - screen.top, sprites);
   for (int i = 0; i < n; ++i) DrawBanner(sprites[i]);
 }
 
 void DrawBattleResultBanner(const RECT* viewport, CChara* viewer) {
-  if (g_VersusState != kVersusResult || g_VersusMenuOpen || !viewport || !viewer) return;
+  DrawBattleResultBanner(viewport, viewer, g_VersusState == kVersusResult && !g_VersusMenuOpen, g_VersusTimer,
+                         g_VersusWinner);
+}
+
+void DrawBattleResultBanner(const RECT* viewport, CChara* viewer, bool shown, uint32_t timer, uint8_t winner) {
+  if (!shown || !viewport || !viewer) return;
   vl::BannerSprite s;
-  vl::ResultBanner kind = vl::ChooseResultBanner(g_VersusWinner, viewer->GetTeam());
-  if (vl::LayoutResultBanner(kind, g_VersusTimer, *viewport, &s)) DrawBanner(s);
+  vl::ResultBanner kind = vl::ChooseResultBanner(winner, viewer->GetTeam());
+  if (vl::LayoutResultBanner(kind, timer, *viewport, &s)) DrawBanner(s);
 }
 
 void DrawVersusMenu() {

@@ -1,12 +1,13 @@
-// Caddrel, Hestrel, Feyla and Orlaine in whole computer battles on the real game: three seeds
-// of 100 s each, three of the four computer fighters being the character under test. Every
-// move started ends within 60 s and leaves its fighter clean; nobody stays held once the move
-// holding it is over. The counts of moves started and succeeded are printed per character.
+// Caddrel, Hestrel, Feyla, Orlaine, Zelphine and Quoma in whole computer battles on the real
+// game: three seeds of 100 s each, three of the four computer fighters being the character
+// under test. Every move started ends within 60 s and leaves its fighter clean; nobody stays
+// held once the move holding it is over. The counts of moves started and succeeded are printed
+// per character.
 //
-// Feyla and Orlaine hold their second normal slot in kind 4, which the computer never
-// releases: every 4 s the test starts it on the first fighter whenever it stands free, from a
-// stored full charge, as a player's button would, and so their supers too (the finisher at
-// any life).
+// Feyla and Orlaine hold their second normal slot in kind 4, Zelphine and Quoma their third,
+// which the computer never releases: every 4 s the test starts, on the first fighter whenever
+// it stands free, the second slot from a stored full charge, the supers (the finisher at any
+// life) and the third slot, in turn, as a player's button would.
 // A form Feyla borrowed must not outlive its 15 s by more than the wait for a free frame (the
 // timer asks again every 0.1 s) and the change back's own run.
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ namespace {
 
 using versustest::VersusWorld;
 
-constexpr uint8_t kCaddrel = 9, kHestrel = 7, kFeyla = 2, kOrlaine = 1;
+constexpr uint8_t kCaddrel = 9, kHestrel = 7, kFeyla = 2, kOrlaine = 1, kZelphine = 3, kQuoma = 4;
 constexpr uint32_t kFrameMs = 17;
 constexpr float kBattleSeconds = 100.0f;
 constexpr float kLongestMove = 60.0f;
@@ -40,7 +41,9 @@ struct Pairing {
 constexpr Pairing kPairings[] = {{kCaddrel, kHestrel, "Caddrel", false},
                                  {kHestrel, kCaddrel, "Hestrel", false},
                                  {kFeyla, kOrlaine, "Feyla", true},
-                                 {kOrlaine, kFeyla, "Orlaine", true}};
+                                 {kOrlaine, kFeyla, "Orlaine", true},
+                                 {kZelphine, kQuoma, "Zelphine", true},
+                                 {kQuoma, kZelphine, "Quoma", true}};
 
 const Pairing& PairingOf(uint8_t entry) {
   for (const Pairing& p : kPairings)
@@ -89,7 +92,8 @@ void CheckClean(const CChara* c, int slot, float at, Tally* t) {
   const bool plays = s.HeldSound != -1 && s.HeldSoundChannel != 255;
   if (plays && (s.HeldSound == 28 || s.HeldSound == 45 || s.HeldSound == 47)) add("a held loop of the move plays");
   if (s.Opacity != 1.0f) add("not opaque");
-  if (s.EventCamera.DarkenAlpha != 0) add("screen still darkened");
+  // An awakening begun on that frame darkens the screen itself.
+  if (s.EventCamera.DarkenAlpha != 0 && s.ActionState != 5) add("screen still darkened");
 }
 
 // The list position of chara-table entry `entry` among the selectable characters.

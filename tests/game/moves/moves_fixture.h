@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/shell/unity.h"
 #include "move_runner.h"
@@ -106,6 +107,40 @@ class RosterWorld : public ::testing::Environment {
 
  private:
   std::vector<uint8_t> entries_;
+};
+
+// ---- the roster's own entries, with the real shot list ----
+// Characters whose moves summon a companion or go by what their shots touch run on the game's
+// own chara table (RosterEntry below) with the real shot list.
+class RosterShotWorld : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(movelab::StartWorld(&error, true, {}, true)) << error;
+  }
+  void TearDown() override { movelab::StopWorld(); }
+};
+// Writing the data set is the slow part of a roster test: the characters' tests share one
+// program and one world, whichever of their files asks first.
+inline bool UseRosterShotWorld() {
+  static const bool added = ::testing::AddGlobalTestEnvironment(new RosterShotWorld()) != nullptr;
+  return added;
+}
+
+// The runner has no stage, and the stage pass is where a shot moves: a roster test moves the
+// shots after every frame as that pass would, so that what they touch decides the moves.
+class RosterMoveTest : public FigureMoveTest {
+ protected:
+  movelab::Trace Run(movelab::RunOptions o, std::function<void(int, CChara*, CChara*)> each = nullptr) {
+    return FigureMoveTest::Run(o, [&](int frame, CChara* m, CChara* d) {
+      TestShotsAgainstStage(GetCurrentStage());
+      if (each) each(frame, m, d);
+    });
+  }
+  void TearDown() override {
+    setup_ = nullptr;
+    FigureMoveTest::TearDown();
+  }
 };
 
 }  // namespace movetest

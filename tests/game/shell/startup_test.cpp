@@ -177,24 +177,11 @@ TEST_F(StartupTest, SceneSwitchRecordsTheIdAfterTheStart) {
   ChangeScene(kSceneSurvival);
   EXPECT_EQ(g_SceneId, kSceneSurvival);
   EXPECT_EQ(CountTasks(), 1);
-  // The placeholder goes back to the title on its first update and ends itself: the title
-  // starts while the placeholder is still the current scene's task.
-  RunTasks();
-  EXPECT_EQ(g_SceneId, kSceneTitle);
-  EXPECT_EQ(CountTasks(), 2);
-  RunTasks();
-  EXPECT_EQ(CountTasks(), 1);
 
   // An id past the table starts nothing, yet is recorded.
   ChangeScene(7);
   EXPECT_EQ(g_SceneId, 7);
   EXPECT_EQ(CountTasks(), 1);
-  EXPECT_FALSE(IsScenePlaceholder(kSceneVersus0));
-  EXPECT_FALSE(IsScenePlaceholder(kSceneVersus1));
-  EXPECT_FALSE(IsScenePlaceholder(kSceneStory));
-  EXPECT_FALSE(IsScenePlaceholder(kSceneNetVersus));
-  EXPECT_FALSE(IsScenePlaceholder(kSceneMission));
-  EXPECT_TRUE(IsScenePlaceholder(kSceneSurvival));
   ClearTasks();
   g_SceneId = kSceneTitle;
 }

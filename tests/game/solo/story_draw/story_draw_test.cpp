@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "engine/renderstate.h"
 #include "engine/shaders.h"
 #include "engine/texture_slots.h"
+#include "game/versus/versus_layout.h"
 #include "game/fighter/chara_data.h"
 #include "game/settings/settings.h"
 #include "game/shell/options.h"
@@ -72,6 +75,9 @@ class StoryDraw : public ::testing::Test {
         {18, sampledata::PictureForEntry("Texture\\Battle\\Select_03.dds")},
         {19, sampledata::PictureForEntry("Texture\\Battle\\Console_01.dds")},
         {6, sampledata::PictureForEntry("Texture\\Battle\\Select_07.dds")},
+        {1, sampledata::PictureForEntry("Texture\\Title\\Title_01.dds")},
+        {10, sampledata::StorySheetDds(sampledata::DrawStoryCardSheet({"Stage one", "Stage two"}))},
+        {11, sampledata::StorySheetDds(sampledata::DrawStoryCellSheet("Velisse", {}))},
     };
     sampledata::ReleaseLabelFonts();
     std::filesystem::create_directories(STORY_SHOT_DIR);
@@ -90,9 +96,14 @@ class StoryDraw : public ::testing::Test {
       ASSERT_TRUE(vorn_test::ScratchFolder::Write(file, s.second));
       ASSERT_TRUE(LoadTextureFromFile(file.c_str(), s.first)) << s.first;
     }
+    ASSERT_NE(CreateTextCache(1024, 1024, "黑体", 22), false);
+    ASSERT_NE(CreateRenderTarget(1024, 1024, GetBackBufferFormat(), 0), nullptr);
+    ASSERT_NE(CreateRenderTarget(1024, 1024, GetBackBufferFormat(), 1), nullptr);
     w_ = w;
   }
   static void Close() {
+    ReleaseRenderTarget(0);
+    ReleaseRenderTarget(1);
     ReleaseAllTextures();
     ShutdownGraphics();
     plat::DestroyMainWindow();
@@ -108,7 +119,29 @@ class StoryDraw : public ::testing::Test {
     g_StoryScene = StoryScene{};
     Width(640);
   }
-  void TearDown() override { *GetGameState() = saved_; }
+  void TearDown() override {
+    *GetGameState() = saved_;
+    FreeStoryData(&g_StoryData);
+  }
+
+  static char** Lines(std::initializer_list<const char*> lines) {
+    char** out = static_cast<char**>(std::calloc(lines.size(), sizeof(char*)));
+    int i = 0;
+    for (const char* l : lines) out[i++] = strdup(l);
+    return out;
+  }
+  // Pixels of two screens that differ inside a rectangle of the layout.
+  int Differing(const std::vector<Rgb>& a, const std::vector<Rgb>& b, float l, float t, float r, float bt) const {
+    const int h = w_ * 3 / 4;
+    int n = 0;
+    for (int y = int(t * s_); y < int(bt * s_) && y < h; ++y)
+      for (int x = int(l * s_); x < int(r * s_) && x < w_; ++x) {
+        const Rgb p = a[size_t(y) * w_ + x], q = b[size_t(y) * w_ + x];
+        n += std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 30;
+      }
+    return n;
+  }
+  std::vector<Rgb> Whole() const { return Read(0, 0, w_, w_ * 3 / 4); }
 
   // The screen at one of the three widths the layout knows.
   void Width(int w) {
@@ -209,6 +242,185 @@ TEST_F(StoryDraw, SelectMidScrollHidesTheScrollsOwnArrow) {
     // The title plate stays while choosing.
     EXPECT_TRUE(Near(AtLayout(38, 84), kTitlePlate));
   }
+}
+
+TEST_F(StoryDraw, PrologueLineOutsideTheWindowIsNotDrawn) {
+  for (int w : {640, 800, 1024}) {
+    SCOPED_TRACE(w);
+    Width(w);
+    g_StoryScene.State = kStoryPrologueState;
+    g_StoryScene.SubState = 1;
+    g_StoryScene.FadeAlpha = g_StoryScene.PanelAlpha = 255;
+    // Line 0's top at 170: on the screen, and 4 layout pixels above the window's top (174).
+    g_StoryScene.PhaseMs = 15357;
+    auto draw = [] {
+      Clear();
+      DrawStoryBackground(255);
+      DrawStoryPrologue();
+    };
+    draw();
+    const std::vector<Rgb> bare = Whole();
+    g_StoryData.PrologueCount = 2;
+    g_StoryData.Prologue = Lines({"WWWWWWWWWWWWWWWWWWWW", "The second line"});
+    draw();  // the lines are cached on this frame and drawn from the next
+    draw();
+    draw();
+    Save("prologue");
+    const std::vector<Rgb> lines = Whole();
+    EXPECT_EQ(Differing(bare, lines, 300, 0, 724, 173.5f), 0) << "above the window";
+    EXPECT_GT(Differing(bare, lines, 300, 176, 724, 192), 20) << "inside the window";
+    EXPECT_GT(Differing(bare, lines, 300, 198, 724, 222), 20) << "the second line";
+    FreeStoryData(&g_StoryData);
+  }
+}
+
+TEST_F(StoryDraw, PrologueClosingPictureAndCaption) {
+  g_StoryScene.State = kStoryPrologueState;
+  g_StoryScene.SubState = 6;
+  g_StoryScene.FadeAlpha = g_StoryScene.PanelAlpha = 255;
+  Clear();
+  DrawStoryBackground(255);
+  DrawStoryPrologue();
+  Save("prologue_closing");
+  EXPECT_TRUE(Near(AtLayout(380, 700), 0xFF203060)) << "the prologue caption";
+}
+
+TEST_F(StoryDraw, IntroCardTitleCellAndCardCell) {
+  for (int w : {640, 1024}) {
+    SCOPED_TRACE(w);
+    Width(w);
+    g_StoryData.StageCount = 14;
+    g_StoryData.Stages = static_cast<StoryStage*>(std::calloc(14, sizeof(StoryStage)));
+    g_StoryData.Stages[1].cardCell = 2;
+    g_StoryData.Stages[13].cardCell = 9;  // past the sheet's cells
+    g_StoryData.CurrentStage = 1;
+    g_StoryScene.State = kStoryIntroCard;
+    g_StoryScene.PanelAlpha = 255;
+    Clear();
+    DrawStoryIntroCard();
+    Save("intro_card");
+    EXPECT_TRUE(Near(AtLayout(900, 100), 0xFF101828)) << "the card background";
+    EXPECT_TRUE(Near(AtLayout(396, 262), 0xFF4080A0)) << "stage 1's title cell";
+    EXPECT_TRUE(Near(AtLayout(8, 376), 0xFF205080)) << "card cell 2";
+    EXPECT_TRUE(Near(AtLayout(1012, 470), 0xFF205080));
+    // A fourteenth stage has no title cell, and a card cell past the sheet shows nothing.
+    g_StoryData.CurrentStage = 13;
+    Clear();
+    DrawStoryIntroCard();
+    // (The sheet's background holds cells 0-5 where the card's pieces go.)
+    EXPECT_TRUE(Near(AtLayout(396, 262), 0xFF8040A0));
+    EXPECT_FALSE(Near(AtLayout(8, 376), 0xFF205080));
+    FreeStoryData(&g_StoryData);
+  }
+}
+
+// The first row from the top, in the box's middle column, that is not black.
+int BoxTop(int x) {
+  std::vector<uint8_t> p(size_t(480) * 4);
+  EXPECT_TRUE(plat::gfx::ReadPixels(x, 0, 1, 480, p.data()));
+  for (int y = 0; y < 480; ++y)
+    if (p[size_t(y) * 4] + p[size_t(y) * 4 + 1] + p[size_t(y) * 4 + 2] > 30) return y;
+  return -1;
+}
+
+TEST_F(StoryDraw, PauseAndContinueMenusAndTheConfirmation) {
+  StoryScene& sc = g_StoryScene;
+  sc.Paused = 1;
+  sc.FadeMs = 200;
+  sc.State = kStoryBattle;
+  Clear();
+  DrawStoryMenu();
+  Save("menu_pause");
+  const int three = BoxTop(320 - 88 + 40);
+  sc.State = kStoryBattleEnd;
+  Clear();
+  DrawStoryMenu();
+  Save("menu_continue");
+  const int two = BoxTop(320 - 88 + 40);
+  // 240 - 8 - 34.5 and 240 - 8 - 23: the two-row box's top sits 11.5 pixels lower.
+  // (The top piece's first row is its dark edge.)
+  EXPECT_NEAR(three, 198.5, 1.0);
+  EXPECT_NEAR(two - three, 11.5, 1.0);
+  // The confirmation from 300 ms on, its cursor on no (row 2).
+  sc.SelectStep = 1;
+  sc.ConfirmCursor = 2;
+  sc.FadeMs = 460;
+  Clear();
+  DrawStoryMenu();
+  Save("menu_confirm");
+  EXPECT_EQ(BoxTop(320 - 88 + 40), three);
+  const int row2 = 240 + 23 / 2 + 11;
+  EXPECT_GT(CountLayout(232 / 0.625f, (row2 - 8) / 0.625f, 258 / 0.625f, (row2 + 8) / 0.625f, 0xFFFFE300, 30), 20);
+  EXPECT_EQ(CountLayout(232 / 0.625f, (row2 - 31) / 0.625f, 258 / 0.625f, (row2 - 15) / 0.625f, 0xFFFFE300, 30), 0);
+  // A confirmed action fades to black: the veil alone.
+  sc.SubState = 1;
+  sc.FadeAlpha = 128;
+  Clear(0xFF808080);
+  DrawStoryMenu();
+  EXPECT_TRUE(Near(AtLayout(512, 384), 0xFF404040, 8));
+  // Outside the battle states or unpaused, nothing.
+  sc.SubState = 0;
+  sc.Paused = 0;
+  Clear(0xFF808080);
+  DrawStoryMenu();
+  EXPECT_TRUE(Near(AtLayout(512, 384), 0xFF808080, 4));
+}
+
+TEST_F(StoryDraw, EndingWithOneSnapshotAndTheUnlockNotice) {
+  for (int w : {640, 1024}) {
+    SCOPED_TRACE(w);
+    Width(w);
+    // The battle's snapshot: a red frame copied into cell 0.
+    Clear(0xFFC02020);
+    const sl::Rect cell0 = sl::SnapshotCell(0);
+    ASSERT_TRUE(BlitRenderTarget(nullptr, &cell0, 1));
+    StoryScene& sc = g_StoryScene;
+    sc.State = kStoryEndingState;
+    sc.SubState = 1;
+    sc.FadeAlpha = sc.EndingAlpha = 255;
+    sc.PhaseMs = 5000;
+    g_StoryData.EndingCount = 2;
+    g_StoryData.Ending = Lines({"The end of the story.", "全剧终"});
+    auto draw = [] {
+      Clear();
+      DrawStoryBackground(g_StoryScene.FadeAlpha);
+      DrawStoryEnding();
+    };
+    draw();
+    draw();
+    Save("ending_snapshot");
+    EXPECT_TRUE(Near(AtLayout(60, 250), 0xFFC02020)) << "the snapshot";
+    EXPECT_TRUE(Near(AtLayout(450, 540), 0xFFC02020));
+    EXPECT_TRUE(Near(AtLayout(51, 400), 0xFFFFFFFF)) << "the white frame";
+    // Half way into its fade: the snapshot over the white frame.
+    sc.PhaseMs = 160;
+    draw();
+    EXPECT_TRUE(Near(AtLayout(60, 250), Over(0xFFC02020, 127, 0xFFFFFFFF), 16));
+
+    // The notice after a first clear; none after a second clear of the same story.
+    sc.SubState = 6;
+    sc.PanelAlpha = 255;
+    sc.EndingAlpha = 0;
+    sc.StoryIndex = 1;
+    GetGameState()->UnlockFlags = 0x2;
+    draw();
+    draw();
+    const std::vector<Rgb> none = Whole();
+    GetGameState()->UnlockFlags = 0;
+    draw();
+    draw();
+    Save("ending_notice");
+    EXPECT_GT(Differing(none, Whole(), 312, 300, 712, 468), 2000) << "the notice's panel in the middle";
+    FreeStoryData(&g_StoryData);
+  }
+}
+
+TEST(StoryUnlockNotice, TextByTheClearItFollows) {
+  EXPECT_NE(std::strstr(StoryUnlockNotice(0, 3), "Tobble"), nullptr);
+  EXPECT_NE(std::strstr(StoryUnlockNotice(0x1, 8), "Caddrel"), nullptr);
+  EXPECT_NE(std::strstr(StoryUnlockNotice(0x101, 9), "Skrell"), nullptr);
+  EXPECT_STREQ(StoryUnlockNotice(0x8, 3), "");
+  EXPECT_STREQ(StoryUnlockNotice(0x101, 8), "");
 }
 
 }  // namespace

@@ -159,6 +159,8 @@ TEST(StoryLayout, PortraitsOutsideTheTablesShowNoIconAndNoPlate) {
     for (int p = 0; p < sl::kPortraitCount; ++p)
       icons += Find(&s[i], 1, sl::kTexSelect, sl::Icon(p)) != nullptr;
   EXPECT_EQ(icons, 6);
+  // Two pictures, title, caption, plate, six icons, highlight and two arrows: nothing more.
+  EXPECT_EQ(n, 14);
   EXPECT_NE(Find(s, n, sl::kTexSelect, sl::NamePlate(13)), nullptr);
   const int none[9] = {0, 0, 0, 0, 14, 0, 0, 0, 0};
   n = sl::LayoutSelect(View(2, 0, 0.25f), none, 1.0f, s);
