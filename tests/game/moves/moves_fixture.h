@@ -157,9 +157,18 @@ inline bool UseRosterWorld(std::vector<uint8_t> entries) {
 }
 
 // Chara-table entry `entry` as the roster world loaded it.
-inline const CCharaData* RosterEntry(int entry) {
+inline const CCharaData* LoadedRosterEntry(int entry) {
   const CCharaData* def = GetCharaData(uint8_t(entry));
   EXPECT_TRUE(def && def->ResourcesLoaded) << "entry " << entry << " is not loaded";
+  return def;
+}
+
+// Chara-table entry `entry` of the game's own table, its companions loaded with it (the roster
+// shot world above).
+inline const CCharaData* RosterEntry(int entry) {
+  std::string error;
+  const CCharaData* def = movelab::DataSetTableChara(entry, &error);
+  EXPECT_NE(def, nullptr) << "entry " << entry << ": " << error;
   return def;
 }
 

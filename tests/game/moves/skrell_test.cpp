@@ -23,7 +23,7 @@ constexpr int kSkrell = 10;
 
 class SkrellTest : public movetest::FigureMoveTest {
  protected:
-  const CCharaData* Figure() override { return movetest::RosterEntry(kSkrell); }
+  const CCharaData* Figure() override { return movetest::LoadedRosterEntry(kSkrell); }
 };
 
 std::vector<float> SoundTimes(const Trace& t, int sound) {

@@ -30,12 +30,12 @@ class VelissexTest : public movetest::FigureMoveTest {
     SetCurrentStage(nullptr);
     FigureMoveTest::TearDown();
   }
-  const CCharaData* Figure() override { return figure_ ? figure_ : movetest::RosterEntry(kVelissex); }
+  const CCharaData* Figure() override { return figure_ ? figure_ : movetest::LoadedRosterEntry(kVelissex); }
   // Entry 13 with `units` remote units (the first four's records repeated).
   const CCharaData* WithUnits(uint8_t units) {
     static CCharaData def;
     static std::vector<RemoteUnitDef> defs;
-    const CCharaData* own = movetest::RosterEntry(kVelissex);
+    const CCharaData* own = movetest::LoadedRosterEntry(kVelissex);
     def = *own;
     defs.assign(units, RemoteUnitDef{});
     for (uint8_t i = 0; i < units; ++i) defs[i] = own->RemoteUnitDefs[i % own->RemoteUnitCount];
