@@ -258,7 +258,8 @@ TEST(ImageLoad, HalvingWeighsOneThreeThreeOneAndRoundsPerChannel) {
   ImageLevel col;
   col.width = 2;
   col.height = 4;
-  for (int y = 0; y < 4; ++y) col.texels.insert(col.texels.end(), {row[y], row[y]});
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 2; ++x) col.texels.push_back(row[y]);
   ImageLevel colHalf = ResizeImage(col, 1, 2);
   ASSERT_EQ(colHalf.texels.size(), 2u);
   EXPECT_EQ(colHalf.texels[0], 0xFF32FF80u);
