@@ -5,7 +5,13 @@
 // written, mission 02 is paused and quit; a survival run is chosen, fought, paused and quit,
 // which leaves the survival best as it was. A screenshot of every step is kept in the build
 // folder for a person to look at.
+// Google Test before the X headers, whose macros (None, Bool) would clash with its names.
 #include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
 
 #include <signal.h>
 #include <stdlib.h>
@@ -17,7 +23,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "game/settings/settings.h"
@@ -29,8 +34,6 @@
 namespace {
 
 const char kTitle[] = "Vorn -Quillmoot- ";
-
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 using Shot = WindowShot;
 
@@ -60,14 +63,58 @@ bool ShowsTitleMenu(const Shot& s) {
   return s.w && Near(s.At(90, 58), 0xFF182850, 20) && Near(s.At(540, 220), 0xFF182850, 20) &&
          Near(s.At(40, 100), 0xFF000000, 12);
 }
-// The mission list's title banner at the top left.
-bool ShowsMissionList(const Shot& s) { return CountNear(s, 20, 12, 140, 57, 0xFF204080, 16) > 1500; }
+// The title's ring at rest, told by two spans: the lit item's at the front (centred while the
+// ring stands; 0 while it turns) and the item's straight behind it. The pictures' widths make
+// the pair differ from one item to the next: mission is lit at the front with versus, the
+// narrowest, behind it.
+struct Ring {
+  int front = 0, back = 0;
+};
+int Span(const Shot& s, int y, int l, int r, uint32_t colour, int tol, int* centre) {
+  int first = -1, last = -1;
+  for (int x = l; x < r && x < s.w; ++x)
+    if (Near(s.At(x, y), colour, tol)) {
+      if (first < 0) first = x;
+      last = x;
+    }
+  *centre = (first + last) / 2;
+  return first < 0 ? 0 : last - first + 1;
+}
+Ring RingAt(const Shot& s) {
+  Ring r;
+  if (!s.w) return r;
+  int centre = 0;
+  r.front = Span(s, 376, 200, 440, 0xFFFFD342, 12, &centre);
+  if (std::abs(centre - 320) > 4) r.front = 0;
+  r.back = Span(s, 304, 240, 400, 0xFF2151A5, 16, &centre);
+  return r;
+}
+bool TitleReady(const Shot& s) { return ShowsTitleMenu(s) && RingAt(s).front > 40; }
+bool MissionLit(const Shot& s) {
+  const Ring r = RingAt(s);
+  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 0 && r.back < 60;
+}
+bool SurvivalLit(const Shot& s) {
+  const Ring r = RingAt(s);
+  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 85 && r.back < 105;
+}
+// The mission list's title banner at the top left, as wide as the mission banner only (the
+// network screen's wider banner has the same fill).
+bool ShowsMissionList(const Shot& s) {
+  return CountNear(s, 20, 12, 140, 57, 0xFF204080, 16) > 1500 && CountNear(s, 150, 12, 260, 57, 0xFF204080, 16) < 100;
+}
 // Row 01's grade picture in the best-rating column.
 bool ShowsRowOneGrade(const Shot& s) {
   const uint32_t grades[5] = {0xFFC08020, 0xFF80A020, 0xFF2080A0, 0xFF6040A0, 0xFF606060};
   for (uint32_t g : grades)
     if (CountNear(s, 543, 113, 597, 132, g, 16) > 300) return true;
   return false;
+}
+// The list's row `r` (0 the top) in the cursor's white; a title in grey is longer than the
+// hidden rows' question marks.
+bool RowIsCursor(const Shot& s, int r) { return CountNear(s, 118, 114 + 20 * r, 215, 132 + 20 * r, 0xFFFFFFFF, 40) > 40; }
+bool RowShowsTitle(const Shot& s, int r) {
+  return RowIsCursor(s, r) || CountNear(s, 118, 114 + 20 * r, 215, 132 + 20 * r, 0xFF808080, 30) > 120;
 }
 bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
 bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
@@ -76,6 +123,8 @@ bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050,
 bool ShowsClearedBox(const Shot& s) {
   return CountNear(s, 0, 0, 640, 150, 0xFFE0A020, 16) > 5000 && CountNear(s, 0, 150, 640, 480, 0xFFE0A020, 16) < 3000;
 }
+// White writing in the panel centred under the result box (the first clear's text).
+bool ShowsResultText(const Shot& s) { return CountNear(s, 230, 350, 410, 376, 0xFFFFFFFF, 40) > 60; }
 // The defeated counter's label at the bottom left (kind 1).
 bool ShowsDefeatedCounter(const Shot& s) { return CountNear(s, 16, 296, 136, 336, 0xFF204080, 16) > 1000; }
 // The menu over the battle: the cursor's arrows on `row` of a panel of `rows`.
@@ -84,34 +133,171 @@ bool CursorOnRow(const Shot& s, int row, int rows) {
   return CountNear(s, 232, y - 8, 258, y + 8, 0xFFFFE300, 30) > 30 &&
          CountNear(s, 382, y - 8, 410, y + 8, 0xFFFFE300, 30) > 30;
 }
+bool MenuShown(const Shot& s) {
+  for (int rows = 2; rows <= 4; ++rows)
+    for (int row = 0; row < rows; ++row)
+      if (CursorOnRow(s, row, rows)) return true;
+  return false;
+}
+// The battle with the defeated counter, before any menu opens.
+bool ShowsBattle(const Shot& s) { return ShowsHud(s) && !ShowsReady(s) && ShowsDefeatedCounter(s) && !MenuShown(s); }
+// The survival select at rest: the select's title plate and both scroll arrows beside the
+// middle icon (a scroll hides one and moves the other).
+bool SelectAtRest(const Shot& s) {
+  return CountNear(s, 24, 12, 290, 52, 0xFF204080, 16) > 6000 && CountNear(s, 268, 352, 288, 370, 0xFFE7C342) > 200 &&
+         CountNear(s, 358, 352, 378, 370, 0xFFE7C342) > 200;
+}
+int MiddleIconDiffers(const Shot& a, const Shot& b) {
+  int n = 0;
+  for (int y = 322; y < 398; ++y)
+    for (int x = 296; x < 352; ++x) n += !Near(a.At(x, y), b.At(x, y), 30);
+  return n;
+}
+
+// Drives the program by what it shows: every key is held until its effect is seen (the game
+// reads the keyboard's state once per pass, and acts on a key going down), and pressed again
+// when the game was not yet taking it.
+// One connection to the display for the whole run: reading the window back and pressing a
+// key through it take milliseconds, where a connection or a program per grab or key takes a
+// good part of a second on a loaded machine.
+class Link {
+ public:
+  explicit Link(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(IgnoreWindowGrabErrors);
+  }
+  ~Link() {
+    if (d_) XCloseDisplay(d_);
+  }
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  // Empty when the window is gone.
+  Shot Grab(Window w) const {
+    Shot s;
+    XWindowAttributes a;
+    if (!d_ || !XGetWindowAttributes(d_, w, &a)) return s;
+    XImage* img = XGetImage(d_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!img) return s;
+    s.w = a.width;
+    s.h = a.height;
+    s.px.resize(size_t(s.w) * size_t(s.h));
+    const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+                        img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+    for (int y = 0; y < s.h; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
+      for (int x = 0; x < s.w; ++x)
+        s.px[size_t(y) * size_t(s.w) + size_t(x)] =
+            0xFF000000u | (direct ? row[x] & 0xFFFFFFu : uint32_t(XGetPixel(img, x, y)));
+    }
+    XDestroyImage(img);
+    return s;
+  }
+  // A key going down or up, as the keyboard would send it to the focused window.
+  void Key(const char* name, bool down) const {
+    if (!d_) return;
+    const KeyCode k = XKeysymToKeycode(d_, XStringToKeysym(name));
+    XTestFakeKeyEvent(d_, k, down ? True : False, CurrentTime);
+    XSync(d_, False);
+  }
+
+ private:
+  Display* d_;
+};
 
 class Screen {
  public:
-  Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
-  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
-  Shot Step(const std::string& name) {
-    Shot s = Grab();
-    if (s.w)
-      sampledata::WriteBytesToFile(std::string(SOLO_E2E_SHOT_DIR) + "/" + name,
-                                   sampledata::EncodePng(s.w, s.h, s.px.data()));
+  Screen(const XvfbSession& x, std::string id, std::chrono::steady_clock::time_point started)
+      : x_(x), link_(x.display()), id_(std::move(id)), window_(std::stoul(id_)), started_(started) {}
+  Shot Grab() const { return link_.Grab(window_); }
+  // Keeps a picture of the step, which must differ from the step before.
+  void Keep(const std::string& name, const Shot& s) {
+    Write(name, s);
     if (last_.w) {
       EXPECT_GT(Different(last_, s), 500) << name << " looks like the step before";
     }
     last_ = s;
+    std::cerr << name << " at " << Seconds() << " s\n";
+  }
+  Shot Step(const std::string& name) {
+    Shot s = Grab();
+    Keep(name, s);
     return s;
   }
-  void Key(const char* key, int times = 1, int gapMs = 300) const {
-    for (int i = 0; i < times; ++i) {
-      // Held for a few passes: the game reads the keyboard's state once per pass.
-      x_.Run(std::string("xdotool keydown ") + key + " sleep 0.5 keyup " + key);
-      Sleep(gapMs);
-    }
+  // Waits for a screen; when it does not come, what was there is kept.
+  template <class Probe>
+  bool Until(Probe probe, int ms, const std::string& what) {
+    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms)) return true;
+    Write("timeout_" + what + ".png", Grab());
+    return false;
   }
+  // Holds `key` until `probe` sees its effect, then lets go and waits for the game's next
+  // picture (at most a moment: a paused screen stands still), so that a press of the same key
+  // that follows is a new press to the game and not the same one held on. A press the game
+  // was not taking (a screen still fading in, a result that has not stood long enough) is made
+  // again after `retryMs`.
+  template <class Probe>
+  bool Press(const char* key, Probe probe, const std::string& what, int ms = 30000, int retryMs = 2500) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    Shot seen;
+    auto shows = [&] {
+      seen = Grab();
+      return probe(seen);
+    };
+    do {
+      Down(key);
+      const bool taken = XvfbSession::WaitFor(shows, retryMs);
+      Up(key);
+      if (taken || XvfbSession::WaitFor(shows, 300)) {
+        const Shot then = seen;
+        XvfbSession::WaitFor([&] { return Different(then, Grab()) > 50; }, 600);
+        return true;
+      }
+      std::cerr << what << ": pressed again at " << Seconds() << " s\n";
+    } while (std::chrono::steady_clock::now() < end);
+    Write("timeout_" + what + ".png", Grab());
+    return false;
+  }
+  // From the loading screen to the intro's ready banner; the camera's flight round the player
+  // is cut short by a key, as a player would.
+  bool ToReady(const std::string& what) {
+    if (!Until([](const Shot& s) { return ShowsReady(s) || (ShowsHud(s) && !ShowsLoading(s)); }, 90000, what))
+      return false;
+    // The cut shows at once: the black cover comes down before the ready banner.
+    return ShowsReady(Grab()) ||
+           (Press("z", [](const Shot& s) { return ShowsReady(s) || !ShowsHud(s); }, what + "_flight") &&
+            Until(ShowsReady, 30000, what));
+  }
+  // Turns the title's ring by one item to the right, `times` times: each turn is over when
+  // the ring stands again with other items in place.
+  bool TurnRing(int times) {
+    for (int i = 0; i < times; ++i) {
+      const Ring before = RingAt(Grab());
+      auto turned = [&](const Shot& s) {
+        const Ring r = RingAt(s);
+        return TitleReady(s) && (std::abs(r.front - before.front) > 3 || std::abs(r.back - before.back) > 3);
+      };
+      if (!Press("Right", turned, "ring_turn_" + std::to_string(i))) return false;
+    }
+    return true;
+  }
+  void Down(const char* key) const { link_.Key(key, true); }
+  void Up(const char* key) const { link_.Key(key, false); }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
+  long Seconds() const {
+    return long(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started_).count());
+  }
 
  private:
+  static void Write(const std::string& name, const Shot& s) {
+    if (s.w)
+      sampledata::WriteBytesToFile(std::string(SOLO_E2E_SHOT_DIR) + "/" + name,
+                                   sampledata::EncodePng(s.w, s.h, s.px.data()));
+  }
   const XvfbSession& x_;
+  Link link_;
   std::string id_;
+  Window window_;
+  std::chrono::steady_clock::time_point started_;
   Shot last_;
 };
 
@@ -166,52 +352,40 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
         return bool(in >> id);
       },
       30000));
-  Screen screen(x, id);
+  Screen screen(x, id, started);
   screen.Focus();
-  int waits = 0;
-  auto until = [&](auto probe, int ms) {
-    ++waits;
-    if (XvfbSession::WaitFor([&] { return probe(screen.Grab()); }, ms)) return true;
-    Shot s = screen.Grab();
-    if (s.w)
-      sampledata::WriteBytesToFile(std::string(SOLO_E2E_SHOT_DIR) + "/timeout_wait_" + std::to_string(waits) + ".png",
-                                   sampledata::EncodePng(s.w, s.h, s.px.data()));
-    return false;
-  };
   const std::string stderrFile = dir_ + "/stderr.txt";
   const std::string config = dir_ + "/Data/GameConfig.dat";
 
-  ASSERT_TRUE(until(ShowsPrompt, 60000)) << ReadBytes(stderrFile);
-  screen.Key("z");
-  ASSERT_TRUE(until(ShowsTitleMenu, 30000));
-  Sleep(2500);
+  ASSERT_TRUE(screen.Until(ShowsPrompt, 60000, "prompt")) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsPrompt(s); }, "title"));
+  ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_ready"));
   screen.Step("01_title_eight_items.png");
-  screen.Key("Right", 5, 900);  // story, versus, practice, network, survival, mission
-  screen.Step("02_title_mission.png");
-  screen.Key("z", 1, 0);
+  ASSERT_TRUE(screen.TurnRing(5));  // story, versus, practice, network, survival, mission
+  EXPECT_TRUE(MissionLit(screen.Step("02_title_mission.png")));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleReady(s); }, "title_left"));
 
   // The list, mission 01 (cleared at once), its result with the illustration text.
-  ASSERT_TRUE(until(ShowsMissionList, 60000)) << ReadBytes(stderrFile);
-  Sleep(1500);
+  ASSERT_TRUE(screen.Until(ShowsMissionList, 60000, "list")) << ReadBytes(stderrFile);
+  EXPECT_TRUE(RowIsCursor(screen.Grab(), 0));
   screen.Step("03_mission_list.png");
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until(ShowsReady, 90000)) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsMissionList(s); }, "list_left"));
+  ASSERT_TRUE(screen.ToReady("mission01_ready")) << ReadBytes(stderrFile);
   screen.Step("04_mission01_intro.png");
-  ASSERT_TRUE(until(ShowsClearedBox, 60000)) << ReadBytes(stderrFile);
-  Sleep(500);
-  screen.Step("05_mission01_result.png");
-  // After 6980 ms a key opens the result menu: mission select, quit.
-  Sleep(1500);
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 0, 2); }, 20000));
-  screen.Step("06_result_menu.png");
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 5000));
-  screen.Step("07_result_confirm.png");
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return ShowsMissionList(s) && ShowsRowOneGrade(s); }, 30000))
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsClearedBox(s) && ShowsResultText(s); }, 60000,
+                           "mission01_result"))
       << ReadBytes(stderrFile);
-  Sleep(1000);
+  screen.Step("05_mission01_result.png");
+  // A key opens the result menu (mission select, quit) once the box has stood a while.
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 0, 2); }, "result_menu", 30000, 4000));
+  screen.Step("06_result_menu.png");
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "result_confirm"));
+  screen.Step("07_result_confirm.png");
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 1, 3); }, "result_yes"));
+  ASSERT_TRUE(screen.Until(
+      [](const Shot& s) { return ShowsMissionList(s) && ShowsRowOneGrade(s) && RowShowsTitle(s, 1); }, 30000,
+      "list_with_best"))
+      << ReadBytes(stderrFile);
   screen.Step("08_list_with_best.png");
   {
     GameSettings s{};
@@ -232,71 +406,84 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
     EXPECT_EQ(ReadBytes(dir_ + "/Illust/Illust01.bmp"), stored);
   }
 
-  // Mission 02: its battle with the defeated counter, paused and quit.
-  screen.Key("Down");
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until(ShowsReady, 90000)) << ReadBytes(stderrFile);
-  ASSERT_TRUE(until([](const Shot& s) { return ShowsHud(s) && !ShowsReady(s) && ShowsDefeatedCounter(s); }, 30000));
-  Sleep(1000);
-  screen.Step("09_mission02_battle.png");
-  screen.Key("Return", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 0, 4); }, 10000));
+  // Mission 02: its battle with the defeated counter, paused and quit. Its computers beat a
+  // player who stands still, so the pause key (Esc, read as held) goes down while the intro
+  // still runs: the battle's first pass opens the menu.
+  ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return RowIsCursor(s, 1); }, "list_down"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsMissionList(s); }, "list_left_again"));
+  ASSERT_TRUE(screen.ToReady("mission02_ready")) << ReadBytes(stderrFile);
+  screen.Down("Escape");
+  Shot battle;
+  const bool seen = XvfbSession::WaitFor(
+      [&] {
+        battle = screen.Grab();
+        return ShowsBattle(battle) || MenuShown(battle);
+      },
+      30000);
+  ASSERT_TRUE(seen && ShowsBattle(battle)) << "the battle with its counter before the pause";
+  screen.Keep("09_mission02_battle.png", battle);
+  const bool paused = screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 4); }, 20000, "mission02_pause");
+  screen.Up("Escape");
+  ASSERT_TRUE(paused);
   screen.Step("10_mission02_pause.png");
-  screen.Key("Down", 3);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 3, 4); }, 5000));
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 5000));
+  for (int row = 1; row < 4; ++row)
+    ASSERT_TRUE(screen.Press("Down", [row](const Shot& s) { return CursorOnRow(s, row, 4); }, "pause_down_" + std::to_string(row)));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "quit_confirm"));
   screen.Step("11_quit_confirm.png");
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until(ShowsTitleMenu, 30000)) << ReadBytes(stderrFile);
-  Sleep(2500);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 1, 3); }, "quit_yes"));
+  ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_again")) << ReadBytes(stderrFile);
   screen.Step("12_title_again.png");
 
   // Survival: select with one scroll and a costume button, then its battle, paused and quit.
   const std::string before = ReadBytes(config);
-  screen.Key("Right", 4, 900);
-  screen.Key("z", 1, 0);
-  // The select screen's green ground.
-  ASSERT_TRUE(until([](const Shot& s) { return CountNear(s, 0, 0, 640, 480, 0xFF105032, 24) > 60000; }, 60000));
-  Sleep(2500);
-  screen.Step("13_survival_select.png");
-  screen.Key("Left", 1, 1200);
+  ASSERT_TRUE(screen.TurnRing(4));
+  EXPECT_TRUE(SurvivalLit(screen.Grab()));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleReady(s); }, "title_left_again"));
+  ASSERT_TRUE(screen.Until(SelectAtRest, 60000, "survival_select")) << ReadBytes(stderrFile);
+  const Shot select = screen.Step("13_survival_select.png");
+  // Left is read as held: let go as soon as the scroll has begun, or it scrolls again.
+  ASSERT_TRUE(screen.Press("Left", [](const Shot& s) { return !SelectAtRest(s); }, "select_scroll"));
+  ASSERT_TRUE(screen.Until(
+      [&](const Shot& s) { return SelectAtRest(s) && MiddleIconDiffers(select, s) > 1000; }, 10000,
+      "select_scrolled"));
   screen.Step("14_survival_scrolled.png");
-  screen.Key("x", 1, 0);
-  ASSERT_TRUE(until(ShowsLoading, 30000)) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.Press("x", ShowsLoading, "survival_loading", 60000, 20000)) << ReadBytes(stderrFile);
   screen.Step("15_survival_loading.png");
-  ASSERT_TRUE(until(ShowsReady, 90000)) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.ToReady("survival_ready")) << ReadBytes(stderrFile);
   screen.Step("16_survival_intro.png");
-  ASSERT_TRUE(until([](const Shot& s) { return ShowsHud(s) && !ShowsReady(s) && ShowsDefeatedCounter(s); }, 30000));
-  Sleep(1000);
-  screen.Step("17_survival_battle.png");
-  screen.Key("Return", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 0, 2); }, 10000));
+  screen.Down("Escape");
+  const bool fought = XvfbSession::WaitFor(
+      [&] {
+        battle = screen.Grab();
+        return ShowsBattle(battle) || MenuShown(battle);
+      },
+      30000);
+  ASSERT_TRUE(fought && ShowsBattle(battle)) << "the survival battle before the pause";
+  screen.Keep("17_survival_battle.png", battle);
+  const bool pausedAgain = screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 2); }, 20000, "survival_pause");
+  screen.Up("Escape");
+  ASSERT_TRUE(pausedAgain);
   screen.Step("18_survival_pause.png");
-  screen.Key("Down");
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 1, 2); }, 5000));
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 5000));
+  ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 1, 2); }, "survival_pause_down"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "survival_quit_confirm"));
   screen.Step("19_survival_quit_confirm.png");
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(until(ShowsTitleMenu, 30000)) << ReadBytes(stderrFile);
-  Sleep(2500);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 1, 3); }, "survival_quit_yes"));
+  ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_after_survival")) << ReadBytes(stderrFile);
   screen.Step("20_title_after_survival.png");
   EXPECT_EQ(ReadBytes(config), before) << "a quit run saves nothing";
 
   int status = XvfbSession::kTimedOut;
   for (int attempt = 0; attempt < 3 && status == XvfbSession::kTimedOut; ++attempt) {
     if (attempt > 0) screen.Focus();
-    screen.Key("Escape", 1, 0);
+    screen.Down("Escape");
     status = XvfbSession::WaitExit(vorn.pid, 15000);
+    screen.Up("Escape");
   }
   ASSERT_NE(status, XvfbSession::kTimedOut);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(ReadBytes(stderrFile), "");
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
-  std::cerr << "program ran " << seconds << " s\n";
+  std::cerr << "program ran " << screen.Seconds() << " s\n";
 }
 
 }  // namespace

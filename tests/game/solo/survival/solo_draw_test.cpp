@@ -1,9 +1,9 @@
 // The mission and survival screens on the whole game (the offscreen device, the sample data's
 // labelled sheets, the game's own glyph cache), read back: the mission list with its grades,
 // thumb and a title holding format directives; the battle view with each counter; the cleared
-// and failed overlays at their phase times with the result box and the first clear's text;
-// the menu layer; the survival select, battle with its counter, and result with the unlock
-// text. Every picture is kept in the build folder for a person to look at.
+// and failed overlays at their phase times with the result box, the first clear's text and a
+// later clear without it; the menu layer; the survival select, battle with its counter, and
+// result with the unlock text. Every picture is kept in the build folder for a person to look at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -232,20 +232,27 @@ TEST_F(SoloDraw, ClearedAndFailedOverlaysMenuLayerAndTheFirstClearsText) {
   ASSERT_LT(ComputeMissionRating(), 5);
   const uint32_t t = g_MissionScene.Timer;
 
-  // Cleared: the banner grows in, stands, rises, and the box comes under it.
+  // Cleared: the banner grows in, stands, rises, and the box comes under it; the first clear's
+  // text under the box only while the mission is not yet recorded as cleared.
   const struct {
     uint32_t t;
     bool box;
+    uint8_t clearedBefore;  // missions cleared before this result
     const char* picture;
   } cleared[] = {
-      {3990, false, "cleared_before.png"},
-      {4160, false, "cleared_growing.png"},
-      {5000, false, "cleared_standing.png"},
-      {6000, true, "cleared_box.png"},
+      {3990, false, 0, "cleared_before.png"},
+      {4160, false, 0, "cleared_growing.png"},
+      {5000, false, 0, "cleared_standing.png"},
+      {6000, true, 0, "cleared_box.png"},
+      {6000, true, 1, "cleared_box_later_clear.png"},
   };
+  // White writing in the panel centred at (512, 580).
+  auto textInk = [] { return CountLayout(360, 556, 664, 604, kWhite, 40); };
+  int firstClearInk = -1;
   std::vector<Rgb> before;
   for (const auto& c : cleared) {
     g_MissionScene.Timer = c.t;
+    GetGameState()->MissionProgressCount = c.clearedBefore;
     Draw(DrawMission);
     Save(c.picture);
     if (c.t < 4001) {
@@ -260,9 +267,17 @@ TEST_F(SoloDraw, ClearedAndFailedOverlaysMenuLayerAndTheFirstClearsText) {
       EXPECT_GT(Count(0, 0, kW, 150, kCleared, 16), 5000) << "the banner has risen";
       EXPECT_GT(CountLayout(424, 368, 600, 440, kGradeA, 30) + CountLayout(424, 368, 600, 440, kGradeB, 30), 1000)
           << "the grade at (424, 368)";
-      EXPECT_NE(GetTextCache()->Find("·新的载入插图已解开"), nullptr) << "the first clear's text";
+      if (c.clearedBefore == 0) {
+        EXPECT_NE(GetTextCache()->Find("·新的载入插图已解开"), nullptr) << "the first clear's text";
+        firstClearInk = textInk();
+        EXPECT_GT(firstClearInk, 150) << "the first clear's text under the box";
+      } else {
+        ASSERT_GT(firstClearInk, 0);
+        EXPECT_LT(textInk(), firstClearInk / 4) << "a later clear: the box without the text";
+      }
     }
   }
+  GetGameState()->MissionProgressCount = 0;
 
   // The menu layer once it is open, and only the black cover while an item is carried out.
   g_MissionScene.MenuOpen = 1;
