@@ -139,6 +139,8 @@ bool MenuShown(const Shot& s) {
       if (CursorOnRow(s, row, rows)) return true;
   return false;
 }
+// No menu panel at all, not even one opening or closing: the chosen item is being carried out.
+bool NoMenuPanel(const Shot& s) { return CountNear(s, 200, 150, 440, 330, 0xFF203060, 16) < 2000; }
 // The battle with the defeated counter, before any menu opens.
 bool ShowsBattle(const Shot& s) { return ShowsHud(s) && !ShowsReady(s) && ShowsDefeatedCounter(s) && !MenuShown(s); }
 // The survival select at rest: the select's title plate and both scroll arrows beside the
@@ -366,8 +368,9 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleReady(s); }, "title_left"));
 
   // The list, mission 01 (cleared at once), its result with the illustration text.
-  ASSERT_TRUE(screen.Until(ShowsMissionList, 60000, "list")) << ReadBytes(stderrFile);
-  EXPECT_TRUE(RowIsCursor(screen.Grab(), 0));
+  // The rows' texts come a pass after the list: new texts are cached first.
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsMissionList(s) && RowIsCursor(s, 0); }, 60000, "list"))
+      << ReadBytes(stderrFile);
   screen.Step("03_mission_list.png");
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsMissionList(s); }, "list_left"));
   ASSERT_TRUE(screen.ToReady("mission01_ready")) << ReadBytes(stderrFile);
@@ -381,7 +384,7 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   screen.Step("06_result_menu.png");
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "result_confirm"));
   screen.Step("07_result_confirm.png");
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 1, 3); }, "result_yes"));
+  ASSERT_TRUE(screen.Press("z", NoMenuPanel, "result_yes"));
   ASSERT_TRUE(screen.Until(
       [](const Shot& s) { return ShowsMissionList(s) && ShowsRowOneGrade(s) && RowShowsTitle(s, 1); }, 30000,
       "list_with_best"))
@@ -430,7 +433,7 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
     ASSERT_TRUE(screen.Press("Down", [row](const Shot& s) { return CursorOnRow(s, row, 4); }, "pause_down_" + std::to_string(row)));
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "quit_confirm"));
   screen.Step("11_quit_confirm.png");
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 1, 3); }, "quit_yes"));
+  ASSERT_TRUE(screen.Press("z", NoMenuPanel, "quit_yes"));
   ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_again")) << ReadBytes(stderrFile);
   screen.Step("12_title_again.png");
 
@@ -467,7 +470,7 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 1, 2); }, "survival_pause_down"));
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "survival_quit_confirm"));
   screen.Step("19_survival_quit_confirm.png");
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 1, 3); }, "survival_quit_yes"));
+  ASSERT_TRUE(screen.Press("z", NoMenuPanel, "survival_quit_yes"));
   ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_after_survival")) << ReadBytes(stderrFile);
   screen.Step("20_title_after_survival.png");
   EXPECT_EQ(ReadBytes(config), before) << "a quit run saves nothing";
