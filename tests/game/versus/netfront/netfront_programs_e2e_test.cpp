@@ -218,9 +218,11 @@ bool ToEntry(NetProgram& p) {
   p.Focus();
   // Five programs starting at once on a few cores take their time.
   if (!p.Until(ShowsPrompt, 240000, "prompt")) return false;
-  // The key is let go once the splash comes (the prompt itself pulses, so its absence
-  // tells nothing).
-  if (!Tap(p, "z", ShowsSplash, 60000, "prompt_key", 10000)) return false;
+  // The key is let go once the splash comes, or the title when the splash passed between
+  // two looks (the prompt itself pulses, so its absence tells nothing). Never pressed twice:
+  // a second press could land on the title menu.
+  if (!Tap(p, "z", [](const Shot& s) { return ShowsSplash(s) || ShowsTitleMenu(s); }, 60000, "prompt_key"))
+    return false;
   if (!p.Until(ShowsTitleMenu, 90000, "title")) return false;
   if (!TurnRingToNetwork(p)) {
     p.Until([](const Shot&) { return false; }, 0, "ring");
