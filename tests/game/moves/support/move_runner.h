@@ -59,6 +59,14 @@ struct RunOptions {
   // The mover is a computer fighter of this level (0-4), so that `control` can steer as the
   // computer player does; -1 for a plain fighter.
   int moverComputerLevel = -1;
+
+  // ---- the sweep's starts ----
+  // The fighter's own timers start the move (a borrowed form's timer running out on the first
+  // frame): no slot is pressed, and the move need not be in a slot.
+  bool selfStarted = false;
+  // The mover's action runs without the battle's fighter list, as the versus battle's own pass
+  // calls it.
+  bool noCharaList = false;
 };
 
 struct ShotRecord {
