@@ -479,8 +479,10 @@ TEST_F(GorrinTest, Move62CaptiveValues) {
 }
 
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
-// 60 s of game time and leaves both fighters clean.
+// 60 s of game time and leaves both fighters clean; a run that succeeds raised its own move's
+// counter once, and each move succeeds in some run.
 TEST_F(GorrinTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -502,13 +504,12 @@ TEST_F(GorrinTest, EveryMoveEndsClean) {
         Trace t = Run(o, [&](int frame, CChara* m, CChara*) {
           flight.Step(m, 0.001f * float(frame + 1 == tm.spike ? 500 : tm.ms));
         });
-        EXPECT_TRUE(t.ended);
-        EXPECT_LE(t.seconds, 60.0f);
-        EXPECT_TRUE(t.broken.empty()) << t.Text();
+        sweep.Check(t, move);
         movelab::Teardown();
       }
     }
   }
+  sweep.ExpectEachSucceeded({58, 59, 60, 61, 62});
 }
 
 }  // namespace
