@@ -433,12 +433,64 @@ TEST_F(FeylaTest, Move24RingAndCard) {
         EXPECT_NEAR(at[i] - (i == 1 ? runIn : at[i - 1]), 0.5f, 0.018f) << i;
         EXPECT_LT(at[i], sealing + 6.3f - 1.8f + 0.018f);
       }
+      // Each ring faces the captive, the effects at spheres 3 and 4 rolled a further 90
+      // degrees, those at 5 and 6 not.
+      for (size_t i = 0; i < rings.size(); i += 4) {
+        SCOPED_TRACE(testing::Message() << "ring at " << rings[i].time << " s");
+        const CVector3 facing = rings[i + 3].rotation;
+        for (size_t k = 0; k < 4; ++k) {
+          const CVector3 want(facing.x, facing.y, facing.z + (k < 2 ? 90.0f : 0.0f));
+          EXPECT_TRUE(NearVec(rings[i + k].rotation, want)) << "sphere " << k + 3;
+        }
+      }
+      EXPECT_TRUE(NearVec(rings.back().rotation, dummy_->Status.Rotation, 1.0f));
       EXPECT_NEAR(hit - faded, 5.4f, 0.035f);
       EXPECT_NEAR(t.seconds - hit, 0.6f, 0.035f);
       EXPECT_EQ(dummy_->Status.Life, float(dummy_->MaxLife - 400));
     }
     EXPECT_EQ(t.Count("counter", 4), 1);
     movelab::Teardown();
+  }
+}
+
+// The change back that a borrowed form's running out starts, in every scenario at 1, 17 and
+// 34 ms frames and with one 500 ms frame: it ends within 60 s of game time and leaves both
+// fighters clean; unless a hit cancelled it, in Feyla's own form again, with or without a
+// target.
+TEST_F(FeylaTest, Move22ByFormTimerEndsClean) {
+  const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
+  struct Timing {
+    uint32_t ms;
+    int spike;
+  } timings[] = {{1, -1}, {17, -1}, {34, -1}, {17, 20}};
+  for (Scenario s : scenarios) {
+    for (const Timing& tm : timings) {
+      SCOPED_TRACE(testing::Message() << movelab::ScenarioName(s) << ", " << tm.ms << " ms"
+                                      << (tm.spike >= 0 ? " with a 500 ms frame" : ""));
+      RunOptions o;
+      o.startedByTimers = true;
+      o.scenario = s;
+      o.frameMs = tm.ms;
+      o.spikeFrame = tm.spike;
+      setup_ = [](CChara* m, CChara*) {
+        m->ChangeCharaData(GetCharaData(kOther), 0, 0);
+        m->Status.FormTime = 0.0005f;
+      };
+      bool started = false;
+      Trace t = Run(o, [&](int, CChara* m, CChara*) {
+        started = started || (m->Status.ActionState == 14 && m->Status.MoveId == 22 && m->Status.MoveVariant == 4);
+      });
+      setup_ = nullptr;
+      EXPECT_TRUE(started);
+      EXPECT_TRUE(t.ended);
+      EXPECT_LE(t.seconds, 60.0f);
+      EXPECT_TRUE(t.broken.empty()) << t.Text();
+      if (s != Scenario::kCancelled) {
+        EXPECT_EQ(mover_->CharaKind, kFeyla);
+        EXPECT_EQ(t.Count("counter", 2), 1);
+      }
+      movelab::Teardown();
+    }
   }
 }
 

@@ -597,14 +597,14 @@ Trace Run(const RunOptions& options) {
   Watch watch;
   watch.life[0] = m->Status.Life;
   watch.life[1] = d->Status.Life;
-  const int slot = SlotOf(m, options.moveId);
+  const int slot = options.startedByTimers ? 0 : SlotOf(m, options.moveId);
   if (slot < 0) {
     trace.broken.push_back("no slot holds the move");
     g.trace = nullptr;
     return trace;
   }
   const bool super = slot >= kNormalSlotCount;
-  bool started = false, released = super;
+  bool started = options.startedByTimers, released = super || options.startedByTimers;
   bool cancelled = false, caught = false;
   int frame = 0;
   for (; g.seconds < options.maxSeconds; ++frame) {
@@ -775,7 +775,7 @@ int BroadcastPlayVoice(uint8_t voice, uint8_t, int stop) {
   NoteEvent(stop ? "stopvoice" : "voice", voice);
   return movelab::g.hosting;
 }
-int BroadcastSpawnEffect(const CVector3* position, const CVector3*, int32_t autoRemove, int32_t keep, int16_t effect,
+int BroadcastSpawnEffect(const CVector3* position, const CVector3* rotation, int32_t autoRemove, int32_t keep, int16_t effect,
                          float startTime, uint8_t positionSelector, uint8_t rotationSelector, uint8_t slot, uint8_t) {
   movelab::EffectRecord e{};
   e.time = movelab::Now();
@@ -786,6 +786,7 @@ int BroadcastSpawnEffect(const CVector3* position, const CVector3*, int32_t auto
   e.positionSelector = positionSelector;
   e.rotationSelector = rotationSelector;
   if (position) e.position = *position;
+  if (rotation) e.rotation = *rotation;
   e.startTime = startTime;
   movelab::NoteEffect(e);
   return movelab::g.hosting;

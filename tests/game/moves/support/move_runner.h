@@ -59,6 +59,10 @@ struct RunOptions {
   // The mover is a computer fighter of this level (0-4), so that `control` can steer as the
   // computer player does; -1 for a plain fighter.
   int moverComputerLevel = -1;
+  // ---- a move started by the fighter's own timers ----
+  // No slot is pressed: the run only passes frames, and the move the fighter's timers start
+  // (a borrowed form running out starts the change back) is the run's.
+  bool startedByTimers = false;
 };
 
 struct ShotRecord {
@@ -78,6 +82,7 @@ struct EffectRecord {
   uint8_t positionSelector, rotationSelector;
   CVector3 position;
   float startTime;
+  CVector3 rotation;  // what the effect faces (pitch, yaw, roll); zero when none was given
 };
 struct Event {
   float time;
