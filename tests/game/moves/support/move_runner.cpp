@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/app.h"
 #include "engine/effect.h"
@@ -425,12 +426,16 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   if (g.drawn && dataSet) {
     // The drawn lab shows the data set's own shot models and pictures; effects stay the
     // placeholders above, so a drawn run keeps the timing of the tests' runs.
+    // The low fixed slots hold the beams' meshes, the first shots' pictures and the traces.
     if (!OpenPackFiles()) return fail("the data set's packs did not open");
-    for (size_t i = 0; i < kPreloadTableSize; ++i) {
-      const PreloadRow& row = kPreloadTable[i];
-      if ((row.kind == kPreloadTexture || row.kind == kPreloadMesh) && !LoadPreloadRow(row, GetPackFiles()))
-        return fail("a shot model or picture of the data set did not load");
-    }
+    const std::pair<const PreloadRow*, size_t> tables[] = {{kPreloadTable, kPreloadTableSize},
+                                                           {kFixedLoadTable, kFixedLoadTableSize}};
+    for (const auto& [rows, count] : tables)
+      for (size_t i = 0; i < count; ++i) {
+        const PreloadRow& row = rows[i];
+        if ((row.kind == kPreloadTexture || row.kind == kPreloadMesh) && !LoadPreloadRow(row, GetPackFiles()))
+          return fail("a shot model or picture of the data set did not load");
+      }
   }
   plat::SetClockOverride([] { return g.now; });
   g_App.StartFrameTimer(0);
