@@ -426,14 +426,17 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   if (g.drawn && dataSet) {
     // The drawn lab shows the data set's own shot models and pictures; effects stay the
     // placeholders above, so a drawn run keeps the timing of the tests' runs.
-    // The low fixed slots hold the beams' meshes, the first shots' pictures and the traces.
+    // The low fixed slots hold the beams' meshes, the first shots' pictures, the traces and
+    // the two skinned creatures that some shots are.
     if (!OpenPackFiles()) return fail("the data set's packs did not open");
     const std::pair<const PreloadRow*, size_t> tables[] = {{kPreloadTable, kPreloadTableSize},
                                                            {kFixedLoadTable, kFixedLoadTableSize}};
     for (const auto& [rows, count] : tables)
       for (size_t i = 0; i < count; ++i) {
         const PreloadRow& row = rows[i];
-        if ((row.kind == kPreloadTexture || row.kind == kPreloadMesh) && !LoadPreloadRow(row, GetPackFiles()))
+        const bool picture = row.kind == kPreloadTexture || row.kind == kPreloadMesh ||
+                             row.kind == kPreloadSkinMesh || row.kind == kPreloadAttachPoints;
+        if (picture && !LoadPreloadRow(row, GetPackFiles()))
           return fail("a shot model or picture of the data set did not load");
       }
   }
