@@ -383,6 +383,13 @@ void CChara::CancelAction() {
     BroadcastCommandRemoteUnit(&u, &u.Position, this, u.TargetChara, u.Order, i);
   }
   ReleaseSummons(1, 1);
+  // A borrowed form's change back cut short would leave the form for good, its timer spent:
+  // the timer asks again, as it does while the fighter is busy.
+  constexpr uint8_t kFormMove = 22, kFormOwner = 2;
+  constexpr float kFormRetry = 0.1f;
+  if ((s.ActionState == 13 || s.ActionState == 14) && s.MoveId == kFormMove && CharaKind != kFormOwner &&
+      !(s.FormTime > 0.0f))
+    s.FormTime = kFormRetry;
 }
 
 void CChara::KnockOut() {

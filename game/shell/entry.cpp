@@ -4,6 +4,7 @@
 #include "engine/effect.h"
 #include "engine/graphics.h"
 #include "engine/task.h"
+#include "game/shell/frame_times.h"
 #include "game/shell/frameloop.h"
 #include "game/shell/startup.h"
 #include "platform/os/os.h"
@@ -62,5 +63,6 @@ int WinMain(plat::InstanceHandle instance) {
   RunFrameLoop();
 
   ShutdownStarted(kGameTried);
+  if (FrameTimesOn()) PrintFrameTimes(stdout);
   return 0;
 }

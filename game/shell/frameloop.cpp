@@ -1,5 +1,7 @@
 #include "game/shell/frameloop.h"
 
+#include <chrono>
+
 #include "engine/app.h"
 #include "engine/graphics.h"
 #include "engine/task.h"
@@ -7,6 +9,7 @@
 #include "game/shell/scene.h"
 #include "engine/graphics.h"
 #include "game/shell/exit_dialog.h"
+#include "game/shell/frame_times.h"
 #include "game/shell/title.h"
 #include "game/versus/net_scene.h"
 #include "game/shell/startup.h"
@@ -67,10 +70,19 @@ bool RunFramePass() {
     plat::SleepMs(1);
   }
   if (tick) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point lastEnd;
+    Clock::time_point start = FrameTimesOn() ? Clock::now() : Clock::time_point();
     if (g_Hooks.beginFrame) g_Hooks.beginFrame();
     DrawTasks();
     if (g_Hooks.drawOverlay) g_Hooks.drawOverlay();
     if (g_Hooks.endFrame) g_Hooks.endFrame();
+    if (FrameTimesOn()) {
+      Clock::time_point end = Clock::now();
+      auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+      NoteFrameTime(g_SceneId, ms(end - start), lastEnd == Clock::time_point() ? -1.0 : ms(end - lastEnd));
+      lastEnd = end;
+    }
   }
   if (settings->LoadReduction) plat::SleepMs(1);
   return true;

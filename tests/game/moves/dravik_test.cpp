@@ -298,6 +298,7 @@ TEST_F(DravikTest, Move14CancelledWhileFaded) {
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
 // 60 s of game time and leaves both fighters clean.
 TEST_F(DravikTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -316,13 +317,12 @@ TEST_F(DravikTest, EveryMoveEndsClean) {
         o.holdSeconds = move <= 12 ? 1.6f : 0.0f;
         o.cancelPhase = 1;
         Trace t = Run(o);
-        EXPECT_TRUE(t.ended);
-        EXPECT_LE(t.seconds, 60.0f);
-        EXPECT_TRUE(t.broken.empty()) << t.Text();
+        sweep.Check(t, move);
         movelab::Teardown();
       }
     }
   }
+  sweep.ExpectEachSucceeded({10, 11, 12, 13, 14});
 }
 
 }  // namespace

@@ -453,74 +453,61 @@ TEST_F(FeylaTest, Move24RingAndCard) {
   }
 }
 
-// The change back that a borrowed form's running out starts, in every scenario at 1, 17 and
-// 34 ms frames and with one 500 ms frame: it ends within 60 s of game time and leaves both
-// fighters clean; unless a hit cancelled it, in Feyla's own form again, with or without a
-// target.
-TEST_F(FeylaTest, Move22ByFormTimerEndsClean) {
-  const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
-  struct Timing {
-    uint32_t ms;
-    int spike;
-  } timings[] = {{1, -1}, {17, -1}, {34, -1}, {17, 20}};
-  for (Scenario s : scenarios) {
-    for (const Timing& tm : timings) {
-      SCOPED_TRACE(testing::Message() << movelab::ScenarioName(s) << ", " << tm.ms << " ms"
-                                      << (tm.spike >= 0 ? " with a 500 ms frame" : ""));
-      RunOptions o;
-      o.startedByTimers = true;
-      o.scenario = s;
-      o.frameMs = tm.ms;
-      o.spikeFrame = tm.spike;
-      setup_ = [](CChara* m, CChara*) {
-        m->ChangeCharaData(GetCharaData(kOther), 0, 0);
-        m->Status.FormTime = 0.0005f;
-      };
-      bool started = false;
-      Trace t = Run(o, [&](int, CChara* m, CChara*) {
-        started = started || (m->Status.ActionState == 14 && m->Status.MoveId == 22 && m->Status.MoveVariant == 4);
-      });
-      setup_ = nullptr;
-      EXPECT_TRUE(started);
-      EXPECT_TRUE(t.ended);
-      EXPECT_LE(t.seconds, 60.0f);
-      EXPECT_TRUE(t.broken.empty()) << t.Text();
-      if (s != Scenario::kCancelled) {
-        EXPECT_EQ(mover_->CharaKind, kFeyla);
-        EXPECT_EQ(t.Count("counter", 2), 1);
-      }
-      movelab::Teardown();
-    }
-  }
-}
-
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
-// 60 s of game time and leaves both fighters clean.
+// 60 s of game time and leaves both fighters clean; move 22 also as the form timer starts it on a
+// borrowed form, after which she is herself again (a change back cut short by a hit is asked for
+// again).
 TEST_F(FeylaTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
     int spike;
   } timings[] = {{1, -1}, {17, -1}, {34, -1}, {17, 20}};
-  for (uint8_t move = 20; move <= 24; ++move) {
+  struct Start {
+    uint8_t move;
+    bool byFormTimer;
+  } starts[] = {{20, false}, {21, false}, {22, false}, {23, false}, {24, false}, {22, true}};
+  for (const Start& st : starts) {
+    const uint8_t move = st.move;
     for (Scenario s : scenarios) {
       for (const Timing& tm : timings) {
-        SCOPED_TRACE(testing::Message() << "move " << int(move) << ", " << movelab::ScenarioName(s) << ", " << tm.ms
-                                        << " ms" << (tm.spike >= 0 ? " with a 500 ms frame" : ""));
+        SCOPED_TRACE(testing::Message() << "move " << int(move) << (st.byFormTimer ? " by the form timer" : "") << ", "
+                                        << movelab::ScenarioName(s) << ", " << tm.ms << " ms"
+                                        << (tm.spike >= 0 ? " with a 500 ms frame" : ""));
         RunOptions o;
         o.moveId = move;
         o.scenario = s;
         o.frameMs = tm.ms;
         o.spikeFrame = tm.spike;
         o.holdSeconds = move == 21 ? 1.6f : 0.0f;
+        o.selfStarted = st.byFormTimer;
+        if (st.byFormTimer) {
+          // A borrowed form whose 15 s run out on the first frame.
+          setup_ = [](CChara* m, CChara*) {
+            m->ChangeCharaData(GetCharaData(kOther), 0, 0);
+            m->Status.FormTime = 0.0005f;
+          };
+        }
         Trace t = Run(o);
-        EXPECT_TRUE(t.ended);
-        EXPECT_LE(t.seconds, 60.0f);
-        EXPECT_TRUE(t.broken.empty()) << t.Text();
+        setup_ = nullptr;
+        sweep.Check(t, move);
+        if (st.byFormTimer) {
+          EXPECT_GE(t.Count("phase"), 1) << "the timer started no move";
+          // A change back cut short is asked for again: she is herself a few seconds on.
+          CChara* all[2] = {mover_, dummy_};
+          for (int frame = 0; frame < 600 && mover_->CharaKind != kFeyla; ++frame) {
+            movelab::Frame(17);
+            movelab::Pass(mover_, all, 2);
+            movelab::Pass(dummy_, all, 2);
+          }
+          EXPECT_EQ(mover_->CharaKind, kFeyla) << "left in a borrowed form";
+        }
         movelab::Teardown();
       }
     }
   }
+  sweep.ExpectEachSucceeded({20, 21, 22, 23, 24});
 }
 
 }  // namespace

@@ -310,6 +310,7 @@ TEST_F(HestrelTest, Move50FlashOnlyWhenTheDarkeningFills) {
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
 // 60 s of game time and leaves both fighters clean.
 TEST_F(HestrelTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -330,14 +331,13 @@ TEST_F(HestrelTest, EveryMoveEndsClean) {
           o.spikeFrame = tm.spike;
           o.holdSeconds = move <= 48 ? hold : 0.0f;
           Trace t = Run(o);
-          EXPECT_TRUE(t.ended);
-          EXPECT_LE(t.seconds, 60.0f);
-          EXPECT_TRUE(t.broken.empty()) << t.Text();
+          sweep.Check(t, move);
           movelab::Teardown();
         }
       }
     }
   }
+  sweep.ExpectEachSucceeded({46, 47, 48, 49, 50});
 }
 
 }  // namespace

@@ -249,3 +249,64 @@ inline std::function<void(int, CChara*, CChara*)> PadSteering(std::function<uint
 }
 
 }  // namespace movetest
+
+// ---- the sweep: every harness row, and which success counter a run that succeeds raised ----
+#include <initializer_list>
+
+namespace movetest {
+
+// The success counter each move raises when it succeeds, fixed by the move whatever slot
+// started it: 0-2 the normal slots 1-3, 3-4 the super slots 1-2; -1 for a move that never
+// counts (the barrier, the mishap).
+constexpr int8_t kSuccessCounter[68] = {
+    0, 1, -1, 3, 4,     // 0-4 Velisse
+    0, 1, 2, 3, 4,      // 5-9 Tobble
+    0, 1, 2, 3, 4,      // 10-14 Dravik
+    0, 1, 2, 3, 4,      // 15-19 Caddrel
+    0, 1, 2, 3, 4,      // 20-24 Feyla
+    0, 1, 2, 3, 4,      // 25-29 Orlaine
+    0, 1, 2, 3, 4,      // 30-34 Zelphine
+    0, 1, 2, 3, 4,      // 35-39 Quoma
+    0, 1, 2, 3, 4, -1,  // 40-44 Pirrow, 45 the mishap
+    0, 1, 2, 3, 4,      // 46-50 Hestrel
+    0, 1,               // 51-52 Skrell
+    0, 1, 2, 3, 4,      // 53-57 Tamsel
+    0, 1, 2, 3, 4,      // 58-62 Gorrin
+    0, 1, 2, 3, 4,      // 63-67 Velissex
+};
+
+// The column every row of a harness table goes through. A row is one run from fresh fighters:
+// it ends within 60 s of game time with both fighters clean, and when it succeeds exactly one
+// counter rose, by one, and it is the move's own. The table then asks that every move of its
+// own that can count succeeded in some row, so that the column is never met by runs that all
+// fail.
+class SweepColumn {
+ public:
+  void Check(const movelab::Trace& t, uint8_t move) {
+    EXPECT_TRUE(t.ended);
+    EXPECT_LE(t.seconds, 60.0f);
+    EXPECT_TRUE(t.broken.empty()) << t.Text();
+    ASSERT_LT(move, 68);
+    const int want = kSuccessCounter[move];
+    int rises = 0;
+    for (const movelab::Event& e : t.events) {
+      if (e.what != "counter") continue;
+      ++rises;
+      EXPECT_EQ(e.a, want) << "move " << int(move) << " raised success counter " << e.a;
+      EXPECT_EQ(e.b, 1) << "counter " << e.a << " became " << e.b;
+    }
+    EXPECT_LE(rises, want < 0 ? 0 : 1) << "move " << int(move) << " counted " << rises << " times";
+    if (rises > 0) succeeded_[move] = true;
+  }
+  void ExpectEachSucceeded(std::initializer_list<uint8_t> moves) const {
+    for (uint8_t m : moves) {
+      if (m >= 68 || kSuccessCounter[m] < 0) continue;
+      EXPECT_TRUE(succeeded_[m]) << "no row of move " << int(m) << " succeeded";
+    }
+  }
+
+ private:
+  bool succeeded_[68] = {};
+};
+
+}  // namespace movetest

@@ -264,6 +264,7 @@ TEST_F(OrlaineTest, Move29StrikePitch) {
 // Every move in every scenario (the form change from both forms) at 1, 17 and 34 ms frames and with one 500 ms
 // frame ends within 60 s of game time and leaves both fighters clean.
 TEST_F(OrlaineTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -286,14 +287,13 @@ TEST_F(OrlaineTest, EveryMoveEndsClean) {
             o.spikeFrame = tm.spike;
             o.holdSeconds = move <= 26 ? hold : 0.0f;
             Trace t = movelab::RunMove(GetCharaData(form), o);
-            EXPECT_TRUE(t.ended);
-            EXPECT_LE(t.seconds, 60.0f);
-            EXPECT_TRUE(t.broken.empty()) << t.Text();
+            sweep.Check(t, move);
           }
         }
       }
     }
   }
+  sweep.ExpectEachSucceeded({25, 26, 27, 28, 29});
 }
 
 }  // namespace

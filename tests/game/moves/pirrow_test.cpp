@@ -349,6 +349,7 @@ TEST_F(PirrowTest, Move44CancelledOrMissed) {
 // Every move (45 through 41's mishap) in every scenario at 1, 17 and 34 ms frames and with
 // one 500 ms frame ends within 60 s of game time and leaves both fighters clean.
 TEST_F(PirrowTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -366,13 +367,12 @@ TEST_F(PirrowTest, EveryMoveEndsClean) {
         o.spikeFrame = tm.spike;
         o.cancelPhase = 1;
         Trace t = RunDrawn(o, move == 45 ? 0 : 4);
-        EXPECT_TRUE(t.ended);
-        EXPECT_LE(t.seconds, 60.0f);
-        EXPECT_TRUE(t.broken.empty()) << t.Text();
+        sweep.Check(t, move);
         movelab::Teardown();
       }
     }
   }
+  sweep.ExpectEachSucceeded({40, 41, 42, 43, 44, 45});
 }
 
 }  // namespace

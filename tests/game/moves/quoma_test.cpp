@@ -268,14 +268,21 @@ TEST_F(QuomaTest, Move39Combo) {
 }
 
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
-// 60 s of game time, leaves both fighters clean and no companion behind.
+// 60 s of game time, leaves both fighters clean and no companion behind; move 38 also without
+// the battle's fighter list, as the versus battle's pass runs it.
 TEST_F(QuomaTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
     int spike;
   } timings[] = {{1, -1}, {17, -1}, {34, -1}, {17, 20}};
-  for (uint8_t move = 35; move <= 39; ++move) {
+  struct Start {
+    uint8_t move;
+    bool list;
+  } starts[] = {{35, true}, {36, true}, {37, true}, {38, true}, {39, true}, {38, false}};
+  for (const Start& st : starts) {
+    const uint8_t move = st.move;
     for (Scenario sc : scenarios) {
       for (const Timing& tm : timings) {
         for (float hold : {0.5f, 1.5f}) {
@@ -283,7 +290,7 @@ TEST_F(QuomaTest, EveryMoveEndsClean) {
           if (!charged && hold > 1.0f) continue;
           SCOPED_TRACE(testing::Message() << "move " << int(move) << ", " << movelab::ScenarioName(sc) << ", "
                                           << tm.ms << " ms" << (tm.spike >= 0 ? " with a 500 ms frame" : "")
-                                          << ", held " << hold);
+                                          << ", held " << hold << (st.list ? "" : ", no list"));
           RunOptions o;
           o.moveId = move;
           o.scenario = sc;
@@ -291,16 +298,16 @@ TEST_F(QuomaTest, EveryMoveEndsClean) {
           o.spikeFrame = tm.spike;
           o.holdSeconds = charged ? hold : 0.0f;
           o.cancelPhase = move == 39 ? 3 : 1;
+          o.noCharaList = !st.list;
           Trace t = Run(o);
-          EXPECT_TRUE(t.ended);
-          EXPECT_LE(t.seconds, 60.0f);
-          EXPECT_TRUE(t.broken.empty()) << t.Text();
+          sweep.Check(t, move);
           EXPECT_EQ(mover_->Status.Summon[0], nullptr);
           movelab::Teardown();
         }
       }
     }
   }
+  sweep.ExpectEachSucceeded({35, 36, 37, 38, 39});
 }
 
 }  // namespace

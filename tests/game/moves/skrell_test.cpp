@@ -169,6 +169,7 @@ TEST_F(SkrellTest, Move52ChargeSetsSpeedAndLength) {
 // Both moves in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame, at
 // power-up levels 0 and 3, end within 60 s of game time and leave both fighters clean.
 TEST_F(SkrellTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -193,14 +194,13 @@ TEST_F(SkrellTest, EveryMoveEndsClean) {
           };
           Trace t = Run(o);
           setup_ = nullptr;
-          EXPECT_TRUE(t.ended);
-          EXPECT_LE(t.seconds, 60.0f);
-          EXPECT_TRUE(t.broken.empty()) << t.Text();
+          sweep.Check(t, move);
           movelab::Teardown();
         }
       }
     }
   }
+  sweep.ExpectEachSucceeded({51, 52});
 }
 
 }  // namespace

@@ -363,6 +363,7 @@ TEST_F(TamselTest, Move57Finisher) {
 // 60 s of game time and leaves both fighters clean, no summon left; move 54 under the computer
 // player's steering.
 TEST_F(TamselTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -385,13 +386,12 @@ TEST_F(TamselTest, EveryMoveEndsClean) {
           o.control = movetest::ComputerSteering();
         }
         Trace t = Run(o);
-        EXPECT_TRUE(t.ended);
-        EXPECT_LE(t.seconds, 60.0f);
-        EXPECT_TRUE(t.broken.empty()) << t.Text();
+        sweep.Check(t, move);
         movelab::Teardown();
       }
     }
   }
+  sweep.ExpectEachSucceeded({53, 54, 55, 56, 57});
 }
 
 }  // namespace

@@ -314,6 +314,7 @@ TEST_F(VelisseTest, Move4RecoilCap) {
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
 // 60 s of game time and leaves both fighters clean.
 TEST_F(VelisseTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -332,13 +333,12 @@ TEST_F(VelisseTest, EveryMoveEndsClean) {
         o.holdSeconds = move <= 2 ? 0.5f : 0.0f;
         o.cancelPhase = 1;
         Trace t = Run(o);
-        EXPECT_TRUE(t.ended);
-        EXPECT_LE(t.seconds, 60.0f);
-        EXPECT_TRUE(t.broken.empty()) << t.Text();
+        sweep.Check(t, move);
         movelab::Teardown();
       }
     }
   }
+  sweep.ExpectEachSucceeded({0, 1, 2, 3, 4});
 }
 
 }  // namespace

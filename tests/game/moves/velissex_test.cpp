@@ -402,6 +402,7 @@ TEST_F(VelissexTest, Move67) {
 // power-up levels 0 and 3, ends within 60 s of game time, leaves both fighters clean and no unit
 // around the target.
 TEST_F(VelissexTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -422,15 +423,14 @@ TEST_F(VelissexTest, EveryMoveEndsClean) {
           setup_ = [&](CChara* m, CChara*) { Level(m, level); };
           Trace t = Run(o);
           setup_ = nullptr;
-          EXPECT_TRUE(t.ended);
-          EXPECT_LE(t.seconds, 60.0f);
-          EXPECT_TRUE(t.broken.empty()) << t.Text();
+          sweep.Check(t, move);
           EXPECT_EQ(UnitsOrdered(mover_, 12) + UnitsOrdered(mover_, 13), 0);
           movelab::Teardown();
         }
       }
     }
   }
+  sweep.ExpectEachSucceeded({63, 64, 65, 66, 67});
 }
 
 }  // namespace

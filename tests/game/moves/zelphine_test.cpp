@@ -334,6 +334,7 @@ TEST_F(ZelphineTest, Move34EndWithTheDarkeningAlreadyGone) {
 // Every move in every scenario at 1, 17 and 34 ms frames and with one 500 ms frame ends within
 // 60 s of game time, leaves both fighters clean and no companion behind.
 TEST_F(ZelphineTest, EveryMoveEndsClean) {
+  movetest::SweepColumn sweep;
   const Scenario scenarios[] = {Scenario::kNone, Scenario::kTarget, Scenario::kCaptured, Scenario::kCancelled};
   struct Timing {
     uint32_t ms;
@@ -356,15 +357,14 @@ TEST_F(ZelphineTest, EveryMoveEndsClean) {
           o.holdSeconds = charged ? hold : 0.0f;
           o.cancelPhase = move == 34 ? 3 : 1;
           Trace t = Run(o);
-          EXPECT_TRUE(t.ended);
-          EXPECT_LE(t.seconds, 60.0f);
-          EXPECT_TRUE(t.broken.empty()) << t.Text();
+          sweep.Check(t, move);
           EXPECT_EQ(mover_->Status.Summon[0], nullptr);
           movelab::Teardown();
         }
       }
     }
   }
+  sweep.ExpectEachSucceeded({30, 31, 32, 33, 34});
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ void Melee(CChara* m, CChara* d, bool captured, bool* caught) {
   if (m->IsAttackActive() && s.AttackHitType == 15) {
     const CVector3 toward = (d->Status.Position - s.Position).Normalized();
     *caught = d->StartHitReaction(s.AttackDamage, s.AttackKnock, &toward, 15, m, 0) != 0 || s.GrabPartner;
-  } else if (s.ActionState == 13 && s.Guard.Kind == 5) {
+  } else if (s.ActionState == 13 && s.Guard.Kind >= 5 && s.Guard.Kind <= 7) {
     CMatrix turn;
     turn.SetRotationXYf(s.Guard.Spin, s.Rotation.y);
     CVector3 offset = s.Guard.Offset.Transform(turn);
@@ -605,14 +605,14 @@ Trace Run(const RunOptions& options) {
   Watch watch;
   watch.life[0] = m->Status.Life;
   watch.life[1] = d->Status.Life;
-  const int slot = options.startedByTimers ? 0 : SlotOf(m, options.moveId);
-  if (slot < 0) {
+  const int slot = options.selfStarted ? -1 : SlotOf(m, options.moveId);
+  if (slot < 0 && !options.selfStarted) {
     trace.broken.push_back("no slot holds the move");
     g.trace = nullptr;
     return trace;
   }
   const bool super = slot >= kNormalSlotCount;
-  bool started = options.startedByTimers, released = super || options.startedByTimers;
+  bool started = options.selfStarted, released = super || options.selfStarted;
   bool cancelled = false, caught = false;
   int frame = 0;
   for (; g.seconds < options.maxSeconds; ++frame) {
@@ -643,7 +643,7 @@ Trace Run(const RunOptions& options) {
       // operation would count a second start.
       released = true;
       if (options.control) options.control(frame, m, d);
-      Act(m, all, 2);
+      Act(m, options.noCharaList ? nullptr : all, options.noCharaList ? 0 : 2);
     }
     if (g.computer) {
       // A computer opponent plays against the mover; there is no stage to clamp it.

@@ -59,10 +59,14 @@ struct RunOptions {
   // The mover is a computer fighter of this level (0-4), so that `control` can steer as the
   // computer player does; -1 for a plain fighter.
   int moverComputerLevel = -1;
-  // ---- a move started by the fighter's own timers ----
-  // No slot is pressed: the run only passes frames, and the move the fighter's timers start
-  // (a borrowed form running out starts the change back) is the run's.
-  bool startedByTimers = false;
+
+  // ---- the sweep's starts ----
+  // The fighter's own timers start the move (a borrowed form's timer running out on the first
+  // frame): no slot is pressed, and the move need not be in a slot.
+  bool selfStarted = false;
+  // The mover's action runs without the battle's fighter list, as the versus battle's own pass
+  // calls it.
+  bool noCharaList = false;
 };
 
 struct ShotRecord {
