@@ -92,6 +92,9 @@ class NetPrograms {
     bool relay = false;
     uint32_t relaySeed = 1;
     double relayDropRate = 0;
+    // Frame types the relay logs with their first payload bytes (NetRelay::Options).
+    std::vector<int> relayLogTypes;
+    size_t relayLogBytes = 8;
   };
 
   explicit NetPrograms(Options options);

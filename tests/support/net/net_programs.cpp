@@ -244,6 +244,8 @@ bool NetPrograms::Start(std::string* error, bool* skip) {
     r.port = 14500;
     r.seed = options_.relaySeed;
     r.dropRate = options_.relayDropRate;
+    r.logTypes = options_.relayLogTypes;
+    r.logBytes = options_.relayLogBytes;
     const std::string prefix = r.listen.substr(0, r.listen.rfind('.') + 1);
     for (int j = 1; j < n; ++j) r.lanes.push_back({AddressOf(j), OutwardAddress(prefix, j)});
     if (namespaces_) {
