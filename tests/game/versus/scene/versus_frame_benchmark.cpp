@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/app.h"
+#include "engine/percentile.h"
 #include "game/battle/shot.h"
 #include "game/battle/stage.h"
 #include "game/settings/settings.h"
@@ -67,12 +68,6 @@ double ThreadCpuUs() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
   return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
-}
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
 }
 
 // The character's place in the select list; one the fresh progress has not unlocked yet is
