@@ -4,7 +4,7 @@
 // stage table, a stage without script, a case block decided by an earlier stage's fighters,
 // comments and a skipped block. Story 1 puts every fighter on the player's team, so each of
 // its battles is won on its first frame and a run by keys reaches the ending; story 3's
-// first battle lasts 20 seconds.
+// first battle lasts 20 seconds and ends by the time.
 #include "tools/sampledata/dataset/dataset_stories.h"
 
 #include <cmath>
@@ -218,10 +218,15 @@ Built Story(int i) {
       return b;
     }
     case 3: {
-      // A 20-second first battle, and a stage without script.
+      // A 20-second first battle that the time ends: a stock battle with more stocks than a
+      // fighter loses in that time, so a player who does nothing sees it run out. Then a
+      // stage without script.
       Built b = Base(i, 3);
-      StageOf(&b, 0).TimeLimit = 20;
-      StageOf(&b, 0).Rules = {"Survive 20 seconds", "", "", ""};
+      StoryStageDesc& timed = StageOf(&b, 0);
+      timed.TimeLimit = 20;
+      timed.StockMode = 1;
+      timed.TeamStocks = 9;
+      timed.Rules = {"Survive 20 seconds", "Each side has 9 stocks", "", ""};
       StoryStageDesc& bare = StageOf(&b, 1);
       b.scripts.erase(b.scripts.begin() + 1);
       bare.Script.clear();
