@@ -57,6 +57,15 @@ int Different(const Shot& a, const Shot& b) {
   return n;
 }
 
+// More than 50 pixels changed at all: the game has drawn again. Quicker than Different,
+// for the waits between presses.
+bool NewPicture(const Shot& a, const Shot& b) {
+  if (a.px.size() != b.px.size()) return true;
+  int n = 0;
+  for (size_t i = 0; i < a.px.size() && n <= 50; ++i) n += a.px[i] != b.px[i];
+  return n > 50;
+}
+
 // What the sample sheets put where, at 640 x 480.
 bool ShowsPrompt(const Shot& s) { return s.w && Near(s.At(40, 450), 0xFF605020, 40); }
 bool ShowsTitleMenu(const Shot& s) {
@@ -119,6 +128,8 @@ bool RowShowsTitle(const Shot& s, int r) {
 bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
 bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
 bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 12) > 2000; }
+// The HUD with no cover over it at all, not even the last of one lifting.
+bool ShowsHudUncovered(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 4) > 10000; }
 // The cleared banner risen above the result box, with the box's grade under it.
 bool ShowsClearedBox(const Shot& s) {
   return CountNear(s, 0, 0, 640, 150, 0xFFE0A020, 16) > 5000 && CountNear(s, 0, 150, 640, 480, 0xFFE0A020, 16) < 3000;
@@ -127,6 +138,8 @@ bool ShowsClearedBox(const Shot& s) {
 bool ShowsResultText(const Shot& s) { return CountNear(s, 230, 350, 410, 376, 0xFFFFFFFF, 40) > 60; }
 // The defeated counter's label at the bottom left (kind 1).
 bool ShowsDefeatedCounter(const Shot& s) { return CountNear(s, 16, 296, 136, 336, 0xFF204080, 16) > 1000; }
+// The splash between the prompt and the title: white over the whole screen.
+bool ShowsSplash(const Shot& s) { return s.w && Near(s.At(10, 10), 0xFFFFFFFF, 60); }
 // The menu over the battle: the cursor's arrows on `row` of a panel of `rows`.
 bool CursorOnRow(const Shot& s, int row, int rows) {
   const int top = 240 - 23 * rows / 2, y = top + 23 * row + 11;
@@ -139,8 +152,39 @@ bool MenuShown(const Shot& s) {
       if (CursorOnRow(s, row, rows)) return true;
   return false;
 }
+// A panel of `rows` unfolded in full: its frame's top and bottom edges stand where that count
+// of rows puts them, and end at the panel's right side (a panel unfolding or folding away is
+// wider than at rest, and shorter).
+bool BoxShown(const Shot& s, int rows) {
+  const uint32_t frame = 0xFF6080C0;
+  const int top = int(240 - 8 - 11.5 * rows + 4), bottom = int(240 + 11.5 * rows + 4);
+  for (int y : {top, bottom})
+    if (CountNear(s, 236, y, 404, y + 1, frame, 12) < 150 || CountNear(s, 412, y, 480, y + 1, frame, 12) > 4)
+      return false;
+  return true;
+}
+// The panel's rows, equal in two grabs. Only their insides count: the seams between rows and
+// the panel's outer pixels let the battle behind show through a little.
+bool BoxSteady(const Shot& a, const Shot& b, int rows) {
+  if (!BoxShown(a, rows) || !BoxShown(b, rows)) return false;
+  const int first = int(240 - 11.5 * rows);
+  for (int r = 0; r < rows; ++r)
+    for (int y = first + 23 * r + 3; y < first + 23 * r + 20; ++y)
+      for (int x = 236; x < 404; ++x)
+        if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
 // No menu panel at all, not even one opening or closing: the chosen item is being carried out.
 bool NoMenuPanel(const Shot& s) { return CountNear(s, 200, 150, 440, 330, 0xFF203060, 16) < 2000; }
+// The battle clock in its box at the top left, from x 14 to `right`, shows another time.
+bool ClockMoved(const Shot& a, const Shot& b, int right) {
+  int n = 0;
+  for (int y = 14; y < 44; ++y)
+    for (int x = 14; x < right; ++x) n += !Near(a.At(x, y), b.At(x, y), 30);
+  return n > 20;
+}
+// The clocks' boxes: the mission's minutes, seconds and hundredths, the survival's seconds.
+constexpr int kMissionClockRight = 170, kSurvivalClockRight = 84;
 // The battle with the defeated counter, before any menu opens.
 bool ShowsBattle(const Shot& s) { return ShowsHud(s) && !ShowsReady(s) && ShowsDefeatedCounter(s) && !MenuShown(s); }
 // The survival select at rest: the select's title plate and both scroll arrows beside the
@@ -251,7 +295,7 @@ class Screen {
       Up(key);
       if (taken || XvfbSession::WaitFor(shows, 300)) {
         const Shot then = seen;
-        XvfbSession::WaitFor([&] { return Different(then, Grab()) > 50; }, 600);
+        XvfbSession::WaitFor([&] { return NewPicture(then, Grab()); }, 600);
         return true;
       }
       std::cerr << what << ": pressed again at " << Seconds() << " s\n";
@@ -259,15 +303,52 @@ class Screen {
     Write("timeout_" + what + ".png", Grab());
     return false;
   }
+  // Waits until the menu's panel of `rows` has unfolded and stands still: two grabs in a row
+  // equal over the panel. A key pressed while it still unfolds is not read.
+  bool BoxAtRest(int rows, const std::string& what, int ms = 20000) {
+    Shot before;
+    return Until(
+        [&](const Shot& s) {
+          const bool steady = BoxSteady(before, s, rows);
+          before = s;
+          return steady;
+        },
+        ms, what);
+  }
+  // Chooses the cursor's row of the panel of `rows` once it is at rest; `taken` sees the
+  // choice carried out (the panel folding away, the next panel at rest).
+  template <class Probe>
+  bool Choose(int rows, Probe taken, const std::string& what) {
+    return BoxAtRest(rows, what + "_rest") && Press("z", taken, what, 20000);
+  }
   // From the loading screen to the intro's ready banner; the camera's flight round the player
   // is cut short by a key, as a player would.
   bool ToReady(const std::string& what) {
-    if (!Until([](const Shot& s) { return ShowsReady(s) || (ShowsHud(s) && !ShowsLoading(s)); }, 90000, what))
-      return false;
-    // The cut shows at once: the black cover comes down before the ready banner.
+    // The flight takes keys once the cover over its start has lifted; the cut shows at once:
+    // the black cover comes down before the ready banner.
+    if (!Until([](const Shot& s) { return ShowsReady(s) || ShowsHudUncovered(s); }, 90000, what)) return false;
     return ShowsReady(Grab()) ||
            (Press("z", [](const Shot& s) { return ShowsReady(s) || !ShowsHud(s); }, what + "_flight") &&
             Until(ShowsReady, 30000, what));
+  }
+  // Keeps the battle with its counter, then pauses it: Esc is read as held, so it is let go
+  // once the menu of `rows` shows, or the menu would open again after it closes.
+  // The battle has begun once its clock runs: the intro shows it standing at its start.
+  bool PauseBattle(const std::string& name, int rows, int clockRight) {
+    const Shot intro = Grab();
+    Shot battle;
+    if (!Until(
+            [&](const Shot& s) {
+              battle = s;
+              return ShowsBattle(s) && ClockMoved(intro, s, clockRight);
+            },
+            30000, name))
+      return false;
+    Keep(name, battle);
+    Down("Escape");
+    const bool paused = Until([rows](const Shot& s) { return CursorOnRow(s, 0, rows); }, 20000, name + "_pause");
+    Up("Escape");
+    return paused;
   }
   // Turns the title's ring by one item to the right, `times` times: each turn is over when
   // the ring stands again with other items in place.
@@ -302,6 +383,25 @@ class Screen {
   std::chrono::steady_clock::time_point started_;
   Shot last_;
 };
+
+// An entry of a pack as the file holds it: a u32 count of 268-byte records (a 260-byte
+// name, then the entry's u32 size and offset), little-endian; empty when missing or cut short.
+std::string PackEntryBytes(const std::string& pack, const std::string& name) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(pack[at + size_t(i)]);
+    return v;
+  };
+  if (pack.size() < 4) return "";
+  const size_t count = u32(0);
+  for (size_t i = 0; i < count && 4 + 268 * (i + 1) <= pack.size(); ++i) {
+    const size_t at = 4 + 268 * i;
+    if (pack.compare(at, name.size() + 1, name.c_str(), name.size() + 1) != 0) continue;
+    const size_t size = u32(at + 260), offset = u32(at + 264);
+    return offset <= pack.size() && size <= pack.size() - offset ? pack.substr(offset, size) : "";
+  }
+  return "";
+}
 
 GameState ReadState(const std::string& path, GameSettings* s) {
   const std::string file = ReadBytes(path);
@@ -360,7 +460,11 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   const std::string config = dir_ + "/Data/GameConfig.dat";
 
   ASSERT_TRUE(screen.Until(ShowsPrompt, 60000, "prompt")) << ReadBytes(stderrFile);
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsPrompt(s); }, "title"));
+  // The key is let go once the splash comes, or the title when the splash passed between two
+  // looks (the prompt pulses, so its absence tells nothing). Never pressed twice: a second
+  // press could land on the title menu.
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsSplash(s) || ShowsTitleMenu(s); }, "prompt_key",
+                           60000, 60000));
   ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_ready"));
   screen.Step("01_title_eight_items.png");
   ASSERT_TRUE(screen.TurnRing(5));  // story, versus, practice, network, survival, mission
@@ -379,12 +483,16 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
                            "mission01_result"))
       << ReadBytes(stderrFile);
   screen.Step("05_mission01_result.png");
-  // A key opens the result menu (mission select, quit) once the box has stood a while.
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 0, 2); }, "result_menu", 30000, 4000));
+  // A key opens the result menu (mission select, quit) once the box has stood a while, which
+  // nothing on the screen tells: the key is tapped until the menu comes.
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 0, 2); }, "result_menu", 30000, 400));
+  ASSERT_TRUE(screen.BoxAtRest(2, "result_menu_rest"));
   screen.Step("06_result_menu.png");
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "result_confirm"));
+  ASSERT_TRUE(screen.Choose(2, [](const Shot& s) { return BoxShown(s, 3); }, "result_choose"));
+  ASSERT_TRUE(screen.BoxAtRest(3, "result_confirm_rest"));
+  EXPECT_TRUE(CursorOnRow(screen.Grab(), 1, 3)) << "yes is the row offered first";
   screen.Step("07_result_confirm.png");
-  ASSERT_TRUE(screen.Press("z", NoMenuPanel, "result_yes"));
+  ASSERT_TRUE(screen.Choose(3, NoMenuPanel, "result_yes"));
   ASSERT_TRUE(screen.Until(
       [](const Shot& s) { return ShowsMissionList(s) && ShowsRowOneGrade(s) && RowShowsTitle(s, 1); }, 30000,
       "list_with_best"))
@@ -398,42 +506,26 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   }
   // The illustration written by the first clear is the Loading pack's entry.
   {
-    std::vector<sampledata::PackSource> packs[10];
-    std::vector<std::pair<std::string, std::string>> loose;
-    sampledata::AddSampleMissions(packs, &loose);
-    sampledata::ReleaseLabelFonts();
-    std::string stored;
-    for (const sampledata::PackSource& e : packs[8])
-      if (e.name == "Illust\\Illust01.bmp") stored = e.bytes;
+    const std::string stored = PackEntryBytes(ReadBytes(dir_ + "/Data/Loading.gdp"), "Illust\\Illust01.bmp");
     ASSERT_FALSE(stored.empty());
     EXPECT_EQ(ReadBytes(dir_ + "/Illust/Illust01.bmp"), stored);
   }
 
-  // Mission 02: its battle with the defeated counter, paused and quit. Its computers beat a
-  // player who stands still, so the pause key (Esc, read as held) goes down while the intro
-  // still runs: the battle's first pass opens the menu.
+  // Mission 02: its battle with the defeated counter, paused and quit. Its computers start in
+  // the far corners, so the battle stands a good while before they reach the player.
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return RowIsCursor(s, 1); }, "list_down"));
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsMissionList(s); }, "list_left_again"));
   ASSERT_TRUE(screen.ToReady("mission02_ready")) << ReadBytes(stderrFile);
-  screen.Down("Escape");
-  Shot battle;
-  const bool seen = XvfbSession::WaitFor(
-      [&] {
-        battle = screen.Grab();
-        return ShowsBattle(battle) || MenuShown(battle);
-      },
-      30000);
-  ASSERT_TRUE(seen && ShowsBattle(battle)) << "the battle with its counter before the pause";
-  screen.Keep("09_mission02_battle.png", battle);
-  const bool paused = screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 4); }, 20000, "mission02_pause");
-  screen.Up("Escape");
-  ASSERT_TRUE(paused);
+  ASSERT_TRUE(screen.PauseBattle("09_mission02_battle.png", 4, kMissionClockRight)) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.BoxAtRest(4, "mission02_pause_rest"));
   screen.Step("10_mission02_pause.png");
   for (int row = 1; row < 4; ++row)
     ASSERT_TRUE(screen.Press("Down", [row](const Shot& s) { return CursorOnRow(s, row, 4); }, "pause_down_" + std::to_string(row)));
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "quit_confirm"));
+  ASSERT_TRUE(screen.Choose(4, [](const Shot& s) { return BoxShown(s, 3); }, "quit_choose"));
+  ASSERT_TRUE(screen.BoxAtRest(3, "quit_confirm_rest"));
+  EXPECT_TRUE(CursorOnRow(screen.Grab(), 1, 3));
   screen.Step("11_quit_confirm.png");
-  ASSERT_TRUE(screen.Press("z", NoMenuPanel, "quit_yes"));
+  ASSERT_TRUE(screen.Choose(3, NoMenuPanel, "quit_yes"));
   ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_again")) << ReadBytes(stderrFile);
   screen.Step("12_title_again.png");
 
@@ -446,31 +538,33 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   const Shot select = screen.Step("13_survival_select.png");
   // Left is read as held: let go as soon as the scroll has begun, or it scrolls again.
   ASSERT_TRUE(screen.Press("Left", [](const Shot& s) { return !SelectAtRest(s); }, "select_scroll"));
+  // The icons settle after the scroll and take no key until they stand: two grabs in a row
+  // equal over the middle icon.
+  Shot previous;
   ASSERT_TRUE(screen.Until(
-      [&](const Shot& s) { return SelectAtRest(s) && MiddleIconDiffers(select, s) > 1000; }, 10000,
-      "select_scrolled"));
+      [&](const Shot& s) {
+        const bool settled = SelectAtRest(s) && MiddleIconDiffers(select, s) > 1000 && previous.w &&
+                             MiddleIconDiffers(previous, s) == 0;
+        previous = s;
+        return settled;
+      },
+      10000, "select_scrolled"));
   screen.Step("14_survival_scrolled.png");
-  ASSERT_TRUE(screen.Press("x", ShowsLoading, "survival_loading", 60000, 20000)) << ReadBytes(stderrFile);
+  // Nothing shows the costume button taken until the select voice has played; the select
+  // takes no key from then on, so the button is pressed again until the loading shows.
+  ASSERT_TRUE(screen.Press("x", ShowsLoading, "survival_loading", 60000, 1000)) << ReadBytes(stderrFile);
   screen.Step("15_survival_loading.png");
   ASSERT_TRUE(screen.ToReady("survival_ready")) << ReadBytes(stderrFile);
   screen.Step("16_survival_intro.png");
-  screen.Down("Escape");
-  const bool fought = XvfbSession::WaitFor(
-      [&] {
-        battle = screen.Grab();
-        return ShowsBattle(battle) || MenuShown(battle);
-      },
-      30000);
-  ASSERT_TRUE(fought && ShowsBattle(battle)) << "the survival battle before the pause";
-  screen.Keep("17_survival_battle.png", battle);
-  const bool pausedAgain = screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 2); }, 20000, "survival_pause");
-  screen.Up("Escape");
-  ASSERT_TRUE(pausedAgain);
+  ASSERT_TRUE(screen.PauseBattle("17_survival_battle.png", 2, kSurvivalClockRight)) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.BoxAtRest(2, "survival_pause_rest"));
   screen.Step("18_survival_pause.png");
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 1, 2); }, "survival_pause_down"));
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, "survival_quit_confirm"));
+  ASSERT_TRUE(screen.Choose(2, [](const Shot& s) { return BoxShown(s, 3); }, "survival_quit_choose"));
+  ASSERT_TRUE(screen.BoxAtRest(3, "survival_confirm_rest"));
+  EXPECT_TRUE(CursorOnRow(screen.Grab(), 1, 3));
   screen.Step("19_survival_quit_confirm.png");
-  ASSERT_TRUE(screen.Press("z", NoMenuPanel, "survival_quit_yes"));
+  ASSERT_TRUE(screen.Choose(3, NoMenuPanel, "survival_quit_yes"));
   ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_after_survival")) << ReadBytes(stderrFile);
   screen.Step("20_title_after_survival.png");
   EXPECT_EQ(ReadBytes(config), before) << "a quit run saves nothing";
