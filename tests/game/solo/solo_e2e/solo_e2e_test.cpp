@@ -37,25 +37,10 @@ const char kTitle[] = "Vorn -Quillmoot- ";
 
 using Shot = WindowShot;
 
-int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
-bool Near(uint32_t a, uint32_t b, int tol = 24) {
-  return abs(Channel(a, 16) - Channel(b, 16)) <= tol && abs(Channel(a, 8) - Channel(b, 8)) <= tol &&
-         abs(Channel(a, 0) - Channel(b, 0)) <= tol;
-}
-int CountNear(const Shot& s, int l, int t, int r, int b, uint32_t colour, int tol = 24) {
-  int n = 0;
-  if (!s.w) return 0;
-  for (int y = t; y < b && y < s.h; ++y)
-    for (int x = l; x < r && x < s.w; ++x) n += Near(s.At(x, y), colour, tol);
-  return n;
-}
-int Different(const Shot& a, const Shot& b) {
-  if (!a.w || a.w != b.w || a.h != b.h) return 1 << 30;
-  int n = 0;
-  for (int y = 0; y < a.h; ++y)
-    for (int x = 0; x < a.w; ++x) n += !Near(a.At(x, y), b.At(x, y), 30);
-  return n;
-}
+using window_pixels::CountNear;
+using window_pixels::CursorOnRow;
+using window_pixels::Different;
+using window_pixels::Near;
 
 // More than 50 pixels changed at all: the game has drawn again. Quicker than Different,
 // for the waits between presses.
@@ -140,12 +125,6 @@ bool ShowsResultText(const Shot& s) { return CountNear(s, 230, 350, 410, 376, 0x
 bool ShowsDefeatedCounter(const Shot& s) { return CountNear(s, 16, 296, 136, 336, 0xFF204080, 16) > 1000; }
 // The splash between the prompt and the title: white over the whole screen.
 bool ShowsSplash(const Shot& s) { return s.w && Near(s.At(10, 10), 0xFFFFFFFF, 60); }
-// The menu over the battle: the cursor's arrows on `row` of a panel of `rows`.
-bool CursorOnRow(const Shot& s, int row, int rows) {
-  const int top = 240 - 23 * rows / 2, y = top + 23 * row + 11;
-  return CountNear(s, 232, y - 8, 258, y + 8, 0xFFFFE300, 30) > 30 &&
-         CountNear(s, 382, y - 8, 410, y + 8, 0xFFFFE300, 30) > 30;
-}
 bool MenuShown(const Shot& s) {
   for (int rows = 2; rows <= 4; ++rows)
     for (int row = 0; row < rows; ++row)
