@@ -13,13 +13,14 @@
 // battle is checked per joiner against the cadence and printed (bytes per second, the host's
 // frames per second, the drops).
 //
-// Most of its time is the battle's 100 s (and the result's banner 24 s after its last
-// 20 s), four programs starting on the sample data set and reaching the lobby, and the
-// selection and rules driven by key presses, twice; each step's time goes to the standard
-// error. A screenshot of each step is kept in the build folder.
+// Most of its time is the battle's 100 s and its result, four programs starting on the
+// sample data set and reaching the lobby, and the selection and rules driven by key presses,
+// twice; each step's time goes to the standard error. A screenshot of each step is kept in
+// the build folder.
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -56,9 +57,10 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // Where the run's time goes: each step's time since the last, on the standard error.
 class Laps;
 Laps* g_Laps = nullptr;
-void Lap(const char* step);
 class Laps {
  public:
+  Laps() { g_Laps = this; }
+  ~Laps() { g_Laps = nullptr; }
   void operator()(const char* step) {
     const Clock::time_point now = Clock::now();
     std::fprintf(stderr, "%6.1f s  %5.1f s  %s\n", Seconds(now - start_), Seconds(now - last_), step);
@@ -358,7 +360,7 @@ bool MainThreadWaits(pid_t pid) {
   for (int look = 0; look < 12; ++look) {
     if (FILE* f = std::fopen(path.c_str(), "r")) {
       int call = -1;
-      if (std::fscanf(f, "%d", &call) == 1) sleeping += call == 35 || call == 230;  // nanosleep, clock_nanosleep
+      if (std::fscanf(f, "%d", &call) == 1) sleeping += call == SYS_nanosleep || call == SYS_clock_nanosleep;
       std::fclose(f);
     }
     Sleep(40);
@@ -479,7 +481,6 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   ShotWriter shots;
   g_Shots = &shots;
   Laps laps;
-  g_Laps = &laps;
   NetPrograms set(FourPrograms());
   std::string error;
   bool skip = false;
