@@ -250,7 +250,7 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
     screen.Step("11_won" + n);
     ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsFace(s, kFace0); }, 20000, "after"));
     screen.Step("12_after_battle" + n);
-    screen.Key("z");
+    ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return !ShowsFace(s, kFace0); }, 5000, 3, "after_read"));
     if (stage == 0) {
       screen.Loading("13_loading_stage2.png", [&](const Shot& s) { return ShowsIntroCard(s, kCards[1]); });
     }
