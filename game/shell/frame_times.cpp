@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "engine/percentile.h"
 #include "game/shell/scene.h"
 #include "game/versus/versus_scene.h"
 
@@ -21,13 +22,6 @@ SceneFrames g_Frames[kKinds];
 
 const char* const kKindNames[kKinds] = {"title",          "versus",   "team versus", "story",
                                         "network versus", "survival", "mission",     "versus battle"};
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = size_t(std::lround(q * double(v.size() - 1)));
-  return v[std::min(i, v.size() - 1)];
-}
 
 void PrintRow(std::FILE* out, const char* what, const std::vector<double>& ms) {
   if (ms.empty()) return;

@@ -32,6 +32,7 @@
 #include "engine/drawqueue.h"
 #include "engine/graphics.h"
 #include "engine/meshslots.h"
+#include "engine/percentile.h"
 #include "engine/renderstate.h"
 #include "engine/skinmesh.h"
 #include "engine/sprite.h"
@@ -217,13 +218,6 @@ const char* const kPhaseNames[kPhases] = {"3D submission", "billboards and effec
 struct Figures {
   std::vector<double> ms[kPhases];
 };
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = size_t(std::lround(q * double(v.size() - 1)));
-  return v[std::min(i, v.size() - 1)];
-}
 
 bool Run(const fs::path& dir, int width, int height, int frames, const char* shot, Figures* out) {
   CApplication app;

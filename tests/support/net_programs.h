@@ -55,6 +55,14 @@ class NetProgram {
   // the screen kept, when the time is up.
   bool Press(const std::string& key, const std::function<bool(const WindowShot&)>& probe, int timeoutMs,
              const std::string& what, int retryMs = 2500) const;
+  // Holds `key` down until `probe` holds on the screen, then lets it go: the program takes
+  // the press on whichever pass first sees it down, however slow its passes are, and the
+  // test waits no longer than that (autorepeat is off, so holding makes no second press).
+  // With `repressMs`, a press that showed nothing by then (one the program took before it
+  // listened) is let go and pressed again: only for steps where a second press does no harm.
+  // False, with the screen kept, when the time is up.
+  bool Hold(const std::string& key, const std::function<bool(const WindowShot&)>& probe, int timeoutMs,
+            const std::string& what, int repressMs = 0) const;
   // Repeats `probe` on a fresh grab every 50 ms until true or the time is up; on a time-out
   // keeps the screen as timeout_<what> and the program's stacks beside it.
   bool Until(const std::function<bool(const WindowShot&)>& probe, int timeoutMs, const std::string& what) const;
@@ -92,6 +100,9 @@ class NetPrograms {
     bool relay = false;
     uint32_t relaySeed = 1;
     double relayDropRate = 0;
+    // Frame types the relay logs with their first payload bytes (NetRelay::Options).
+    std::vector<int> relayLogTypes;
+    size_t relayLogBytes = 8;
   };
 
   explicit NetPrograms(Options options);

@@ -21,6 +21,7 @@ constexpr size_t kHeldLimit = 4096;         // datagrams kept while a lane is he
 constexpr int kConnectMs = 3000;
 constexpr int kHalfCloseMs = 3000;          // a lane half closed this long is closed whole
 constexpr int kPollMs = 10;
+constexpr size_t kLogLimit = 1 << 18;       // logged frames per direction of a lane
 
 bool EnterNetNamespace(const std::string& netns) {
   if (netns.empty()) return true;
@@ -65,17 +66,32 @@ uint64_t SplitMix(uint64_t* x) {
   return z ^ (z >> 31);
 }
 
-// Counts the frames of a TCP stream as they pass, whatever the cut of the reads.
+bool Logs(const NetRelay::Options& o, int type) {
+  for (int t : o.logTypes)
+    if (t == type) return true;
+  return false;
+}
+
+// Counts the frames of a TCP stream as they pass, whatever the cut of the reads, and logs
+// those of the asked types.
 struct StreamParser {
   uint8_t header[4];
   int have = 0;       // header bytes so far
   int payload = 0;    // payload bytes still to skip
   bool lost = false;  // a negative length: the stream is not frames (any more)
+  int logging = -1;   // the log entry still taking payload bytes
+  size_t headLeft = 0;
 
-  void Feed(const uint8_t* p, size_t n, NetRelay::Flow* flow) {
+  void Feed(const uint8_t* p, size_t n, NetRelay::Flow* flow, std::vector<NetRelay::Logged>* log,
+            const NetRelay::Options& o) {
     while (n > 0 && !lost) {
       if (payload > 0) {
         size_t k = n < size_t(payload) ? n : size_t(payload);
+        if (logging >= 0 && headLeft > 0) {
+          const size_t h = k < headLeft ? k : headLeft;
+          (*log)[size_t(logging)].head.append(reinterpret_cast<const char*>(p), h);
+          headLeft -= h;
+        }
         payload -= int(k);
         p += k;
         n -= k;
@@ -95,9 +111,42 @@ struct StreamParser {
       NetRelay::TypeCount& t = flow->types[type];
       ++t.tcpFrames;
       t.tcpBytes += uint64_t(length) + 4;
+      logging = -1;
+      if (Logs(o, type) && log->size() < kLogLimit) {
+        NetRelay::Logged e;
+        e.at = std::chrono::steady_clock::now();
+        e.type = type;
+        e.bytes = uint32_t(length) + 4;
+        log->push_back(std::move(e));
+        logging = int(log->size() - 1);
+        headLeft = o.logBytes;
+      }
     }
   }
 };
+
+// The frames of an arrived datagram of the asked types, into the log.
+void LogDatagramFrames(const uint8_t* p, size_t n, bool dropped, std::vector<NetRelay::Logged>* log,
+                       const NetRelay::Options& o) {
+  const auto now = std::chrono::steady_clock::now();
+  while (n >= 4) {
+    int16_t length = int16_t(uint16_t(p[0] | p[1] << 8));
+    int16_t type = int16_t(uint16_t(p[2] | p[3] << 8));
+    if (length < 0 || size_t(length) + 4 > n) return;
+    if (Logs(o, type) && log->size() < kLogLimit) {
+      NetRelay::Logged e;
+      e.at = now;
+      e.type = type;
+      e.udp = true;
+      e.dropped = dropped;
+      e.bytes = uint32_t(length) + 4;
+      e.head.assign(reinterpret_cast<const char*>(p + 4), size_t(length) < o.logBytes ? size_t(length) : o.logBytes);
+      log->push_back(std::move(e));
+    }
+    p += 4 + length;
+    n -= 4 + size_t(length);
+  }
+}
 
 void CountDatagramFrames(const uint8_t* p, size_t n, NetRelay::Flow* flow) {
   while (n >= 4) {
@@ -128,6 +177,7 @@ struct NetRelay::LaneState {
 
   std::mutex m;  // everything below
   bool held = false;
+  bool holdUp = false;  // HoldToHost
   struct Held {
     bool toHost;
     std::vector<uint8_t> bytes;
@@ -137,6 +187,7 @@ struct NetRelay::LaneState {
   bool busy = false;       // the lane carries a connection
   uint64_t rng[2] = {0, 0};
   LaneCounts counts;
+  std::vector<NetRelay::Logged> logUp, logDown;  // toward the host, toward the joiner
 };
 
 NetRelay::NetRelay(Options options) : options_(std::move(options)) { SetDropRate(options_.dropRate); }
@@ -245,6 +296,18 @@ void NetRelay::Hold(int lane) {
   lanes_[size_t(lane)]->held = true;
 }
 
+std::vector<NetRelay::Logged> NetRelay::Log(int lane, bool toHost, size_t from) const {
+  LaneState* l = lanes_[size_t(lane)].get();
+  std::lock_guard<std::mutex> lock(l->m);
+  const std::vector<Logged>& log = toHost ? l->logUp : l->logDown;
+  return from < log.size() ? std::vector<Logged>(log.begin() + long(from), log.end()) : std::vector<Logged>();
+}
+
+void NetRelay::HoldToHost(int lane, bool hold) {
+  std::lock_guard<std::mutex> lock(lanes_[size_t(lane)]->m);
+  lanes_[size_t(lane)]->holdUp = hold;
+}
+
 void NetRelay::Release(int lane) {
   LaneState* l = lanes_[size_t(lane)].get();
   std::lock_guard<std::mutex> lock(l->m);
@@ -258,10 +321,13 @@ namespace {
 
 // Under the lane's lock: the seeded drop, then on or held.
 void PassDatagram(NetRelay::LaneState* lane, bool toHost, const uint8_t* p, size_t n, uint32_t dropRate,
-                  int frontUdp, uint32_t hostIp, uint16_t port) {
+                  int frontUdp, uint32_t hostIp, const NetRelay::Options& o) {
   uint64_t draw = SplitMix(&lane->rng[toHost ? 0 : 1]) >> 32;
-  if (dropRate > 0 && draw <= dropRate) {
-    ++(toHost ? lane->counts.toHost : lane->counts.toJoiner).dropped;
+  const bool drop = dropRate > 0 && draw <= dropRate;
+  NetRelay::Flow& flow = toHost ? lane->counts.toHost : lane->counts.toJoiner;
+  if (!o.logTypes.empty()) LogDatagramFrames(p, n, drop, toHost ? &lane->logUp : &lane->logDown, o);
+  if (drop) {
+    ++flow.dropped;
     return;
   }
   if (lane->held) {
@@ -269,7 +335,7 @@ void PassDatagram(NetRelay::LaneState* lane, bool toHost, const uint8_t* p, size
     lane->heldDatagrams.push_back({toHost, std::vector<uint8_t>(p, p + n)});
     return;
   }
-  SendDatagram(lane, toHost, p, n, frontUdp, hostIp, port);
+  SendDatagram(lane, toHost, p, n, frontUdp, hostIp, o.port);
 }
 
 }  // namespace
@@ -311,7 +377,7 @@ void NetRelay::FrontLoop() {
         for (auto& l : lanes_)
           if (l->joinerIp == from.sin_addr.s_addr) {
             std::lock_guard<std::mutex> lock(l->m);
-            PassDatagram(l.get(), true, datagram, size_t(n), dropRate_.load(), frontUdp_, hostIp_, options_.port);
+            PassDatagram(l.get(), true, datagram, size_t(n), dropRate_.load(), frontUdp_, hostIp_, options_);
           }
       }
     }
@@ -334,6 +400,7 @@ void NetRelay::LaneLoop(int index) {
     std::lock_guard<std::mutex> lock(lane->m);
     lane->busy = false;
     lane->counts.connected = false;
+    lane->counts.closedAt = std::chrono::steady_clock::now();
   };
 
   while (!stop_.load()) {
@@ -375,10 +442,11 @@ void NetRelay::LaneLoop(int index) {
       }
     }
 
-    bool held;
+    bool held, holdUp;
     {
       std::lock_guard<std::mutex> lock(lane->m);
       held = lane->held;
+      holdUp = lane->holdUp;
     }
     pollfd p[3];
     int n = 0;
@@ -386,7 +454,8 @@ void NetRelay::LaneLoop(int index) {
     int ij = -1, ih = -1;
     if (joiner >= 0 && !held) {
       short ej = short((!up.eof && up.buffer.size() < kBufferLimit ? POLLIN : 0) | (!down.buffer.empty() ? POLLOUT : 0));
-      short eh = short((!down.eof && down.buffer.size() < kBufferLimit ? POLLIN : 0) | (!up.buffer.empty() ? POLLOUT : 0));
+      short eh = short((!down.eof && down.buffer.size() < kBufferLimit ? POLLIN : 0) |
+                       (!up.buffer.empty() && !holdUp ? POLLOUT : 0));
       ij = n;
       p[n++] = {joiner, ej, 0};
       ih = n;
@@ -404,13 +473,14 @@ void NetRelay::LaneLoop(int index) {
         if (r < 0) break;
         if (from.sin_addr.s_addr != hostIp_) continue;
         std::lock_guard<std::mutex> lock(lane->m);
-        PassDatagram(lane, false, datagram, size_t(r), dropRate_.load(), frontUdp_, hostIp_, options_.port);
+        PassDatagram(lane, false, datagram, size_t(r), dropRate_.load(), frontUdp_, hostIp_, options_);
       }
     }
     if (ij < 0) continue;
     // Under the lock, so that once Hold returns not one more byte of the lane moves.
     std::unique_lock<std::mutex> lock(lane->m);
     if (lane->held) continue;
+    holdUp = lane->holdUp;
 
     bool broken = (p[ij].revents | p[ih].revents) & (POLLERR | POLLNVAL);
     // Reads, then writes, for each direction.
@@ -426,13 +496,18 @@ void NetRelay::LaneLoop(int index) {
         if (r > 0) {
           Flow& flow = w.pipe == &up ? lane->counts.toHost : lane->counts.toJoiner;
           flow.tcpBytes += uint64_t(r);
-          w.pipe->parser.Feed(chunk.data(), size_t(r), &flow);
+          w.pipe->parser.Feed(chunk.data(), size_t(r), &flow, w.pipe == &up ? &lane->logUp : &lane->logDown, options_);
           w.pipe->buffer.insert(w.pipe->buffer.end(), chunk.begin(), chunk.begin() + r);
         } else if (r == 0) {
           w.pipe->eof = true;
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
           broken = true;
         }
+      }
+      if (holdUp && w.pipe == &up) {
+        // The joiner is gone with what the relay kept: the host never gets it.
+        if (up.eof) broken = true;
+        continue;
       }
       if (!w.pipe->buffer.empty()) {
         ssize_t r = send(w.dst, w.pipe->buffer.data(), w.pipe->buffer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);

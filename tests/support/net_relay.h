@@ -4,7 +4,9 @@
 // passes unchanged both ways, and a close on one side closes the other once what it sent has
 // gone through; datagrams pass both ways from those addresses, since the transport knows a
 // peer's datagrams by the address of its connection. A seeded share of datagrams is dropped,
-// one joiner's traffic can be held for a while, and every frame is counted by type.
+// one joiner's traffic can be held for a while, and every frame is counted by type. Frames of
+// the types a test names are also logged with their time and first payload bytes (the scene
+// states a host announces, the frame numbers of its snapshots).
 //
 // Each joiner has a lane and a thread of its own, so a joiner that stops reading holds up no
 // other. The relay's sockets can be opened inside a network namespace while the test itself
@@ -12,6 +14,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -34,6 +37,18 @@ class NetRelay {
     uint32_t seed = 1;
     double dropRate = 0;  // share of datagrams dropped, each way, 0..1
     std::string netns;    // name of the network namespace to open the sockets in; empty: the test's own
+    std::vector<int> logTypes;  // frame types logged (Flow::log), each way
+    size_t logBytes = 8;        // payload bytes kept per logged frame
+  };
+
+  // One logged frame, as it reached the relay: a datagram is logged before the seeded drop
+  // decides its fate (`dropped`), so the log shows what its sender sent.
+  struct Logged {
+    std::chrono::steady_clock::time_point at;
+    int type = 0;
+    bool udp = false, dropped = false;
+    uint32_t bytes = 0;   // the whole frame, header included
+    std::string head;     // its first payload bytes
   };
 
   // Frames of one type in one direction of one lane.
@@ -51,6 +66,7 @@ class NetRelay {
     Flow toHost, toJoiner;
     int connections = 0;  // joiner connections carried so far
     bool connected = false;
+    std::chrono::steady_clock::time_point closedAt{};  // when the last connection ended
   };
 
   explicit NetRelay(Options options);
@@ -68,9 +84,16 @@ class NetRelay {
   // lets them go on, in order.
   void Hold(int lane);
   void Release(int lane);
+  // While set, the lane's stream toward the host stops at the relay: it is still read (and
+  // counted and logged) but kept, and when the joiner's side closes meanwhile, the lane's
+  // connection ends whole and what was kept is lost with it, as if the joiner had died before
+  // its last bytes got through. Cleared, the kept bytes go on.
+  void HoldToHost(int lane, bool hold);
   void SetDropRate(double rate);
 
   LaneCounts Counts(int lane) const;
+  // The logged frames of one direction of a lane (Options::logTypes), from entry `from` on.
+  std::vector<Logged> Log(int lane, bool toHost, size_t from = 0) const;
   // The lane of a joiner's address, or -1.
   int LaneOf(const std::string& joiner) const;
 

@@ -31,10 +31,24 @@ inline WindowShot GrabWindow(const std::string& display, unsigned long windowId)
     if (img) {
       s.w = a.width;
       s.h = a.height;
-      s.px.resize(size_t(s.w) * size_t(s.h));
-      for (int y = 0; y < s.h; ++y)
-        for (int x = 0; x < s.w; ++x)
-          s.px[size_t(y) * size_t(s.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
+      // The usual 24-bit visual: rows of 32-bit pixels in our byte order, taken a row at a
+      // time (the tests that poll several programs grab many times a second).
+      const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                          img->blue_mask == 0xFF &&
+                          img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+      if (direct) {
+        s.px.reserve(size_t(s.w) * size_t(s.h));
+        for (int y = 0; y < s.h; ++y) {
+          const auto* row = reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
+          s.px.insert(s.px.end(), row, row + s.w);
+        }
+        for (uint32_t& p : s.px) p |= 0xFF000000u;
+      } else {
+        s.px.resize(size_t(s.w) * size_t(s.h));
+        for (int y = 0; y < s.h; ++y)
+          for (int x = 0; x < s.w; ++x)
+            s.px[size_t(y) * size_t(s.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
+      }
       XDestroyImage(img);
     }
   }

@@ -433,6 +433,17 @@ TEST_F(FeylaTest, Move24RingAndCard) {
         EXPECT_NEAR(at[i] - (i == 1 ? runIn : at[i - 1]), 0.5f, 0.018f) << i;
         EXPECT_LT(at[i], sealing + 6.3f - 1.8f + 0.018f);
       }
+      // Each ring faces the captive, the effects at spheres 3 and 4 rolled a further 90
+      // degrees, those at 5 and 6 not.
+      for (size_t i = 0; i < rings.size(); i += 4) {
+        SCOPED_TRACE(testing::Message() << "ring at " << rings[i].time << " s");
+        const CVector3 facing = rings[i + 3].rotation;
+        for (size_t k = 0; k < 4; ++k) {
+          const CVector3 want(facing.x, facing.y, facing.z + (k < 2 ? 90.0f : 0.0f));
+          EXPECT_TRUE(NearVec(rings[i + k].rotation, want)) << "sphere " << k + 3;
+        }
+      }
+      EXPECT_TRUE(NearVec(rings.back().rotation, dummy_->Status.Rotation, 1.0f));
       EXPECT_NEAR(hit - faded, 5.4f, 0.035f);
       EXPECT_NEAR(t.seconds - hit, 0.6f, 0.035f);
       EXPECT_EQ(dummy_->Status.Life, float(dummy_->MaxLife - 400));

@@ -1,13 +1,16 @@
 #include "../net_programs.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +25,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Repeats `probe` until true or the time is up: every 50 ms at first, then less and less
+// often up to every 400 ms. Grabbing a window costs the test as much as a program's frame,
+// and the long waits (loading, scene changes) need no quick answer.
+bool Poll(const std::function<bool()>& probe, int timeoutMs) {
+  const auto start = std::chrono::steady_clock::now(), end = start + std::chrono::milliseconds(timeoutMs);
+  for (int pause = 50;; pause = std::min(400, pause * 5 / 4)) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+  }
+}
 
 const char kTitle[] = "Vorn -Quillmoot- ";
 // Where the fallback puts program i: 127.77.0.(i + 1), as the namespaces use 10.77.0.(i + 1).
@@ -111,9 +126,38 @@ bool NetProgram::Press(const std::string& key, const std::function<bool(const Wi
   return Until(probe, 0, what);
 }
 
+bool NetProgram::Hold(const std::string& key, const std::function<bool(const WindowShot&)>& probe, int timeoutMs,
+                      const std::string& what, int repressMs) const {
+  // The server lets a key go when the client that pressed it leaves, so the client stays
+  // while the key is to be held.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.push_back(*e);
+  env.push_back("DISPLAY=" + x_->display());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string seconds = std::to_string(timeoutMs / 1000 + 2), down = "keydown", sleep = "sleep", name = key,
+              program = "xdotool";
+  char* argv[] = {program.data(), down.data(), name.data(), sleep.data(), seconds.data(), nullptr};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  bool seen = false;
+  do {
+    // Spawned rather than forked: a fork copies the test's (sanitizer-sized) page tables.
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, envp.data()) != 0) break;
+    const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+    seen = Poll([&] { return probe(Grab()); }, repressMs > 0 && repressMs < left ? repressMs : left);
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    x_->Run("xdotool keyup " + key);
+  } while (!seen && std::chrono::steady_clock::now() < end);
+  return seen || Until(probe, 0, what);
+}
+
 bool NetProgram::Until(const std::function<bool(const WindowShot&)>& probe, int timeoutMs,
                        const std::string& what) const {
-  if (XvfbSession::WaitFor([&] { return probe(Grab()); }, timeoutMs)) return true;
+  if (Poll([&] { return probe(Grab()); }, timeoutMs)) return true;
   Shot("timeout_" + what);
   const std::string cmd = "gdb -p " + std::to_string(pid_) +
                           " -batch -ex 'thread apply all bt 25' 2>&1 | grep -v swrast > " + shotDir_ +
@@ -244,6 +288,8 @@ bool NetPrograms::Start(std::string* error, bool* skip) {
     r.port = 14500;
     r.seed = options_.relaySeed;
     r.dropRate = options_.relayDropRate;
+    r.logTypes = options_.relayLogTypes;
+    r.logBytes = options_.relayLogBytes;
     const std::string prefix = r.listen.substr(0, r.listen.rfind('.') + 1);
     for (int j = 1; j < n; ++j) r.lanes.push_back({AddressOf(j), OutwardAddress(prefix, j)});
     if (namespaces_) {
@@ -286,6 +332,9 @@ bool NetPrograms::Start(std::string* error, bool* skip) {
       if (namespaces_ && !namespaces_->Enter(i)) _exit(125);
       setenv("DISPLAY", p.x_->display().c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      // Several programs share a few cores: the software renderer's worker threads only add
+      // hand-overs between them.
+      setenv("LP_NUM_THREADS", "0", 0);
       unsetenv("SDL_VIDEODRIVER");
       if (chdir(p.folder_.c_str()) != 0) _exit(126);
       int err = open((p.folder_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -161,7 +161,9 @@ std::vector<RosterEntryMoves> MakeRoster() {
   r[13].meleeMasks = r[16].meleeMasks = {1, 7};  // Velissex's charging dash
   r[2].meleeMasks = {1, 2};              // Feyla's grab
   r[3].meleeMasks = {1, 16};             // Zelphine's grab
-  r[12].meleeMasks = {1, 6, 26};         // Gorrin's blade strikes
+  // Gorrin's blade strikes, and the grab of his dash at the chest sphere beside its own group.
+  r[12].spheres = Spheres({2, 4, 8, 16 | 0x40});
+  r[12].meleeMasks = {1, 6, 26, 0x40};
 
   // Quoma: 26 bone points, so that effects following selectors 22 and 30 take bone points 17
   // and 25; six units on body frames.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/app.h"
 #include "engine/effect.h"
@@ -425,12 +426,19 @@ bool StartWorld(std::string* error, bool realShots, const std::set<uint16_t>& mi
   if (g.drawn && dataSet) {
     // The drawn lab shows the data set's own shot models and pictures; effects stay the
     // placeholders above, so a drawn run keeps the timing of the tests' runs.
+    // The low fixed slots hold the beams' meshes, the first shots' pictures, the traces and
+    // the two skinned creatures that some shots are.
     if (!OpenPackFiles()) return fail("the data set's packs did not open");
-    for (size_t i = 0; i < kPreloadTableSize; ++i) {
-      const PreloadRow& row = kPreloadTable[i];
-      if ((row.kind == kPreloadTexture || row.kind == kPreloadMesh) && !LoadPreloadRow(row, GetPackFiles()))
-        return fail("a shot model or picture of the data set did not load");
-    }
+    const std::pair<const PreloadRow*, size_t> tables[] = {{kPreloadTable, kPreloadTableSize},
+                                                           {kFixedLoadTable, kFixedLoadTableSize}};
+    for (const auto& [rows, count] : tables)
+      for (size_t i = 0; i < count; ++i) {
+        const PreloadRow& row = rows[i];
+        const bool picture = row.kind == kPreloadTexture || row.kind == kPreloadMesh ||
+                             row.kind == kPreloadSkinMesh || row.kind == kPreloadAttachPoints;
+        if (picture && !LoadPreloadRow(row, GetPackFiles()))
+          return fail("a shot model or picture of the data set did not load");
+      }
   }
   plat::SetClockOverride([] { return g.now; });
   g_App.StartFrameTimer(0);
@@ -775,7 +783,7 @@ int BroadcastPlayVoice(uint8_t voice, uint8_t, int stop) {
   NoteEvent(stop ? "stopvoice" : "voice", voice);
   return movelab::g.hosting;
 }
-int BroadcastSpawnEffect(const CVector3* position, const CVector3*, int32_t autoRemove, int32_t keep, int16_t effect,
+int BroadcastSpawnEffect(const CVector3* position, const CVector3* rotation, int32_t autoRemove, int32_t keep, int16_t effect,
                          float startTime, uint8_t positionSelector, uint8_t rotationSelector, uint8_t slot, uint8_t) {
   movelab::EffectRecord e{};
   e.time = movelab::Now();
@@ -786,6 +794,7 @@ int BroadcastSpawnEffect(const CVector3* position, const CVector3*, int32_t auto
   e.positionSelector = positionSelector;
   e.rotationSelector = rotationSelector;
   if (position) e.position = *position;
+  if (rotation) e.rotation = *rotation;
   e.startTime = startTime;
   movelab::NoteEffect(e);
   return movelab::g.hosting;

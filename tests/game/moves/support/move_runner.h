@@ -86,6 +86,7 @@ struct EffectRecord {
   uint8_t positionSelector, rotationSelector;
   CVector3 position;
   float startTime;
+  CVector3 rotation;  // what the effect faces (pitch, yaw, roll); zero when none was given
 };
 struct Event {
   float time;

@@ -8,16 +8,18 @@
 // joiner types the relay's address digit by digit, two pick it from their address history
 // with the empty default name; the fifth finds the room full, reads why and returns to the
 // title on a key; a chat line typed on a joiner shows on the host and back on that joiner;
-// the host leaves and every joiner is back on its title. Five programs starting together
-// under the sanitizers take more than this suite's bound on a shared two-core machine, so it
-// runs by hand: --gtest_also_run_disabled_tests --gtest_filter=*Five*.
+// the host leaves and every joiner is back on its title.
 //
-// A screenshot of every step is kept in the build folder; every wait is bounded.
+// Keys are held until the screen shows the program took them (a loaded machine makes its
+// passes long) and nothing waits on the clock where the screen can tell; the fifth finds its
+// way to the start item while the others join. A screenshot of every step is kept in the
+// build folder; every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -33,8 +35,18 @@
 namespace {
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
 using Shot = WindowShot;
+
+// Repeats `probe` until true or the time is up, less and less often (50 ms at first, at most
+// 400 ms): every round grabs whole windows.
+bool Eventually(const std::function<bool()>& probe, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int pause = 50;; pause = std::min(400, pause * 5 / 4)) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(pause);
+  }
+}
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 bool Near(uint32_t a, uint32_t b, int tol = 24) {
@@ -51,6 +63,8 @@ int CountNear(const Shot& s, int l, int t, int r, int b, uint32_t colour, int to
 
 // What the sample sheets put where, at 640 x 480.
 bool ShowsPrompt(const Shot& s) { return s.w && Near(s.At(40, 450), 0xFF605020, 40); }
+// The splash that follows the loading screen: white over the whole screen.
+bool ShowsSplash(const Shot& s) { return s.w && Near(s.At(10, 10), 0xFFFFFFFF, 60); }
 bool ShowsTitleMenu(const Shot& s) {
   return s.w && Near(s.At(90, 58), 0xFF182850, 20) && Near(s.At(540, 220), 0xFF182850, 20) &&
          Near(s.At(40, 100), 0xFF000000, 12);
@@ -59,7 +73,7 @@ bool ShowsTitleMenu(const Shot& s) {
 int CountDesign(const Shot& s, int l, int t, int w, int h, uint32_t colour, int tol = 24) {
   return CountNear(s, l * 5 / 8, t * 5 / 8, (l + w) * 5 / 8, (t + h) * 5 / 8, colour, tol);
 }
-constexpr uint32_t kItem = 0xFF2050A0, kItemGrey = 0xFF102850, kDigit = 0xFF403020;
+constexpr uint32_t kItem = 0xFF2050A0, kItemGrey = 0xFF102850, kDigit = 0xFF403020, kMark = 0xFFE0C040;
 // The entry menu: its mode item (lit or grey; the title's logo ground is near that grey) and
 // one of the host and join cells lit.
 bool ShowsEntry(const Shot& s) {
@@ -126,15 +140,61 @@ bool NetworkInFront(const Shot& s) {
   return f.width >= 164 && f.width <= 190 && abs(f.centre - 320) < 24 && CountNear(s, 25, 350, 195, 382, kItem) > 2500;
 }
 
-// Turns the title ring right until the network item stands in front. One press at a time,
-// each once the ring is at rest: a press the program missed, or one it took twice, only
-// changes how many it takes.
+// The dark label pixels inside the front item's lit cell at rest. Some items' cells are as
+// wide as others', so a turn shows in the label (a slow pass may turn it in one frame).
+std::vector<bool> FrontLabel(const Shot& s) {
+  std::vector<bool> dark;
+  for (int y = 378; y < 402 && s.w; ++y)
+    for (int x = 240; x < 400; ++x) {
+      const uint32_t c = s.At(x, y);
+      dark.push_back(Channel(c, 16) + Channel(c, 8) + Channel(c, 0) < 200);
+    }
+  return dark;
+}
+bool LabelChanged(const std::vector<bool>& a, const std::vector<bool>& b) {
+  if (a.size() != b.size()) return true;
+  int differ = 0;
+  for (size_t i = 0; i < a.size(); ++i) differ += a[i] != b[i];
+  return differ > 60;
+}
+
+// Returns once the program has drawn two new frames: the second of them began after this
+// was called, so its pass saw the keys as they are now. A still screen shows no new frame:
+// there it returns after a second (a press it then misses is pressed again where that is
+// safe; see Hold).
+void TwoFrames(NetProgram& p) {
+  for (int frame = 0; frame < 2; ++frame) {
+    const std::vector<uint32_t> before = p.Grab().px;
+    XvfbSession::WaitFor([&] { return p.Grab().px != before; }, 500);
+  }
+}
+// The picture of the entry address's last units digit.
+std::vector<uint32_t> LastDigitCell(const Shot& s) {
+  std::vector<uint32_t> cell;
+  for (int y = 256 * 5 / 8 + 3; y < 296 * 5 / 8 - 3 && s.w; ++y)
+    for (int x = 888 * 5 / 8 + 2; x < 912 * 5 / 8 - 2; ++x) cell.push_back(s.At(x, y));
+  return cell;
+}
+
+// Holds `key` until `probe` shows the program took it, then waits until it has seen it let go.
+bool Tap(NetProgram& p, const std::string& key, const std::function<bool(const Shot&)>& probe, int timeoutMs,
+         const std::string& what, int repressMs = 0) {
+  if (!p.Hold(key, probe, timeoutMs, what, repressMs)) return false;
+  TwoFrames(p);
+  return true;
+}
+
+// Turns the title ring right until the network item stands in front: from rest, right is
+// held until the front item's label changes, then let go.
 bool TurnRingToNetwork(NetProgram& p) {
   for (int press = 0; press < 12; ++press) {
     Front rest;
     if (!XvfbSession::WaitFor([&] { return RingSettled(p, &rest); }, 30000)) return false;
-    if (NetworkInFront(p.Grab())) return true;
-    p.Key("Right", 1, 600);
+    const Shot at = p.Grab();
+    if (NetworkInFront(at)) return true;
+    const std::vector<bool> label = FrontLabel(at);
+    if (!Tap(p, "Right", [&](const Shot& s) { return LabelChanged(FrontLabel(s), label); }, 15000, "ring_turn", 4000))
+      return false;
   }
   return false;
 }
@@ -158,65 +218,101 @@ bool ToEntry(NetProgram& p) {
   p.Focus();
   // Five programs starting at once on a few cores take their time.
   if (!p.Until(ShowsPrompt, 240000, "prompt")) return false;
-  if (!p.Press("z", [](const Shot& s) { return !ShowsPrompt(s); }, 60000, "prompt_key", 5000)) return false;
+  // The key is let go once the splash comes, or the title when the splash passed between
+  // two looks (the prompt itself pulses, so its absence tells nothing). Never pressed twice:
+  // a second press could land on the title menu.
+  if (!Tap(p, "z", [](const Shot& s) { return ShowsSplash(s) || ShowsTitleMenu(s); }, 60000, "prompt_key"))
+    return false;
   if (!p.Until(ShowsTitleMenu, 90000, "title")) return false;
   if (!TurnRingToNetwork(p)) {
     p.Until([](const Shot&) { return false; }, 0, "ring");
     return false;
   }
   p.Shot("01_title_network");
-  return p.Press("z", ShowsEntry, 240000, "entry", 10000);
+  if (!Tap(p, "z", [](const Shot& s) { return !NetworkInFront(s); }, 30000, "leave_title") ||
+      !p.Until(ShowsEntry, 240000, "entry"))
+    return false;
+  // The menu takes keys once faded in: the probe holds a step or two before.
+  TwoFrames(p);
+  return true;
 }
 
-// Moves the entry cursor with up or down until item `item` is lit.
+// Moves the entry cursor with up or down onto item `item`.
 bool EntryTo(NetProgram& p, const char* key, int item) {
-  return p.Press(key, [item](const Shot& s) { return EntryItemLit(s, item); }, 15000,
-                 "entry_item" + std::to_string(item), 1500);
+  return Tap(p, key, [item](const Shot& s) { return EntryItemLit(s, item); }, 15000,
+             "entry_item" + std::to_string(item));
 }
 
 // The host: hosting, then down to start (the name item lies between).
 bool HostOpensLobby(NetProgram& host) {
-  if (!host.Press("Left", HostChosen, 15000, "host_chosen", 1500)) return false;
+  if (!Tap(host, "Left", HostChosen, 15000, "host_chosen")) return false;
   if (!EntryTo(host, "Down", 3) || !EntryTo(host, "Down", 4)) return false;
   host.Shot("02_entry_host");
-  if (!host.Press("z", ShowsLobby, 120000, "host_lobby", 10000)) return false;
-  Sleep(600);
+  if (!Tap(host, "z", ShowsLobby, 120000, "host_lobby")) return false;
   host.Shot("03_lobby_alone");
   return true;
 }
 
-// A joiner types the address digit by digit (join is the menu's default). A digit is taken
-// once per press: a pass with no key down must come between two.
-bool TypeAndJoin(NetProgram& p, const std::array<uint8_t, 4>& address) {
+// The digit position 0..11 that the address caret (it blinks) stands under, or -1 while it
+// is off. The caret is wider than a digit, so it is known by its left edge.
+int CaretPosition(const Shot& s) {
+  int left = s.w;
+  for (int y = 296 * 5 / 8 + 1; y < 304 * 5 / 8 - 1 && s.w; ++y)
+    for (int x = 540 * 5 / 8; x < 920 * 5 / 8 && x < left; ++x)
+      if (Near(s.At(x, y), kMark, 40)) left = x;
+  for (int position = 0; position < 12; ++position)
+    if (abs((548 + 96 * (position / 3) + 24 * (position % 3)) * 5 / 8 - left) <= 4) return position;
+  return -1;
+}
+// A joiner types the address digit by digit (join is the menu's default): each digit is held
+// until the caret steps on, the last until its cell shows it. A digit is typed once per
+// press, and the next one only after a pass with no key down.
+bool TypeAddress(NetProgram& p, const std::array<uint8_t, 4>& address) {
   if (!EntryTo(p, "Down", 1)) return false;
-  Sleep(500);
-  for (uint8_t octet : address) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%03u", unsigned(octet));
-    for (int d = 0; d < 3; ++d) p.Key(std::string(1, digits[d]), 1, 700);
+  char digits[13];
+  std::snprintf(digits, sizeof digits, "%03u%03u%03u%03u", unsigned(address[0]), unsigned(address[1]),
+                unsigned(address[2]), unsigned(address[3]));
+  for (int d = 0; d < 12; ++d) {
+    const std::string key(1, digits[d]);
+    bool ok;
+    if (d < 11) {
+      ok = Tap(p, key, [d](const Shot& s) { return CaretPosition(s) == d + 1; }, 15000, "digit" + std::to_string(d));
+    } else if (digits[d] == '0') {
+      // A 0 typed over the 0 there shows nothing new.
+      p.Key(key, 1, 300);
+      ok = true;
+    } else {
+      const std::vector<uint32_t> before = LastDigitCell(p.Grab());
+      ok = Tap(p, key, [&](const Shot& s) { return LastDigitCell(s) != before; }, 15000, "digit11");
+    }
+    if (!ok) return false;
   }
   p.Shot("04_entry_address_typed");
-  if (!EntryTo(p, "Down", 2) || !EntryTo(p, "Down", 3) || !EntryTo(p, "Down", 4)) return false;
-  return p.Press("z", [](const Shot& s) { return !ShowsEntry(s); }, 15000, "join", 5000);
+  return EntryTo(p, "Down", 2) && EntryTo(p, "Down", 3) && EntryTo(p, "Down", 4);
 }
 
-// A joiner picks history entry `entry` (0, or 12..23: right, then down) and joins.
-bool PickAndJoin(NetProgram& p, int entry) {
+// A joiner picks history entry `entry` (0, or 12..23: right, then down) and goes down to start.
+bool PickAddress(NetProgram& p, int entry) {
   if (!EntryTo(p, "Down", 1) || !EntryTo(p, "Down", 2)) return false;
-  if (!p.Press("z", [](const Shot& s) { return ShowsHistoryAt(s, 0); }, 20000, "history", 5000)) return false;
+  if (!Tap(p, "z", [](const Shot& s) { return ShowsHistoryAt(s, 0); }, 20000, "history")) return false;
   for (int at = 0; at != entry;) {
     const int next = at < 12 ? at + 12 : at + 1;
-    if (!p.Press(at < 12 ? "Right" : "Down", [next](const Shot& s) { return ShowsHistoryAt(s, next); }, 10000,
-                 "history_cursor", 1500))
+    if (!Tap(p, at < 12 ? "Right" : "Down", [next](const Shot& s) { return ShowsHistoryAt(s, next); }, 10000,
+                "history_cursor"))
       return false;
     at = next;
   }
   p.Shot("04_history_pick");
   // Back on the menu's history item: down to start.
-  if (!p.Press("z", [](const Shot& s) { return EntryItemLit(s, 2); }, 20000, "entry_again", 5000)) return false;
+  if (!Tap(p, "z", [](const Shot& s) { return EntryItemLit(s, 2); }, 20000, "entry_again")) return false;
   if (!EntryTo(p, "Down", 3) || !EntryTo(p, "Down", 4)) return false;
   p.Shot("04_entry_after_pick");
-  return p.Press("z", [](const Shot& s) { return !ShowsEntry(s); }, 15000, "join", 5000);
+  return true;
+}
+
+// Start on the entry menu: it dials.
+bool Join(NetProgram& p) {
+  return Tap(p, "z", [](const Shot& s) { return !ShowsEntry(s); }, 15000, "join");
 }
 
 // Esc on the title menu ends the program; true when it ended cleanly.
@@ -236,7 +332,7 @@ bool HostLeaves(NetProgram& host) {
     host.Key("Escape", 1, 900);
     if (attempt == 0) host.Shot("09_host_exit_dialog");
     host.Key("z", 1, 0);
-    if (XvfbSession::WaitFor([&] { return ShowsTitleMenu(host.Grab()); }, 30000)) return true;
+    if (Eventually([&] { return ShowsTitleMenu(host.Grab()); }, 30000)) return true;
   }
   return host.Until(ShowsTitleMenu, 0, "host_title");
 }
@@ -250,7 +346,7 @@ NetPrograms::Options BaseOptions(int count) {
   return o;
 }
 
-TEST(NetFrontPrograms, DISABLED_FiveProgramsThroughTheRelayFillTheRoomChatAndPart) {
+TEST(NetFrontPrograms, FiveProgramsThroughTheRelayFillTheRoomChatAndPart) {
   NetPrograms::Options o = BaseOptions(5);
   o.shotDir += "/five";
   o.relay = true;
@@ -268,15 +364,20 @@ TEST(NetFrontPrograms, DISABLED_FiveProgramsThroughTheRelayFillTheRoomChatAndPar
   NetRelay& relay = *set.Relay();
 
   ASSERT_TRUE(Together(set, {0, 1, 2, 3, 4}, ToEntry)) << set.AllStderr();
-  ASSERT_TRUE(HostOpensLobby(set[0])) << set.AllStderr();
-
-  // Three join at once: one types the address, two pick it from their history.
-  ASSERT_TRUE(Together(set, {1, 2, 3}, [&](NetProgram& p) {
-    bool ok = p.Index() == 1 ? TypeAndJoin(p, NetPrograms::Octets(set.HostAddressForJoiners()))
-                             : PickAndJoin(p, p.Index() == 2 ? 0 : 13);
-    return ok && p.Until(ShowsLobby, 120000, "joiner_lobby");
+  // While the host opens its room, one joiner types the relay's address and the others pick
+  // it from their history (the fifth too, to wait on its start item).
+  ASSERT_TRUE(Together(set, {0, 1, 2, 3, 4}, [&](NetProgram& p) {
+    switch (p.Index()) {
+      case 0: return HostOpensLobby(p);
+      case 1: return TypeAddress(p, NetPrograms::Octets(set.HostAddressForJoiners()));
+      default: return PickAddress(p, p.Index() == 3 ? 13 : 0);
+    }
   })) << set.AllStderr();
-  ASSERT_TRUE(XvfbSession::WaitFor(
+
+  // Three join at once.
+  ASSERT_TRUE(Together(set, {1, 2, 3}, [&](NetProgram& p) { return Join(p) && p.Until(ShowsLobby, 120000, "joiner_lobby"); }))
+      << set.AllStderr();
+  ASSERT_TRUE(Eventually(
       [&] {
         for (int i = 0; i < 4; ++i)
           if (!ShowsPlayerRow(set[i].Grab(), 3)) return false;
@@ -291,7 +392,7 @@ TEST(NetFrontPrograms, DISABLED_FiveProgramsThroughTheRelayFillTheRoomChatAndPar
   EXPECT_EQ(named, 2);
 
   // The fifth finds the room full: the host refused it (a slot answer, no version sent).
-  ASSERT_TRUE(PickAndJoin(set[4], 0));
+  ASSERT_TRUE(Join(set[4]));
   ASSERT_TRUE(set[4].Until(ShowsErrorPanel, 30000, "room_full")) << set.AllStderr();
   set[4].Shot("06_room_full");
   NetRelay::LaneCounts fifth = relay.Counts(3);
@@ -299,11 +400,6 @@ TEST(NetFrontPrograms, DISABLED_FiveProgramsThroughTheRelayFillTheRoomChatAndPar
   EXPECT_EQ(fifth.toJoiner.types[2].tcpFrames, 1u);
   EXPECT_EQ(fifth.toJoiner.types[3].tcpFrames, 0u);
   EXPECT_EQ(relay.Counts(0).toJoiner.types[3].tcpFrames, 1u);
-  // The panel stays until a key, then the title.
-  Sleep(1500);
-  EXPECT_TRUE(ShowsErrorPanel(set[4].Grab()));
-  EXPECT_TRUE(set[4].Press("z", ShowsTitleMenu, 30000, "fifth_title", 5000));
-  set[4].Shot("07_fifth_title");
   // The others' rooms are as they were.
   EXPECT_TRUE(ShowsPlayerRow(set[0].Grab(), 3));
   EXPECT_FALSE(ShowsPlayerRow(set[0].Grab(), 4));
@@ -312,15 +408,19 @@ TEST(NetFrontPrograms, DISABLED_FiveProgramsThroughTheRelayFillTheRoomChatAndPar
   EXPECT_EQ(ChatInk(set[0].Grab()), 0);
   set[1].Type("hello host");
   set[1].Key("Return");
-  EXPECT_TRUE(XvfbSession::WaitFor(
+  EXPECT_TRUE(Eventually(
       [&] { return ChatInk(set[0].Grab()) > 30 && ChatInk(set[1].Grab()) > 30 && ChatInk(set[3].Grab()) > 30; }, 20000));
   for (int i = 0; i < 4; ++i) set[i].Shot("08_chat");
   EXPECT_GE(relay.Counts(0).toHost.types[1].tcpFrames, 1u);
 
+  // The fifth's panel stayed all the while; a key takes it to the title.
+  EXPECT_TRUE(ShowsErrorPanel(set[4].Grab()));
+  EXPECT_TRUE(Tap(set[4], "z", ShowsTitleMenu, 30000, "fifth_title"));
+  set[4].Shot("07_fifth_title");
+
   // The host leaves through the Esc dialog; every joiner is back on its title.
   EXPECT_TRUE(HostLeaves(set[0]));
   EXPECT_TRUE(Together(set, {1, 2, 3}, [](NetProgram& p) { return p.Until(ShowsTitleMenu, 30000, "title_again"); }));
-  Sleep(1000);
   for (int i = 0; i < 4; ++i) set[i].Shot("10_title_again");
   for (int lane = 0; lane < 3; ++lane) EXPECT_EQ(relay.Counts(lane).toJoiner.types[29].tcpFrames, 1u) << lane;
 
@@ -340,10 +440,12 @@ TEST(NetFrontPrograms, TwoProgramsThroughTheLoopbackLauncherMeetChatAndPart) {
   NetProgram &host = set[0], &joiner = set[1];
 
   ASSERT_TRUE(Together(set, {0, 1}, ToEntry)) << set.AllStderr();
-  ASSERT_TRUE(HostOpensLobby(host)) << set.AllStderr();
-  ASSERT_TRUE(TypeAndJoin(joiner, NetPrograms::Octets(set.HostAddressForJoiners())));
+  ASSERT_TRUE(Together(set, {0, 1}, [&](NetProgram& p) {
+    return p.Index() == 0 ? HostOpensLobby(p) : TypeAddress(p, NetPrograms::Octets(set.HostAddressForJoiners()));
+  })) << set.AllStderr();
+  ASSERT_TRUE(Join(joiner));
   ASSERT_TRUE(joiner.Until(ShowsLobby, 120000, "joiner_lobby")) << set.AllStderr();
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPlayerRow(host.Grab(), 1) && ShowsPlayerRow(joiner.Grab(), 1); },
+  ASSERT_TRUE(Eventually([&] { return ShowsPlayerRow(host.Grab(), 1) && ShowsPlayerRow(joiner.Grab(), 1); },
                                    60000));
   host.Shot("05_lobby_two");
   joiner.Shot("05_lobby_two");
@@ -351,7 +453,7 @@ TEST(NetFrontPrograms, TwoProgramsThroughTheLoopbackLauncherMeetChatAndPart) {
   EXPECT_EQ(ChatInk(host.Grab()), 0);
   joiner.Type("hello host");
   joiner.Key("Return");
-  EXPECT_TRUE(XvfbSession::WaitFor([&] { return ChatInk(host.Grab()) > 30 && ChatInk(joiner.Grab()) > 30; }, 60000));
+  EXPECT_TRUE(Eventually([&] { return ChatInk(host.Grab()) > 30 && ChatInk(joiner.Grab()) > 30; }, 60000));
   host.Shot("06_chat");
   joiner.Shot("06_chat");
 

@@ -319,4 +319,75 @@ TEST_F(Relay, DropsASeededShareOfDatagramsTheSameWayEachRun) {
   EXPECT_EQ(c1.toHost.datagrams, first.size());
 }
 
+// A joiner's stream held toward the host: read and counted, kept from the host, lost with the
+// joiner when it closes; and the log of the asked frame types, datagrams logged as they came,
+// a dropped one marked.
+TEST_F(Relay, HoldsAStreamTowardTheHostLosesItWithTheJoinerAndLogsTheAskedTypes) {
+  NetRelay::Options o = Options();
+  o.logTypes = {6, 8};
+  o.logBytes = 4;
+  NetRelay relay(o);
+  std::string error;
+  ASSERT_TRUE(relay.Start(&error)) << error;
+  std::string from;
+  int a = Dial(kJoinerA, kRelay);
+  int ha = AcceptOne(hostTcp_, &from);
+  int b = Dial(kJoinerB, kRelay);
+  int hb = AcceptOne(hostTcp_, &from);
+  ASSERT_GE(ha, 0);
+  ASSERT_GE(hb, 0);
+
+  relay.HoldToHost(0, true);
+  const std::string kept = Frame(5, "\x01"), other = Frame(5, "\x02");
+  send(a, kept.data(), kept.size(), 0);
+  send(b, other.data(), other.size(), 0);
+  EXPECT_EQ(ReadN(hb, other.size()), other);
+  EXPECT_FALSE(Readable(ha, 300));
+  EXPECT_TRUE(WaitUntil([&] { return relay.Counts(0).toHost.types[5].tcpFrames == 1; }));
+  // The other way goes on, each scene state logged with its payload, cut or not.
+  const std::string state = Frame(6, std::string("\x01\x06", 2)) + Frame(7, "zz") + Frame(6, std::string("\x00\x05", 2));
+  send(ha, state.data(), 3, 0);
+  usleep(50000);
+  send(ha, state.data() + 3, state.size() - 3, 0);
+  EXPECT_EQ(ReadN(a, state.size()), state);
+  std::string snapshot(144, '\0');
+  snapshot[0] = 42;
+  SendTo(hostUdp_, Frame(8, snapshot) + Frame(9, "t"), "127.78.0.102");
+  EXPECT_EQ(ReceiveFrom(udpA_, nullptr), Frame(8, snapshot) + Frame(9, "t"));
+  std::vector<NetRelay::Logged> log = relay.Log(0, false);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0].type, 6);
+  EXPECT_EQ(log[0].head, std::string("\x01\x06", 2));
+  EXPECT_EQ(log[1].head, std::string("\x00\x05", 2));
+  EXPECT_FALSE(log[1].udp);
+  EXPECT_EQ(log[2].type, 8);
+  EXPECT_TRUE(log[2].udp);
+  EXPECT_FALSE(log[2].dropped);
+  EXPECT_EQ(log[2].bytes, 148u);
+  EXPECT_EQ(log[2].head, std::string("\x2a\0\0\0", 4));
+  EXPECT_TRUE(log[0].at <= log[1].at && log[1].at <= log[2].at);
+  EXPECT_TRUE(relay.Log(0, true).empty());
+  relay.SetDropRate(1);
+  SendTo(hostUdp_, Frame(8, snapshot), "127.78.0.102");
+  EXPECT_TRUE(WaitUntil([&] { return relay.Log(0, false).size() == 4; }));
+  ASSERT_EQ(relay.Log(0, false, 3).size(), 1u);
+  EXPECT_TRUE(relay.Log(0, false, 3)[0].dropped);
+  EXPECT_EQ(ReceiveFrom(udpA_, nullptr, 100), "");
+  relay.SetDropRate(0);
+
+  // Let go, the kept frame arrives; held again, the joiner's close ends the lane without it.
+  relay.HoldToHost(0, false);
+  EXPECT_EQ(ReadN(ha, kept.size()), kept);
+  relay.HoldToHost(0, true);
+  const std::string lost = Frame(5, "\x03");
+  send(a, lost.data(), lost.size(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return relay.Counts(0).toHost.types[5].tcpFrames == 2; }));
+  close(a);
+  EXPECT_TRUE(ClosedWithin(ha, 10000));
+  EXPECT_TRUE(WaitUntil([&] { return !relay.Counts(0).connected; }));
+  EXPECT_TRUE(relay.Counts(0).closedAt > log[2].at);
+  EXPECT_TRUE(relay.Counts(1).closedAt == std::chrono::steady_clock::time_point{});
+  for (int s : {ha, b, hb}) close(s);
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/graphics.h"
+#include "engine/percentile.h"
 #include "game/shell/frameloop.h"
 #include "game/shell/scene.h"
 #include "game/versus/versus_scene.h"
@@ -31,12 +32,6 @@ std::vector<double> g_work, g_between;
 Clock::time_point g_lastPresent;
 
 double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double Percentile(std::vector<double> v, double q) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(std::lround(q * double(v.size() - 1))))];
-}
 
 // The game's own hooks, with a clock read where a pass's update starts and where its present
 // ends.

@@ -131,7 +131,7 @@ void VersusWorld::Tap(SDL_Scancode key) {
   Frame();
 }
 
-bool VersusWorld::StartComputerBattle(std::string* error) {
+bool VersusWorld::StartComputerBattle(std::string* error, bool keepChoices) {
   if (!FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100)) {
     *error = "no select screen";
     return false;
@@ -140,7 +140,7 @@ bool VersusWorld::StartComputerBattle(std::string* error) {
   for (int i = 0; i < kVersusSlots; ++i) {
     s.Slots[i].Type = kSlotComputer;
     s.Slots[i].Team = uint8_t(i);
-    s.Slots[i].CharaChoice = uint8_t(i);
+    if (!keepChoices) s.Slots[i].CharaChoice = uint8_t(i);
   }
   const GameState* gs = GetGameState();
   for (uint8_t k = 0; k < gs->SelectableStageCount; ++k)

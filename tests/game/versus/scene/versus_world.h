@@ -44,8 +44,9 @@ class VersusWorld {
 
   // From the select screen of a started world: four computer fighters, one team each, on
   // the largest sample stage, in stock mode with five stocks, up to the battle's first pass.
-  // False with a reason.
-  static bool StartComputerBattle(std::string* error);
+  // The fighters are the first four characters, or with `keepChoices` those the caller put in
+  // the slots. False with a reason.
+  static bool StartComputerBattle(std::string* error, bool keepChoices = false);
 
  private:
   std::string dir_;

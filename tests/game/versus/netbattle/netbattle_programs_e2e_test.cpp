@@ -1,0 +1,598 @@
+// Four real programs of the game in a network battle, each on a virtual display and in a
+// network namespace of its own, the three joiners through the relay, which drops a seeded
+// tenth of the datagrams. Driven by key presses: the host opens its lobby and the joiners
+// pick its address from their history; selection, rules (the shortest time rule, 100 s),
+// loading, intro and the battle with keys held; one joiner is stopped for 10 s meanwhile
+// (the others keep drawing, it draws again soon after); result, rematch, loading, intro,
+// battle, the host's abort, and everyone back in the lobby. Then a second start in which the
+// relay keeps one joiner's loaded message from the host and the joiner is killed: the host
+// must let the others go at once.
+//
+// What the host announces, its snapshots and the joiners' loaded messages and inputs are read
+// at the relay; the screens tell what each program shows. The snapshot traffic of the first
+// battle is checked per joiner against the cadence and printed (bytes per second, the host's
+// frames per second, the drops).
+//
+// Most of its time is the battle's 100 s and four programs starting on the sample data set:
+// about 6 minutes in the optimised build and 8 to 10 in the sanitizer build on a busy
+// machine, more than this suite's bound allows on a shared two-core machine, so it runs by
+// hand: --gtest_also_run_disabled_tests. A screenshot of each step is kept in the build folder.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/versus/net_messages.h"
+#include "game/versus/versus_layout.h"
+#include "support/net_program_steps.h"
+#include "support/net_programs.h"
+#include "support/xvfb_session.h"
+#include "tools/sampledata/png_writer.h"
+
+using namespace netsteps;
+using Clock = std::chrono::steady_clock;
+namespace vl = versus_layout;
+
+namespace {
+
+constexpr int kJoiners = 3;
+constexpr size_t kRoomBytes = 228;
+constexpr size_t kTimeRuleAt = 219;  // in the room message
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+uint32_t FrameNumber(const NetRelay::Logged& e) {
+  const auto* b = reinterpret_cast<const uint8_t*>(e.head.data());
+  return e.head.size() < 4 ? 0 : uint32_t(b[0] | b[1] << 8 | b[2] << 16 | uint32_t(b[3]) << 24);
+}
+
+// The intro's ready banner; the battle view's HUD panel.
+bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
+bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 12) > 2000; }
+// Win, lose or draw, which covers the middle of the screen from 4 s into the result to 6.34 s:
+// its colour across the middle and along two strips above and below the word, inside all three.
+bool ShowsResultBanner(const Shot& s) {
+  for (uint32_t c : {0xFFE0C020u, 0xFF2040C0u, 0xFF808080u})
+    if (CountNear(s, 170, 180, 470, 300, c, 16) > 15000 && CountNear(s, 180, 188, 460, 194, c, 16) > 1500 &&
+        CountNear(s, 180, 286, 460, 292, c, 16) > 1500)
+      return true;
+  return false;
+}
+bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
+
+// What the relay has seen of a four-program battle: its logs, copied as they grow.
+class Watch {
+ public:
+  explicit Watch(NetRelay& relay) : relay_(relay) {}
+
+  // Lane `lane`'s log toward the joiner (or the host), up to now.
+  const std::vector<NetRelay::Logged>& Log(int lane, bool toHost) const {
+    std::vector<NetRelay::Logged>& log = logs_[size_t(lane)][toHost ? 1 : 0];
+    std::vector<NetRelay::Logged> more = relay_.Log(lane, toHost, log.size());
+    log.insert(log.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return log;
+  }
+  // The host's announcements (kind, value) to joiner lane `lane`, with when they passed.
+  struct Step {
+    int kind, value;
+    Clock::time_point at;
+  };
+  std::vector<Step> Announced(int lane) const {
+    std::vector<Step> out;
+    for (const NetRelay::Logged& e : Log(lane, false))
+      if (e.type == kNetMsgSceneState && e.head.size() >= 2) out.push_back({e.head[0], e.head[1], e.at});
+    return out;
+  }
+  // How often (kind, value) went to lane `lane`.
+  int Times(int lane, int kind, int value) const {
+    int n = 0;
+    for (const Step& s : Announced(lane)) n += s.kind == kind && s.value == value;
+    return n;
+  }
+  // Until every lane in `lanes` has had (kind, value) `times` times.
+  bool Until(int kind, int value, int times, int timeoutMs, std::vector<int> lanes = {0, 1, 2}) const {
+    return XvfbSession::WaitFor(
+        [&] {
+          for (int lane : lanes)
+            if (Times(lane, kind, value) < times) return false;
+          return true;
+        },
+        timeoutMs);
+  }
+  // When lane `lane` had (kind, value) for the `nth` time (1 = the first).
+  Clock::time_point When(int lane, int kind, int value, int nth) const {
+    for (const Step& s : Announced(lane))
+      if (s.kind == kind && s.value == value && --nth == 0) return s.at;
+    return {};
+  }
+  // The last room the host sent to lane 0; empty when none.
+  std::string LastRoom() const {
+    std::string room;
+    for (const NetRelay::Logged& e : Log(0, false))
+      if (e.type == kNetMsgRoom && e.head.size() == kRoomBytes) room = e.head;
+    return room;
+  }
+  size_t Rooms() const {
+    size_t n = 0;
+    for (const NetRelay::Logged& e : Log(0, false)) n += e.type == kNetMsgRoom;
+    return n;
+  }
+  int Frames(int lane, bool toHost, int type) const {
+    NetRelay::LaneCounts c = relay_.Counts(lane);
+    const NetRelay::TypeCount& t = (toHost ? c.toHost : c.toJoiner).types[type];
+    return int(t.tcpFrames + t.udpFrames);
+  }
+
+ private:
+  NetRelay& relay_;
+  mutable std::vector<NetRelay::Logged> logs_[3][2];
+};
+
+// Key held down on a program's display until KeyUp.
+void KeyDown(const NetProgram& p, const std::string& key) {
+  std::system(("DISPLAY=" + p.Display() + " xdotool keydown " + key + " >/dev/null 2>&1").c_str());
+}
+void KeyUp(const NetProgram& p, const std::string& key) {
+  std::system(("DISPLAY=" + p.Display() + " xdotool keyup " + key + " >/dev/null 2>&1").c_str());
+}
+
+// Everyone presses decide on the selection (colour 0, ready), the joiners first, each until
+// its slot went out (the host's all-ready is what the host's own press leads to).
+bool AllReady(NetPrograms& set, const Watch& watch) {
+  const int allReady = watch.Times(0, 1, 2);
+  const int lanes = set.Count() - 1;
+  for (int j = 1; j <= lanes; ++j) {
+    const int before = watch.Frames(j - 1, true, kNetMsgSlotSelect);
+    bool sent = false;
+    for (int press = 0; press < 8 && !sent; ++press) {
+      set[j].Key("z", 1, 0);
+      sent = XvfbSession::WaitFor([&] { return watch.Frames(j - 1, true, kNetMsgSlotSelect) > before; }, 2500);
+    }
+    if (!sent) return set[j].Until([](const Shot&) { return false; }, 0, "ready");
+  }
+  std::vector<int> all;
+  for (int lane = 0; lane < lanes; ++lane) all.push_back(lane);
+  for (int press = 0; press < 8; ++press) {
+    set[0].Key("z", 1, 0);
+    if (watch.Until(1, 2, allReady + 1, 2500, all)) return true;
+  }
+  return set[0].Until([](const Shot&) { return false; }, 0, "all_ready");
+}
+
+// The rules screen's cursor, by its lit label: a label is drawn white under the cursor and
+// grey elsewhere, so the cursor's label is the one much brighter than it is grey. The stage's
+// grey is learnt once the cursor has left it (the screen opens with the cursor there).
+class RulesCursor {
+ public:
+  // Once the screen has faded in: two grabs alike.
+  explicit RulesCursor(const NetProgram& host) : host_(host) {
+    Shot s = host_.Grab();
+    for (int tries = 0; tries < 40; ++tries) {
+      Sleep(300);
+      Shot again = host_.Grab();
+      const bool still = Different(s, again) < 100;
+      s = again;
+      if (still) break;
+    }
+    for (int i = 1; i < vl::kRulesItemCount; ++i) grey_[i] = Ink(s, i);
+  }
+  int Read(const Shot& s) const {
+    int best = 0;
+    double ratio = 1.3;
+    for (int i = 0; i < vl::kRulesItemCount; ++i)
+      if (grey_[i] > 0 && Ink(s, i) / grey_[i] > ratio) {
+        ratio = Ink(s, i) / grey_[i];
+        best = i;
+      }
+    return best;
+  }
+  // Down (or up) until the cursor is on `target`; a missed press is pressed again.
+  bool MoveTo(int target, bool down = true) {
+    for (int press = 0; press < 30; ++press) {
+      const Shot s = host_.Grab();
+      const int at = Read(s);
+      if (at == target) return true;
+      host_.Key(down ? "Down" : "Up", 1, 0);
+      XvfbSession::WaitFor([&] { return Read(host_.Grab()) != at; }, 2500);
+      if (at == 0 && grey_[0] == 0 && Read(host_.Grab()) != 0) grey_[0] = Ink(host_.Grab(), 0);
+    }
+    return host_.Until([](const Shot&) { return false; }, 0, "rules_cursor");
+  }
+
+ private:
+  static double Ink(const Shot& s, int item) {
+    const vl::RulesItem& it = vl::kRulesItems[item];
+    const int l = it.labelAt.x * 5 / 8, t = it.labelAt.y * 5 / 8;
+    const int r = l + (it.label.right - it.label.left) * 5 / 8, b = t + (it.label.bottom - it.label.top) * 5 / 8;
+    double sum = 0;
+    for (int y = t; y < b && y < s.h; ++y)
+      for (int x = l; x < r && x < s.w; ++x) {
+        const uint32_t c = s.At(x, y);
+        sum += Channel(c, 16) + Channel(c, 8) + Channel(c, 0);
+      }
+    return 1 + sum / double((r - l) * (b - t));
+  }
+  const NetProgram& host_;
+  double grey_[vl::kRulesItemCount] = {};
+};
+
+// The host on the rules screen (its cursor on the stage): the time rule down to 100 s, each
+// step seen in the room it sends, then start.
+bool HostSetsTheShortestTimeAndStarts(NetProgram& host, const Watch& watch) {
+  RulesCursor cursor(host);
+  if (!cursor.MoveTo(5)) return false;
+  for (int press = 0; press < 12; ++press) {
+    const std::string room = watch.LastRoom();
+    if (!room.empty() && room[kTimeRuleAt] == 0) break;
+    const size_t rooms = watch.Rooms();
+    host.Key("Left", 1, 0);
+    XvfbSession::WaitFor([&] { return watch.Rooms() > rooms; }, 2500);
+  }
+  if (watch.LastRoom().empty() || watch.LastRoom()[kTimeRuleAt] != 0) return false;
+  if (!cursor.MoveTo(10)) return false;
+  const int starts = watch.Times(0, 1, 6);
+  for (int press = 0; press < 6; ++press) {
+    host.Key("z", 1, 0);
+    if (watch.Until(1, 6, starts + 1, 3000)) return true;
+  }
+  return false;
+}
+
+// The snapshot traffic of one joiner lane from one time until before another, against the cadence.
+struct Traffic {
+  uint32_t first = 0, last = 0;
+  int tcp = 0, udp = 0, bad = 0, timed = 0;
+  std::vector<int> timedSeconds;  // the round's seconds left in each timed one
+  int expected = 0, seen = 0;  // frame numbers the cadence sends, and those of them seen
+  uint64_t bytes = 0, deliveredBytes = 0;
+  double seconds = 0;
+};
+Traffic SnapshotTraffic(const Watch& watch, int lane, Clock::time_point from, Clock::time_point to) {
+  Traffic t;
+  std::set<uint32_t> numbers;
+  Clock::time_point firstAt{}, lastAt{};
+  for (const NetRelay::Logged& e : watch.Log(lane, false)) {
+    if ((e.type != kNetMsgSnapshot && e.type != kNetMsgSnapshotTimed) || e.at < from || e.at >= to) continue;
+    const uint32_t n = FrameNumber(e);
+    const bool tcpFrame = n % 30 == 0, skipped = !tcpFrame && n % 8 == 0;
+    const uint32_t size = e.type == kNetMsgSnapshot ? 148 : 154;
+    if (skipped || tcpFrame == e.udp || e.bytes != size) ++t.bad;
+    (e.udp ? t.udp : t.tcp) += 1;
+    if (e.type == kNetMsgSnapshotTimed && e.head.size() >= 148) {
+      ++t.timed;
+      t.timedSeconds.push_back(int16_t(uint8_t(e.head[146]) | uint8_t(e.head[147]) << 8));
+    }
+    t.bytes += e.bytes;
+    if (!e.dropped) t.deliveredBytes += e.bytes;
+    if (numbers.empty()) firstAt = e.at;
+    lastAt = e.at;
+    numbers.insert(n);
+  }
+  if (numbers.empty()) return t;
+  t.first = *numbers.begin();
+  t.last = *numbers.rbegin();
+  for (uint32_t n = t.first; n <= t.last; ++n)
+    if (n % 30 == 0 || n % 8 != 0) {
+      ++t.expected;
+      t.seen += numbers.count(n) != 0;
+    }
+  t.seconds = Seconds(lastAt - firstAt);
+  return t;
+}
+
+// When the host's result began on lane `lane` after `after`: the first of 30 snapshots in a
+// row that are all timed (the battle times one in ten seconds, the result every one).
+Clock::time_point ResultStart(const Watch& watch, int lane, Clock::time_point after) {
+  int run = 0;
+  Clock::time_point first{};
+  for (const NetRelay::Logged& e : watch.Log(lane, false)) {
+    if (e.at < after || (e.type != kNetMsgSnapshot && e.type != kNetMsgSnapshotTimed)) continue;
+    if (e.type == kNetMsgSnapshot) {
+      run = 0;
+      continue;
+    }
+    if (run++ == 0) first = e.at;
+    if (run == 30) return first;
+  }
+  return {};
+}
+
+// When joiner lane `lane` last sent an input.
+Clock::time_point LastInput(const Watch& watch, int lane) {
+  Clock::time_point last{};
+  for (const NetRelay::Logged& e : watch.Log(lane, true))
+    if (e.type == kNetMsgInput) last = e.at;
+  return last;
+}
+
+NetPrograms::Options FourPrograms() {
+  NetPrograms::Options o;
+  o.count = 1 + kJoiners;
+  o.program = VORN_EXE;
+  o.shotDir = std::string(NETBATTLE_E2E_SHOT_DIR);
+  o.relay = true;
+  o.relaySeed = 51;
+  o.relayDropRate = 0.1;
+  o.relayLogTypes = {kNetMsgRoom, kNetMsgLoaded, kNetMsgSceneState, kNetMsgSnapshot, kNetMsgSnapshotTimed,
+                     kNetMsgInput};
+  o.relayLogBytes = kRoomBytes;
+  o.names = {"Hana", "Jon", "Kit", "Lee"};
+  o.hostInHistory = {-1, 0, 0, 0};
+  return o;
+}
+
+// Screenshots are written on a thread of their own: encoding is slow in the sanitizer build,
+// and a step's screen must not hold up the wait for the next (the intro's banner is brief).
+class ShotWriter {
+ public:
+  ~ShotWriter() {
+    for (std::thread& t : threads_) t.join();
+  }
+  void Keep(const NetProgram& p, Shot s, const std::string& step) {
+    if (!s.w) return;
+    const std::string path = std::string(NETBATTLE_E2E_SHOT_DIR) + "/" + step + "_p" + std::to_string(p.Index()) + ".png";
+    threads_.emplace_back([path, s = std::move(s)] {
+      sampledata::WriteBytesToFile(path, sampledata::EncodePng(uint32_t(s.w), uint32_t(s.h), s.px.data()));
+    });
+  }
+
+ private:
+  std::vector<std::thread> threads_;
+};
+ShotWriter* g_Shots = nullptr;
+
+void Keep(const NetProgram& p, const Shot& s, const std::string& step) {
+  if (g_Shots) g_Shots->Keep(p, s, step);
+}
+
+// Every program's screen at once (grabs first: encoding is slow in the sanitizer build).
+void ShotAll(NetPrograms& set, const std::string& step) {
+  std::vector<Shot> shots;
+  for (int i = 0; i < set.Count(); ++i) shots.push_back(set[i].Running() ? set[i].Grab() : Shot{});
+  for (int i = 0; i < set.Count(); ++i) Keep(set[i], shots[size_t(i)], step);
+}
+
+// Until each of `which` shows what `probe` looks for; the screen it matched on is kept as `step`.
+bool AllShow(NetPrograms& set, const std::vector<int>& which, bool (*probe)(const Shot&), int timeoutMs,
+             const std::string& step) {
+  std::vector<Shot> seen(size_t(set.Count()));
+  const bool all = Together(set, which, [&](NetProgram& p) {
+    const bool ok = XvfbSession::WaitFor(
+        [&] {
+          Shot s = p.Grab();
+          if (!probe(s)) return false;
+          seen[size_t(p.Index())] = std::move(s);
+          return true;
+        },
+        timeoutMs);
+    return ok || p.Until(probe, 0, step);
+  });
+  for (int i : which) Keep(set[i], seen[size_t(i)], step);
+  return all;
+}
+
+// The host presses `keys` (in turn, `gapMs` apart) until it announces (kind, value) once more
+// than it had; false, with its screen kept, after `tries` rounds.
+bool HostUntilAnnounced(NetProgram& host, const Watch& watch, const std::vector<std::string>& keys, int kind,
+                        int value, int tries, int gapMs, const std::string& what) {
+  const int before = watch.Times(0, kind, value);
+  for (int round = 0; round < tries; ++round) {
+    for (const std::string& key : keys) {
+      if (watch.Times(0, kind, value) > before) break;
+      host.Key(key, 1, gapMs);
+    }
+    if (watch.Until(kind, value, before + 1, 2500)) return true;
+  }
+  return host.Until([](const Shot&) { return false; }, 0, what);
+}
+
+// Lobby to the battle's first frames: selection, everyone ready, the shortest time, start,
+// loading and intro. The host announces each step; each joiner's loaded message passes (or is
+// kept at the relay, for a lane held toward the host).
+bool LobbyToSelection(NetPrograms& set, const Watch& watch, const std::function<void()>& beforeStart = {}) {
+  if (!HostUntilAnnounced(set[0], watch, {"Down", "z"}, 1, 2, 6, 300, "to_select")) return false;
+  Sleep(1000);  // the fade into the selection
+  if (!beforeStart) ShotAll(set, "02_select");
+  if (!AllReady(set, watch)) return false;
+  if (!beforeStart) ShotAll(set, "03_rules");
+  if (beforeStart) beforeStart();
+  return HostSetsTheShortestTimeAndStarts(set[0], watch);
+}
+
+TEST(NetBattlePrograms, DISABLED_FourProgramsPlayThroughALossyRelayRematchAbortAndLetALostJoinerGo) {
+  ShotWriter shots;
+  g_Shots = &shots;
+  NetPrograms set(FourPrograms());
+  std::string error;
+  bool skip = false;
+  ASSERT_TRUE(set.Start(&error, &skip) || skip) << error;
+  if (skip) GTEST_SKIP() << error;
+  NetRelay& relay = *set.Relay();
+  Watch watch(relay);
+  NetProgram& host = set[0];
+  const auto started = Clock::now();
+
+  // Lobby: the host opens it, the three pick its address from their history.
+  ASSERT_TRUE(Together(set, {0, 1, 2, 3}, ToEntry)) << set.AllStderr();
+  ASSERT_TRUE(HostOpensLobby(host)) << set.AllStderr();
+  ASSERT_TRUE(Together(set, {1, 2, 3}, [](NetProgram& p) {
+    return PickAndJoin(p, 0) && p.Until(ShowsLobby, 120000, "joiner_lobby");
+  })) << set.AllStderr();
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPlayerRow(host.Grab(), 3); }, 30000));
+  ShotAll(set, "01_lobby");
+  std::cerr << "four in the lobby after " << Seconds(Clock::now() - started) << " s\n";
+
+  ASSERT_TRUE(LobbyToSelection(set, watch)) << set.AllStderr();
+  ASSERT_EQ(watch.LastRoom()[kTimeRuleAt], 0);
+
+  // Loading: each joiner tells it has loaded, the host lets them go; the intro; the battle.
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsLoading, 30000, "04_loading")) << set.AllStderr();
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsReady, 180000, "05_intro")) << set.AllStderr();
+  for (int lane = 0; lane < kJoiners; ++lane) EXPECT_EQ(watch.Frames(lane, true, kNetMsgLoaded), 1) << lane;
+  ASSERT_TRUE(watch.Until(0, 5, 1, 60000)) << set.AllStderr();
+  const Clock::time_point battle1 = watch.When(0, 0, 5, 1);
+  // Every step of the intro announced, in order, after the loading's release.
+  {
+    std::vector<std::pair<int, int>> steps;
+    for (const Watch::Step& st : watch.Announced(0))
+      if (st.at >= watch.When(0, 1, 6, 1) && st.at <= battle1) steps.push_back({st.kind, st.value});
+    const std::vector<std::pair<int, int>> want = {{1, 6}, {1, 1}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {0, 5}};
+    EXPECT_EQ(steps, want);
+  }
+
+  // Keys held: each fighter walks its own way.
+  const char* held[4] = {"Right", "Left", "Up", "Down"};
+  for (int i = 0; i < 4; ++i) KeyDown(set[i], held[i]);
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsHud, 30000, "06_battle")) << set.AllStderr();
+  Sleep(3000);
+  ShotAll(set, "06_battle_walking");
+
+  // Joiner 2 stops for 10 s; the others keep drawing, it draws again within 5 s.
+  NetProgram& stopped = set[2];
+  ASSERT_EQ(kill(stopped.Pid(), SIGSTOP), 0);
+  const auto stoppedAt = Clock::now();
+  Sleep(300);
+  const Shot frozen = stopped.Grab();
+  std::vector<Shot> before;
+  for (int i : {0, 1, 3}) before.push_back(set[i].Grab());
+  int drawing = 0;
+  for (int round = 0; round < 4; ++round) {
+    Sleep(2000);
+    int k = 0;
+    for (int i : {0, 1, 3}) {
+      Shot now = set[i].Grab();
+      drawing += Different(before[size_t(k)], now) > 200;
+      before[size_t(k++)] = now;
+    }
+  }
+  EXPECT_EQ(drawing, 12) << "a program stood still while joiner 2 was stopped";
+  EXPECT_LT(Different(frozen, stopped.Grab()), 50);
+  while (Clock::now() - stoppedAt < std::chrono::seconds(10)) Sleep(100);
+  ASSERT_EQ(kill(stopped.Pid(), SIGCONT), 0);
+  const auto resumed = Clock::now();
+  EXPECT_TRUE(XvfbSession::WaitFor([&] { return Different(frozen, stopped.Grab()) > 200; }, 5000))
+      << "joiner 2 did not draw again";
+  std::cerr << "joiner 2 drew again after " << Seconds(Clock::now() - resumed) << " s\n";
+  ShotAll(set, "07_after_stop");
+
+  // The round runs out. The host's result: every snapshot timed, to every joiner; then the
+  // result's banner on every screen. A joiner's own result: its inputs stop (none go out in
+  // the result), having gone on to the round's end.
+  Clock::time_point result1{};
+  for (int wait = 0; wait < 1500 && result1 == Clock::time_point{}; ++wait) {
+    Sleep(100);
+    result1 = ResultStart(watch, 0, battle1);
+  }
+  ASSERT_NE(result1, Clock::time_point{}) << "the host's round did not end\n" << set.AllStderr();
+  std::cerr << "first battle " << Seconds(result1 - battle1) << " s\n";
+  for (int i = 0; i < 4; ++i) KeyUp(set[i], held[i]);
+  EXPECT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsResultBanner, 15000, "08_result")) << set.AllStderr();
+  for (int lane = 0; lane < kJoiners; ++lane) {
+    EXPECT_LT(std::chrono::abs(ResultStart(watch, lane, battle1) - result1), std::chrono::seconds(1)) << lane;
+    EXPECT_LT(Clock::now() - LastInput(watch, lane), std::chrono::seconds(10)) << lane;
+  }
+  Sleep(2000);
+  for (int lane = 0; lane < kJoiners; ++lane) {
+    EXPECT_GT(Clock::now() - LastInput(watch, lane), std::chrono::seconds(2)) << "joiner " << lane + 1 << " still sends";
+    EXPECT_GT(LastInput(watch, lane), result1 - std::chrono::seconds(5)) << lane;
+  }
+
+  // The first battle's snapshots per joiner: the cadence, the bytes per host frame.
+  for (int lane = 0; lane < kJoiners; ++lane) {
+    // Each lane up to its own copy of the result's first frame.
+    const Traffic t = SnapshotTraffic(watch, lane, battle1, ResultStart(watch, lane, battle1));
+    const NetRelay::LaneCounts c = relay.Counts(lane);
+    const double frames = double(t.last - t.first + 1);
+    std::printf("joiner %d: frames %u..%u, %d by UDP, %d by TCP (%d timed); %d of %d sent frame numbers seen; "
+                "%.1f bytes per host frame; %.0f bytes/s sent, %.0f delivered; host %.1f frames/s; "
+                "datagrams dropped %llu to the joiner, %llu to the host\n",
+                lane + 1, t.first, t.last, t.udp, t.tcp, t.timed, t.seen, t.expected, double(t.bytes) / frames,
+                double(t.bytes) / t.seconds, double(t.deliveredBytes) / t.seconds, frames / t.seconds,
+                static_cast<unsigned long long>(c.toJoiner.dropped), static_cast<unsigned long long>(c.toHost.dropped));
+    EXPECT_EQ(t.bad, 0) << "lane " << lane << ": a frame number off the cadence or a snapshot of another size";
+    EXPECT_GT(t.last - t.first, 600u) << lane;
+    EXPECT_GE(t.seen * 100, t.expected * 97) << lane;
+    // At 90, 80, ... 10 s left; one that falls on a frame number the cadence skips goes nowhere.
+    EXPECT_GE(t.timed, 5) << lane;
+    for (size_t k = 0; k < t.timedSeconds.size(); ++k) {
+      EXPECT_EQ(t.timedSeconds[k] % 10, 0) << lane << ": " << t.timedSeconds[k];
+      EXPECT_TRUE(t.timedSeconds[k] >= 0 && t.timedSeconds[k] < 100) << lane << ": " << t.timedSeconds[k];
+      if (k > 0) {
+        EXPECT_LT(t.timedSeconds[k], t.timedSeconds[k - 1]) << lane;
+      }
+    }
+    const double perFrame = double(t.bytes) / frames;
+    EXPECT_GT(perFrame, 148.0 * 106 / 120 * 0.97) << lane;
+    EXPECT_LT(perFrame, 154.0 * 106 / 120 * 1.01) << lane;
+    EXPECT_GT(c.toJoiner.dropped, 0u) << lane;
+  }
+  // The joiners' inputs carried the held keys (Left 0x4, Up 0x1, Down 0x2).
+  const uint16_t heldBits[3] = {0x4, 0x1, 0x2};
+  for (int lane = 0; lane < kJoiners; ++lane) {
+    int withKey = 0;
+    for (const NetRelay::Logged& e : watch.Log(lane, true))
+      if (e.type == kNetMsgInput && !e.head.empty() && (uint8_t(e.head[0]) & heldBits[lane])) ++withKey;
+    EXPECT_GT(withKey, 100) << lane;
+  }
+
+  // Rematch: decide on the menu's first item, then yes; loading, intro, battle again.
+  ASSERT_TRUE(HostUntilAnnounced(host, watch, {"z"}, 1, 4, 20, 1200, "rematch")) << set.AllStderr();
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsLoading, 30000, "09_loading_again")) << set.AllStderr();
+  ASSERT_TRUE(watch.Until(0, 5, 2, 180000)) << set.AllStderr();
+  for (int lane = 0; lane < kJoiners; ++lane) EXPECT_EQ(watch.Frames(lane, true, kNetMsgLoaded), 2) << lane;
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsHud, 30000, "10_battle_again")) << set.AllStderr();
+
+  // The host aborts (button 10, then yes): everyone in the lobby, no result menu.
+  const int toLobby = watch.Times(0, 1, 5);
+  ASSERT_TRUE(HostUntilAnnounced(host, watch, {"Return", "z"}, 0, 6, 6, 1500, "abort")) << set.AllStderr();
+  ASSERT_TRUE(watch.Until(1, 5, toLobby + 1, 15000)) << set.AllStderr();
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsLobby, 30000, "11_lobby_again")) << set.AllStderr();
+  std::cerr << "lobby to lobby with a rematch: " << Seconds(Clock::now() - started) << " s\n";
+
+  // Again, with joiner 3's loaded message kept at the relay until it dies: the host removes
+  // it and lets the other two go within 1 s.
+  ASSERT_TRUE(LobbyToSelection(set, watch, [&] { relay.HoldToHost(2, true); })) << set.AllStderr();
+  const int released = watch.Times(0, 1, 1);
+  ASSERT_TRUE(XvfbSession::WaitFor(
+      [&] {
+        for (int lane = 0; lane < kJoiners; ++lane)
+          if (watch.Frames(lane, true, kNetMsgLoaded) < 3) return false;
+        return true;
+      },
+      120000))
+      << set.AllStderr();
+  Sleep(2000);  // the host's own load done, it waits for the kept one
+  EXPECT_EQ(watch.Times(0, 1, 1), released) << "the host went on without joiner 3";
+  ASSERT_EQ(kill(set[3].Pid(), SIGKILL), 0);
+  const auto killed = Clock::now();
+  // The dead program's connection ends once the system has torn it down (a sanitizer
+  // build's takes a while on a busy machine): the host can know from then on.
+  ASSERT_TRUE(watch.Until(1, 1, released + 1, 10000, {0, 1})) << set.AllStderr();
+  const Clock::time_point gone = relay.Counts(2).closedAt;
+  ASSERT_GT(gone, killed);
+  std::cerr << "joiner 3's connection ended " << Seconds(gone - killed) << " s after the kill\n";
+  for (int lane = 0; lane < 2; ++lane) {
+    const double after = Seconds(watch.When(lane, 1, 1, released + 1) - gone);
+    std::cerr << "joiner " << lane + 1 << " let go " << after << " s after that\n";
+    EXPECT_LT(after, 1.0) << lane;
+  }
+  ASSERT_TRUE(AllShow(set, {0, 1, 2}, ShowsReady, 60000, "12_intro_three")) << set.AllStderr();
+  set[3].WaitExit(5000);
+
+  EXPECT_EQ(set.AllStderr(), "");
+  std::cerr << "whole run " << Seconds(Clock::now() - started) << " s\n";
+}
+
+}  // namespace
