@@ -34,7 +34,14 @@ using Clock = std::chrono::steady_clock;
 
 const char kTitle[] = "Vorn -Quillmoot- ";
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// The whole run, from the program's start to its exit, is to take under four minutes. The
+// address-checked program loads two to three times slower and its fades step once a frame,
+// so that build is held to a looser bound (still short of waits that run out for nothing).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kRunBoundSeconds = 420;
+#else
+constexpr long kRunBoundSeconds = 240;
+#endif
 
 // What the sample sheets put where, at 640 x 480.
 bool ShowsPrompt(const Shot& s) { return s.w && Near(s.At(40, 450), 0xFF605020, 40); }
@@ -57,8 +64,20 @@ bool ShowsNamePlate(const Shot& s) { return CountNear(s, 470, 432, 630, 465, 0xF
 bool SelectOn(const Shot& s, int story) {
   return ShowsNamePlate(s) && CountNear(s, 230, 20, 630, 300, PictureOf(story), 12) > 50000;
 }
+// At rest on story n: its picture home against the left edge it slides from, both scroll
+// arrows beside the middle icon (gone while a scroll is asked for).
+bool SelectAtRest(const Shot& s, int story) {
+  return SelectOn(s, story) && CountNear(s, 224, 20, 234, 300, PictureOf(story), 12) > 2000 &&
+         CountNear(s, 266, 348, 288, 374, 0xFFE0C040, 30) > 250 && CountNear(s, 356, 348, 378, 374, 0xFFE0C040, 30) > 250;
+}
 bool ShowsTitlePlate(const Shot& s) { return CountNear(s, 20, 7, 295, 56, 0xFF204080, 16) > 3000; }
 bool ShowsPrologue(const Shot& s) { return ShowsTitlePlate(s) && !ShowsNamePlate(s); }
+// A line of the prologue's text inside its window (the select screen fading out, with its
+// picture's white name in the same place, has no such window).
+bool ShowsPrologueLine(const Shot& s) {
+  return ShowsPrologue(s) && CountNear(s, 110, 115, 530, 365, 0xFF1D253E, 12) > 60000 &&
+         CountNear(s, 110, 115, 530, 365, 0xFFFFFFFF, 60) > 100;
+}
 // The loading picture's label along the bottom, in the band of rows 400-479 alone.
 bool ShowsLoadingBand(const Shot& band) { return CountNear(band, 0, 0, 640, 80, 0xFF203060, 16) > 500; }
 // The card's ground at the right and the stage's card cell across the middle.
@@ -77,6 +96,10 @@ bool ShowsWin(const Shot& s) { return CountNear(s, 160, 180, 480, 300, 0xFFE0C02
 bool ShowsDraw(const Shot& s) { return CountNear(s, 160, 180, 480, 300, 0xFF808080, 8) > 15000; }
 // The ending's white frame about the snapshot slideshow.
 bool ShowsEndingFrame(const Shot& s) { return CountNear(s, 30, 147, 36, 344, 0xFFFFFFFF, 8) > 800; }
+// The ending's text rising at the bottom right.
+bool ShowsEndingText(const Shot& s) { return CountNear(s, 330, 360, 640, 470, 0xFFFFFFFF, 60) > 100; }
+// White text in full, not still fading in over its dark ground.
+bool WhiteTextIn(const Shot& s, int l, int t, int r, int b) { return CountNear(s, l, t, r, b, 0xFFFFFFFF, 16) > 300; }
 // The closing picture's caption at the bottom right, and the notice's box in the middle.
 bool ShowsCaption(const Shot& s) { return CountNear(s, 492, 458, 636, 478, 0xFF303030, 12) > 1000; }
 bool ShowsNotice(const Shot& s) {
@@ -85,8 +108,8 @@ bool ShowsNotice(const Shot& s) {
 
 class Screen {
  public:
-  Screen(const XvfbSession& x, std::string id, Clock::time_point start)
-      : x_(x), id_(std::move(id)), start_(start) {}
+  Screen(const XvfbSession& x, std::string id, std::string stderrFile, Clock::time_point start)
+      : x_(x), id_(std::move(id)), stderr_(std::move(stderrFile)), start_(start) {}
   Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
   void Save(const Shot& s, const std::string& name) const {
     if (s.w)
@@ -104,9 +127,23 @@ class Screen {
     last_ = s;
     return s;
   }
-  // Held for a few passes: the game reads the keyboard's state once per pass.
-  void Key(const char* key, double holdSeconds = 0.5) const {
-    x_.Run(std::string("xdotool keydown ") + key + " sleep " + std::to_string(holdSeconds) + " keyup " + key);
+  // Holds `key` down until `probe` holds (at most `ms`), then lets it go: the game reads the
+  // keyboard's state once per pass, so a press is seen however slow the passes are, and a key
+  // held on takes effect once only (the keys pressed this way act on a press, not while
+  // held). A press the screen let pass unread is made again, up to `presses` times.
+  template <class F>
+  bool Press(const char* key, F probe, int ms, int presses, const char* what) {
+    for (int i = 0; i < presses; ++i) {
+      x_.Run(std::string("xdotool keydown ") + key);
+      const bool shown = XvfbSession::WaitFor([&] { return probe(Grab()); }, ms);
+      x_.Run(std::string("xdotool keyup ") + key);
+      if (shown) return true;
+    }
+    return Until(probe, 0, what);
+  }
+  // A key held for `seconds` by one command, so that no start-up of another one stretches it.
+  void Tap(const char* key, double seconds = 0.3) const {
+    x_.Run(std::string("xdotool keydown ") + key + " sleep " + std::to_string(seconds) + " keyup " + key);
   }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
   // Waits up to `ms` for `probe` to hold; on a miss the screen is kept to look at.
@@ -114,17 +151,22 @@ class Screen {
   bool Until(F probe, int ms, const char* what) {
     if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms)) return true;
     Save(Grab(), std::string("missed_") + what + ".png");
-    std::cerr << Seconds() << " s: missed " << what << "\n";
+    std::cerr << Seconds() << " s: missed " << what << "; the program's standard error:\n" << ReadBytes(stderr_);
     return false;
   }
-  // Presses `key` until `probe` holds, each press given `ms` to show.
-  template <class F>
-  bool PressUntil(const char* key, F probe, int ms, int presses, const char* what) {
-    for (int i = 0; i < presses; ++i) {
-      Key(key);
-      if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms)) return true;
+  // Scrolls the select screen one story on. The scroll reads the held state: held on past
+  // the first step, the key would scroll again, so Left is tapped (down for a few passes,
+  // in one command) until the screen leaves story `from` at rest; true once story
+  // `from + 1` is at rest.
+  bool Scroll(int from) {
+    const int to = from + 1;
+    bool moved = false;
+    for (int tap = 0; tap < 4 && !moved; ++tap) {
+      Tap("Left", 0.2);
+      moved = XvfbSession::WaitFor([&] { return !SelectAtRest(Grab(), from); }, 3000);
     }
-    return Until(probe, 0, what);
+    return (moved || Until([from](const Shot& s) { return !SelectAtRest(s, from); }, 0, "scroll_start")) &&
+           Until([to](const Shot& s) { return SelectAtRest(s, to); }, 20000, "scroll_end");
   }
   // The loading picture is up from the indicator thread's first frame to the scene's next
   // one. The thread draws only between the load's locked steps, which the loading thread
@@ -140,7 +182,7 @@ class Screen {
         return true;
       }
       if (++polls % 16 == 0 && next(Grab())) break;
-      Sleep(5);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     std::cerr << Seconds() << " s: the loading picture went by unseen (" << name << ")\n";
     return false;
@@ -150,6 +192,7 @@ class Screen {
  private:
   const XvfbSession& x_;
   std::string id_;
+  std::string stderr_;
   Clock::time_point start_;
   Shot last_;
 };
@@ -201,73 +244,66 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
         return bool(in >> id);
       },
       30000));
-  Screen screen(x, id, started);
+  Screen screen(x, id, stderrFile, started);
   screen.Focus();
 
-  ASSERT_TRUE(screen.Until(ShowsPrompt, 60000, "prompt")) << ReadBytes(stderrFile);
-  screen.Key("z");
+  ASSERT_TRUE(screen.Until(ShowsPrompt, 60000, "prompt"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsPrompt(s); }, 5000, 3, "prompt_gone"));
   ASSERT_TRUE(screen.Until(TitleSettled, 30000, "title"));
   const int sixItems = TitlePlates(screen.Step("01_title_six_items.png"));
 
   // The select screen, one scroll to story 1.
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return SelectOn(s, 0); }, 60000, "select")) << ReadBytes(stderrFile);
-  Sleep(1500);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleSettled(s); }, 5000, 3, "title_gone"));
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return SelectAtRest(s, 0); }, 60000, "select"));
   screen.Step("02_select_story0.png");
-  screen.Key("Left", 0.3);
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return SelectOn(s, 1); }, 20000, "select_story1"));
-  Sleep(600);
-  ASSERT_TRUE(SelectOn(screen.Step("03_select_story1.png"), 1)) << "one scroll moves one story";
+  ASSERT_TRUE(screen.Scroll(0));
+  screen.Step("03_select_story1.png");
 
-  // The prologue, skipped; the load; the intro card.
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until(ShowsPrologue, 30000, "prologue"));
-  Sleep(1500);
+  // The prologue, skipped once its first line is up; the load; the intro card.
+  ASSERT_TRUE(screen.Press("z", ShowsPrologueLine, 30000, 1, "prologue"));
   screen.Step("04_prologue.png");
-  screen.Key("z");
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsPrologue(s); }, 5000, 2, "prologue_skipped"));
   const uint32_t kCards[2] = {0xFF40A060, 0xFF806020};  // card cells 0 and 1
   screen.Loading("05_loading.png", [&](const Shot& s) { return ShowsIntroCard(s, kCards[0]); });
   for (int stage = 0; stage < 2; ++stage) {
     const std::string n = "_stage" + std::to_string(stage + 1) + ".png";
     const uint32_t card = kCards[stage];
-    ASSERT_TRUE(screen.Until([card](const Shot& s) { return ShowsIntroCard(s, card); }, 60000, "card"))
-        << ReadBytes(stderrFile);
+    ASSERT_TRUE(screen.Until([card](const Shot& s) { return ShowsIntroCard(s, card); }, 60000, "card"));
     screen.Step("06_intro_card" + n);
     // The events: two text boxes, the rules panel.
-    ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return ShowsFace(s, kFace0); }, 8000, 3, "text1"));
+    ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsFace(s, kFace0); }, 8000, 3, "text1"));
     screen.Step("07_text_face0" + n);
-    ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return ShowsFace(s, kFace1); }, 10000, 2, "text2"));
+    ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsFace(s, kFace1); }, 10000, 2, "text2"));
     screen.Step("08_text_face1" + n);
-    ASSERT_TRUE(screen.PressUntil("z", ShowsRulesPanel, 10000, 2, "rules"));
-    Sleep(500);
+    ASSERT_TRUE(screen.Press("z", ShowsRulesPanel, 10000, 2, "rules"));
     screen.Step("09_rules" + n);
     // Past the rules the battle intro fades in with the HUD; a key cuts its camera flight.
-    ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return ShowsHud(s) && !ShowsRulesPanel(s); }, 10000, 2, "hud"));
-    ASSERT_TRUE(screen.PressUntil("z", ShowsReady, 10000, 2, "intro"));
+    ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsHud(s) && !ShowsRulesPanel(s); }, 10000, 2, "hud"));
+    ASSERT_TRUE(screen.Press("z", ShowsReady, 10000, 2, "intro"));
     screen.Step("10_battle_intro" + n);
     // Won on the first frame: the win banner, then the events after the battle.
     ASSERT_TRUE(screen.Until(ShowsWin, 30000, "win"));
     screen.Step("11_won" + n);
     ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsFace(s, kFace0); }, 20000, "after"));
     screen.Step("12_after_battle" + n);
-    ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return !ShowsFace(s, kFace0); }, 5000, 3, "after_read"));
+    ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsFace(s, kFace0); }, 5000, 3, "after_read"));
     if (stage == 0) {
       screen.Loading("13_loading_stage2.png", [&](const Shot& s) { return ShowsIntroCard(s, kCards[1]); });
     }
   }
 
   // The ending, its closing picture and the unlock notice; then the title has eight items.
-  ASSERT_TRUE(screen.Until(ShowsEndingFrame, 30000, "ending"));
-  Sleep(2000);
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsEndingFrame(s) && ShowsEndingText(s); }, 60000, "ending"));
   screen.Step("14_ending.png");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return !ShowsEndingFrame(s) && ShowsCaption(s); }, 60000, "closing"));
-  Sleep(1500);
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return !ShowsEndingFrame(s) && ShowsCaption(s) && WhiteTextIn(s, 180, 190, 470, 260); },
+                           90000, "closing"));
   screen.Step("15_closing_picture.png");
-  ASSERT_TRUE(screen.PressUntil("z", ShowsNotice, 8000, 2, "notice"));
-  Sleep(1000);
+  ASSERT_TRUE(screen.Press("z", ShowsNotice, 8000, 2, "notice"));
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsNotice(s) && WhiteTextIn(s, 170, 170, 470, 310); }, 10000,
+                           "notice_shown"));
   screen.Step("16_unlock_notice.png");
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_again")) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsNotice(s); }, 5000, 2, "notice_gone"));
+  ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_again"));
   EXPECT_GT(TitlePlates(screen.Step("17_title_eight_items.png")), sixItems + 2000) << "two more items";
   {
     GameSettings s{};
@@ -277,58 +313,45 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   }
 
   // Story 3: three scrolls, its first battle runs out of time.
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return SelectOn(s, 0); }, 60000, "select_again"));
-  Sleep(1500);
-  for (int story = 1; story <= 3; ++story) {
-    screen.Key("Left", 0.3);
-    ASSERT_TRUE(screen.Until([story](const Shot& s) { return SelectOn(s, story); }, 20000, "scroll"));
-    Sleep(600);
-  }
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleSettled(s); }, 5000, 3, "title_gone_again"));
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return SelectAtRest(s, 0); }, 60000, "select_again"));
+  for (int story = 0; story < 3; ++story) ASSERT_TRUE(screen.Scroll(story));
   screen.Step("18_select_story3.png");
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until(ShowsPrologue, 30000, "prologue3"));
-  Sleep(500);
-  screen.Key("z");
+  ASSERT_TRUE(screen.Press("z", ShowsPrologueLine, 30000, 1, "prologue3"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsPrologue(s); }, 5000, 2, "prologue3_skipped"));
   ASSERT_TRUE(screen.Until([&](const Shot& s) { return ShowsIntroCard(s, kCards[0]); }, 60000, "card3"));
   screen.Step("19_intro_card_story3.png");
-  ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return ShowsFace(s, kFace0); }, 8000, 3, "text3"));
-  ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return ShowsFace(s, kFace1); }, 10000, 2, "text3b"));
-  ASSERT_TRUE(screen.PressUntil("z", ShowsRulesPanel, 10000, 2, "rules3"));
-  Sleep(500);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsFace(s, kFace0); }, 8000, 3, "text3"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsFace(s, kFace1); }, 10000, 2, "text3b"));
+  ASSERT_TRUE(screen.Press("z", ShowsRulesPanel, 10000, 2, "rules3"));
   screen.Step("20_rules_story3.png");
-  ASSERT_TRUE(screen.PressUntil("z", [](const Shot& s) { return ShowsHud(s) && !ShowsRulesPanel(s); }, 10000, 2, "hud3"));
-  ASSERT_TRUE(screen.PressUntil("z", ShowsReady, 10000, 2, "intro3"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsHud(s) && !ShowsRulesPanel(s); }, 10000, 2, "hud3"));
+  ASSERT_TRUE(screen.Press("z", ShowsReady, 10000, 2, "intro3"));
   ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsHud(s) && !ShowsReady(s); }, 30000, "battle3"));
-  Sleep(2000);
   screen.Step("21_battle_story3.png");
   // Both sides stand when the time runs out: the draw banner, a lost battle.
   ASSERT_TRUE(screen.Until(ShowsDraw, 40000, "time_out"));
   screen.Step("22_time_out.png");
   ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 2); }, 20000, "continue"));
   screen.Step("23_continue_menu.png");
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 15000, "confirm"));
+  // The menus read no key while they open: a press they let pass is made again.
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 3000, 4, "confirm"));
   screen.Step("24_retry_confirm.png");
-  screen.Key("z");
   // The chosen action fades the view to black first.
-  ASSERT_TRUE(screen.Until(ShowsBlack, 20000, "retry_black"));
+  ASSERT_TRUE(screen.Press("z", ShowsBlack, 5000, 3, "retry_black"));
   screen.Loading("25_loading_retry.png", ShowsHud);
-  ASSERT_TRUE(screen.Until(ShowsHud, 60000, "retried")) << ReadBytes(stderrFile);
-  ASSERT_TRUE(screen.PressUntil("z", ShowsReady, 10000, 2, "retried_ready"));
+  ASSERT_TRUE(screen.Until(ShowsHud, 60000, "retried"));
+  ASSERT_TRUE(screen.Press("z", ShowsReady, 10000, 2, "retried_ready"));
   screen.Step("26_retried_intro.png");
   ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsHud(s) && !ShowsReady(s); }, 30000, "battle3b"));
-  screen.Key("Return");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 3); }, 10000, "pause"));
+  ASSERT_TRUE(screen.Press("Return", [](const Shot& s) { return CursorOnRow(s, 0, 3); }, 5000, 2, "pause"));
   screen.Step("27_pause_menu.png");
-  screen.Key("Down");
-  screen.Key("Down");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 2, 3); }, 15000, "quit_row"));
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 15000, "quit_confirm"));
+  ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 2000, 4, "retry_row"));
+  ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 2, 3); }, 2000, 4, "quit_row"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 3000, 4, "quit_confirm"));
   screen.Step("28_quit_confirm.png");
-  screen.Key("z");
-  ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_end")) << ReadBytes(stderrFile);
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsBlack(s) || TitleSettled(s); }, 5000, 3, "quit_black"));
+  ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_end"));
   screen.Step("29_title_after_quit.png");
 
   {
@@ -341,7 +364,7 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   int status = XvfbSession::kTimedOut;
   for (int attempt = 0; attempt < 3 && status == XvfbSession::kTimedOut; ++attempt) {
     if (attempt > 0) screen.Focus();
-    screen.Key("Escape");
+    screen.Tap("Escape");
     status = XvfbSession::WaitExit(vorn.pid, 15000);
   }
   ASSERT_NE(status, XvfbSession::kTimedOut);
@@ -350,7 +373,7 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   EXPECT_EQ(ReadBytes(stderrFile), "");
   const long seconds = screen.Seconds();
   std::cerr << "program ran " << seconds << " s\n";
-  EXPECT_LT(seconds, 240);
+  EXPECT_LT(seconds, kRunBoundSeconds);
 }
 
 }  // namespace
