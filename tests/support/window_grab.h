@@ -55,3 +55,64 @@ inline WindowShot GrabWindow(const std::string& display, unsigned long windowId)
   XCloseDisplay(d);
   return s;
 }
+
+// ---- Pixel checks on a grabbed window, for the end-to-end tests ----------------------------
+namespace window_pixels {
+
+// A band of the window's rows [top, top + rows) only, as a shot of that height: quicker to
+// take than the whole window, for screens that show only briefly.
+inline WindowShot GrabRows(const std::string& display, unsigned long windowId, int top, int rows) {
+  WindowShot s;
+  XSetErrorHandler(IgnoreWindowGrabErrors);
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return s;
+  XWindowAttributes a;
+  if (XGetWindowAttributes(d, Window(windowId), &a) && top >= 0 && rows > 0 && top + rows <= a.height) {
+    XImage* img = XGetImage(d, Window(windowId), 0, top, unsigned(a.width), unsigned(rows), AllPlanes, ZPixmap);
+    if (img) {
+      s.w = a.width;
+      s.h = rows;
+      s.px.resize(size_t(s.w) * size_t(s.h));
+      for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) s.px[size_t(y) * size_t(s.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
+      XDestroyImage(img);
+    }
+  }
+  XCloseDisplay(d);
+  return s;
+}
+
+inline int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
+inline int Distance(int a, int b) { return a < b ? b - a : a - b; }
+
+// Each of red, green and blue within `tol`.
+inline bool Near(uint32_t a, uint32_t b, int tol = 24) {
+  return Distance(Channel(a, 16), Channel(b, 16)) <= tol && Distance(Channel(a, 8), Channel(b, 8)) <= tol &&
+         Distance(Channel(a, 0), Channel(b, 0)) <= tol;
+}
+
+// Pixels near `colour` in the rectangle [l, r) x [t, b), clipped to the shot.
+inline int CountNear(const WindowShot& s, int l, int t, int r, int b, uint32_t colour, int tol = 24) {
+  int n = 0;
+  for (int y = t < 0 ? 0 : t; y < b && y < s.h; ++y)
+    for (int x = l < 0 ? 0 : l; x < r && x < s.w; ++x) n += Near(s.At(x, y), colour, tol);
+  return n;
+}
+
+// Pixels that differ by more than 30 in a channel; every pixel counts when the sizes differ.
+inline int Different(const WindowShot& a, const WindowShot& b) {
+  if (!a.w || a.w != b.w || a.h != b.h) return 1 << 30;
+  int n = 0;
+  for (size_t i = 0; i < a.px.size(); ++i) n += !Near(a.px[i], b.px[i], 30);
+  return n;
+}
+
+// The battle menus' box at 640 x 480 (rows of 23 pixels about the middle): the cursor's two
+// yellow ends on `row` of a box of `rows`.
+inline bool CursorOnRow(const WindowShot& s, int row, int rows) {
+  const int top = 240 - 23 * rows / 2, y = top + 23 * row + 11;
+  return CountNear(s, 232, y - 8, 258, y + 8, 0xFFFFE300, 30) > 30 &&
+         CountNear(s, 382, y - 8, 410, y + 8, 0xFFFFE300, 30) > 30;
+}
+
+}  // namespace window_pixels
