@@ -68,6 +68,7 @@ struct Device {
   // User-memory vertices and indices go through these two buffers in turn (see Stream).
   StreamBuffer vbo, ibo;
   uint64_t streamRenames = 0;
+  uint64_t frame = 1;  // presents so far, plus one
   // What the attribute pointers and bindings were last set to, to skip repeats.
   GLuint attrBuffer = ~0u;
   uint32_t attrFvf = ~0u, attrStride = 0;
@@ -563,6 +564,7 @@ bool BindAttributes(GLuint buffer, uint32_t fvf, uint32_t stride, uintptr_t base
 // Binds the program and textures of the next draw.
 void PrepareDraw() {
   for (uint32_t s = 0; s < 2; ++s) {
+    if (g.textures[s]) g.textures[s]->drawnInFrame = g.frame;
     GLuint name = g.textures[s] ? g.textures[s]->gl : 0;
     if (g.boundTex[s] == name) continue;
     glActiveTexture(GL_TEXTURE0 + s);
@@ -699,6 +701,7 @@ void CheckGl(const char* where) {
 GLuint TargetFramebuffer(Texture* target) { return target ? target->fbo : 0; }
 
 void ForgetGlBindings() { ForgetBindings(); }
+uint64_t DrawnFrame() { return g.frame; }
 
 void BindDeviceSampler(uint32_t unit) { glBindSampler(unit, unit < 2 ? g.samplers[unit] : 0); }
 
@@ -980,6 +983,7 @@ Result Present() {
   }
   FenceLeftStreamParts(&g.vbo);
   FenceLeftStreamParts(&g.ibo);
+  ++g.frame;
   CheckGl("present");
   return kOk;
 }

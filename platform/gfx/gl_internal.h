@@ -23,6 +23,7 @@ struct Texture {
   std::vector<std::vector<uint8_t>> shadow;
   int lockedLevel = -1;
   Rect lockedRect{};
+  uint64_t drawnInFrame = 0;  // the last frame (DrawnFrame) a draw read it in
 };
 
 struct VertexBuffer {
@@ -73,6 +74,9 @@ void DestroyAllResources();
 GLuint TargetFramebuffer(Texture* target);
 // Called after code outside the draw path changed texture, buffer or program bindings.
 void ForgetGlBindings();
+// The frame being drawn, counted by presents from 1; a texture whose drawnInFrame equals it
+// may be read by draws the rasteriser has not finished.
+uint64_t DrawnFrame();
 
 }  // namespace gfx
 }  // namespace plat

@@ -1,11 +1,44 @@
 #include "platform/gfx/texture_region.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/gfx/gl_internal.h"
 
 namespace plat {
 namespace gfx {
+
+namespace {
+
+// Writing into a texture that draws of this frame read makes the rasteriser finish the whole
+// frame so far before the write (those draws must see the old texels), and the text atlas
+// gets a new string in the middle of the 2D pass: a stall of a whole frame's rasterising.
+// Such a texture moves to fresh storage instead, a copy made on the rasteriser's side; the
+// draws already made keep the old storage, which GL frees once they are done.
+void MoveToFreshStorage(Texture* t) {
+  GLuint fresh = 0;
+  glGenTextures(1, &fresh);
+  glBindTexture(GL_TEXTURE_2D, fresh);
+  for (GLenum p : {GL_TEXTURE_SWIZZLE_R, GL_TEXTURE_SWIZZLE_G, GL_TEXTURE_SWIZZLE_B, GL_TEXTURE_SWIZZLE_A}) {
+    GLint v = 0;
+    glGetTextureParameteriv(t->gl, p, &v);
+    glTexParameteri(GL_TEXTURE_2D, p, v);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(t->levels - 1));
+  // Every level first: a copy needs both textures complete.
+  for (uint32_t l = 0; l < t->levels; ++l)
+    glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(std::max(1u, t->width >> l)),
+                 GLsizei(std::max(1u, t->height >> l)), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  for (uint32_t l = 0; l < t->levels; ++l)
+    glCopyImageSubData(t->gl, GL_TEXTURE_2D, GLint(l), 0, 0, 0, fresh, GL_TEXTURE_2D, GLint(l), 0, 0, 0,
+                       GLsizei(std::max(1u, t->width >> l)), GLsizei(std::max(1u, t->height >> l)), 1);
+  glDeleteTextures(1, &t->gl);
+  t->gl = fresh;
+  t->drawnInFrame = 0;
+}
+
+}  // namespace
 
 bool UnlockTextureRegion(Texture* t, uint32_t level) {
   if (!t || t->lockedLevel != int(level)) return false;
@@ -21,6 +54,7 @@ bool UnlockTextureRegion(Texture* t, uint32_t level) {
   const uint8_t* base = t->shadow[level].data();
   for (uint32_t y = 0; y < h; ++y)
     ConvertToRgba(t->format, base + size_t(r.top + y) * pitch + size_t(r.left) * bpp, w, &rgba[size_t(y) * w * 4]);
+  if (!t->fbo && t->drawnInFrame == DrawnFrame()) MoveToFreshStorage(t);
   glBindTexture(GL_TEXTURE_2D, t->gl);
   glTexSubImage2D(GL_TEXTURE_2D, GLint(level), r.left, r.top, GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
                   rgba.data());

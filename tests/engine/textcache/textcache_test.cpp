@@ -130,6 +130,31 @@ TEST_F(TextCacheTest, OutlinedTextsCoverEachGlyphBox) {
   }
 }
 
+// A string cached in the middle of a frame must not cost the atlas what it held: a text drawn
+// before it, and drawn again after it, looks the same both times.
+TEST_F(TextCacheTest, ATextCachedMidFrameLeavesTheOthersDrawable) {
+  auto cache = Make(128, 256);  // narrow: the second text goes to a row of its own
+  EnableAlphaBlend();
+  ASSERT_TRUE(cache->DrawText(10, 10, 0xFFFFFFFFu, 1.0f, 0, "%s", "Round 1"));
+  // A state change sends the first text to GL before the next is cached, as in a HUD.
+  gfx::SetRenderState(gfx::kRsAlphaBlendEnable, 0);
+  EnableAlphaBlend();
+  ASSERT_TRUE(cache->DrawText(10, 50, 0xFFFFFFFFu, 1.0f, 0, "%s", "Time 99"));
+  ASSERT_TRUE(cache->DrawText(10, 90, 0xFFFFFFFFu, 1.0f, 0, "%s", "Round 1"));
+  const TextCacheEntry* e = cache->Find("Round 1");
+  ASSERT_NE(e, nullptr);
+  const int w = int(e->width), h = int(e->height);
+  std::vector<uint8_t> first = Read(10, 10, w, h), again = Read(10, 90, w, h), other = Read(10, 50, w, h);
+  auto lit = [](const std::vector<uint8_t>& px) {
+    int n = 0;
+    for (size_t i = 0; i < px.size(); i += 4) n += px[i] > 200;
+    return n;
+  };
+  EXPECT_GT(lit(first), 20);
+  EXPECT_GT(lit(other), 20);
+  EXPECT_TRUE(again == first) << "the first text drawn again after the second was cached differs";
+}
+
 TEST_F(TextCacheTest, OneEntryPerTextWhateverTheColourOrScale) {
   auto cache = Make(1024, 1024);
   ASSERT_TRUE(cache->DrawText(0, 0, 0xFFFFFFFFu, 1.0f, 0, "HP %d", 42));

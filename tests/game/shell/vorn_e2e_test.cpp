@@ -56,10 +56,12 @@ struct SampleData {
 
 // Skinned mesh 0 of the fixed loads: its loader says so when the entry is missing.
 const char kRemovedEntry[] = "Model\\Chara07\\Bubbo.x";
+std::string g_sampleFolder;  // made by the first test that needs it, removed after the last
 const SampleData& Sample() {
   static SampleData data = [] {
     SampleData d;
     d.folder = TempFolder();
+    g_sampleFolder = d.folder;
     std::vector<sampledata::PackSource> packs[10];
     std::vector<std::pair<std::string, std::string>> loose;
     std::string error;
@@ -80,6 +82,16 @@ const SampleData& Sample() {
   }();
   return data;
 }
+
+// The data set is about 150 MB: it must not stay behind in the temporary folder after a run.
+class RemoveSampleData : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    std::error_code ec;
+    if (!g_sampleFolder.empty()) std::filesystem::remove_all(g_sampleFolder, ec);
+  }
+};
+const ::testing::Environment* const kRemoveSampleData = ::testing::AddGlobalTestEnvironment(new RemoveSampleData);
 
 struct Installation {
   std::string folder;
@@ -484,7 +496,7 @@ TEST(VornProgram, WindowDestroyedByAnotherProgramEndsWithZero) {
 }
 
 TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
-  std::string log = TempFolder() + "/stderr.txt";
+  const std::string folder = TempFolder(), log = folder + "/stderr.txt";
   const pid_t test = getpid();
   pid_t pid = fork();
   if (pid == 0) {
@@ -502,6 +514,7 @@ TEST(VornProgram, NoDisplayEndsWithAMessageAndNonZeroStatus) {
   ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal";
   EXPECT_NE(WEXITSTATUS(status), 0);
   EXPECT_NE(ReadBytes(log).find("display"), std::string::npos) << ReadBytes(log);
+  RemoveFolder(folder);
 }
 
 }  // namespace
