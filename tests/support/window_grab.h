@@ -115,4 +115,29 @@ inline bool CursorOnRow(const WindowShot& s, int row, int rows) {
          CountNear(s, 382, y - 8, 410, y + 8, 0xFFFFE300, 30) > 30;
 }
 
+// A panel of `rows` unfolded in full: its frame's top and bottom edges stand where that count
+// of rows puts them, and end at the panel's right side (a panel unfolding or folding away is
+// wider than at rest, and shorter).
+inline bool BoxShown(const WindowShot& s, int rows) {
+  const uint32_t frame = 0xFF6080C0;
+  const int top = int(240 - 8 - 11.5 * rows + 4), bottom = int(240 + 11.5 * rows + 4);
+  for (int y : {top, bottom})
+    if (CountNear(s, 236, y, 404, y + 1, frame, 12) < 150 || CountNear(s, 412, y, 480, y + 1, frame, 12) > 4)
+      return false;
+  return true;
+}
+// The panel's rows, equal in two grabs. Only their insides count: the seams between rows and
+// the panel's outer pixels let the battle behind show through a little.
+inline bool BoxSteady(const WindowShot& a, const WindowShot& b, int rows) {
+  if (!BoxShown(a, rows) || !BoxShown(b, rows)) return false;
+  const int first = int(240 - 11.5 * rows);
+  for (int r = 0; r < rows; ++r)
+    for (int y = first + 23 * r + 3; y < first + 23 * r + 20; ++y)
+      for (int x = 236; x < 404; ++x)
+        if (a.At(x, y) != b.At(x, y)) return false;
+  return true;
+}
+// No menu panel at all, not even one opening or closing: the chosen item is being carried out.
+inline bool NoMenuPanel(const WindowShot& s) { return CountNear(s, 200, 150, 440, 330, 0xFF203060, 16) < 2000; }
+
 }  // namespace window_pixels

@@ -37,10 +37,13 @@ const char kTitle[] = "Vorn -Quillmoot- ";
 
 using Shot = WindowShot;
 
+using window_pixels::BoxShown;
+using window_pixels::BoxSteady;
 using window_pixels::CountNear;
 using window_pixels::CursorOnRow;
 using window_pixels::Different;
 using window_pixels::Near;
+using window_pixels::NoMenuPanel;
 
 // More than 50 pixels changed at all: the game has drawn again. Quicker than Different,
 // for the waits between presses.
@@ -131,30 +134,6 @@ bool MenuShown(const Shot& s) {
       if (CursorOnRow(s, row, rows)) return true;
   return false;
 }
-// A panel of `rows` unfolded in full: its frame's top and bottom edges stand where that count
-// of rows puts them, and end at the panel's right side (a panel unfolding or folding away is
-// wider than at rest, and shorter).
-bool BoxShown(const Shot& s, int rows) {
-  const uint32_t frame = 0xFF6080C0;
-  const int top = int(240 - 8 - 11.5 * rows + 4), bottom = int(240 + 11.5 * rows + 4);
-  for (int y : {top, bottom})
-    if (CountNear(s, 236, y, 404, y + 1, frame, 12) < 150 || CountNear(s, 412, y, 480, y + 1, frame, 12) > 4)
-      return false;
-  return true;
-}
-// The panel's rows, equal in two grabs. Only their insides count: the seams between rows and
-// the panel's outer pixels let the battle behind show through a little.
-bool BoxSteady(const Shot& a, const Shot& b, int rows) {
-  if (!BoxShown(a, rows) || !BoxShown(b, rows)) return false;
-  const int first = int(240 - 11.5 * rows);
-  for (int r = 0; r < rows; ++r)
-    for (int y = first + 23 * r + 3; y < first + 23 * r + 20; ++y)
-      for (int x = 236; x < 404; ++x)
-        if (a.At(x, y) != b.At(x, y)) return false;
-  return true;
-}
-// No menu panel at all, not even one opening or closing: the chosen item is being carried out.
-bool NoMenuPanel(const Shot& s) { return CountNear(s, 200, 150, 440, 330, 0xFF203060, 16) < 2000; }
 // The battle clock in its box at the top left, from x 14 to `right`, shows another time.
 bool ClockMoved(const Shot& a, const Shot& b, int right) {
   int n = 0;

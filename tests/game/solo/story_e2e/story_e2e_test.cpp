@@ -89,7 +89,6 @@ bool ShowsFace(const Shot& s, uint32_t face) { return CountNear(s, 14, 358, 122,
 constexpr uint32_t kFace0 = 0xFF8040A0, kFace1 = 0xFF4080A0;
 bool ShowsRulesPanel(const Shot& s) { return CountNear(s, 240, 130, 400, 350, 0xFF1A2A44, 16) > 15000; }
 bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
-bool ShowsBlack(const Shot& s) { return CountNear(s, 0, 0, 640, 480, 0xFF000000, 6) > 300000; }
 bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 12) > 2000; }
 // The result banners in the middle of the screen.
 bool ShowsWin(const Shot& s) { return CountNear(s, 160, 180, 480, 300, 0xFFE0C020, 12) > 15000; }
@@ -186,6 +185,17 @@ class Screen {
     }
     std::cerr << Seconds() << " s: the loading picture went by unseen (" << name << ")\n";
     return false;
+  }
+  // The menu box of `rows` unfolded and unchanged between two grabs.
+  bool BoxAtRest(int rows, const char* what, int ms = 20000) {
+    Shot before;
+    return Until(
+        [&](const Shot& s) {
+          const bool steady = BoxSteady(before, s, rows);
+          before = s;
+          return steady;
+        },
+        ms, what);
   }
   long Seconds() const { return long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count()); }
 
@@ -303,8 +313,10 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
                            "notice_shown"));
   screen.Step("16_unlock_notice.png");
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !ShowsNotice(s); }, 5000, 2, "notice_gone"));
-  ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_again"));
-  EXPECT_GT(TitlePlates(screen.Step("17_title_eight_items.png")), sixItems + 2000) << "two more items";
+  // The two new items' plates fade in with the ring: the title is waited for with all of them.
+  ASSERT_TRUE(screen.Until([&](const Shot& s) { return TitleSettled(s) && TitlePlates(s) > sixItems + 2000; }, 60000,
+                           "title_eight_items"));
+  screen.Step("17_title_eight_items.png");
   {
     GameSettings s{};
     GameState st = ReadState(dir_ + "/Data/GameConfig.dat", &s);
@@ -333,24 +345,33 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   ASSERT_TRUE(screen.Until(ShowsDraw, 40000, "time_out"));
   screen.Step("22_time_out.png");
   ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 0, 2); }, 20000, "continue"));
+  // The menus read no key while they open or fold: each is let come to rest before a choice.
+  ASSERT_TRUE(screen.BoxAtRest(2, "continue_rest"));
   screen.Step("23_continue_menu.png");
-  // The menus read no key while they open: a press they let pass is made again.
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 3000, 4, "confirm"));
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return BoxShown(s, 3); }, 5000, 3, "confirm"));
+  ASSERT_TRUE(screen.BoxAtRest(3, "confirm_rest"));
+  EXPECT_TRUE(CursorOnRow(screen.Grab(), 1, 3)) << "yes is the row offered first";
   screen.Step("24_retry_confirm.png");
-  // The chosen action fades the view to black first.
-  ASSERT_TRUE(screen.Press("z", ShowsBlack, 5000, 3, "retry_black"));
+  // The chosen action folds the box away and fades to black, which a quick build may pass
+  // between two grabs.
+  ASSERT_TRUE(screen.Press("z", NoMenuPanel, 5000, 3, "retry_chosen"));
   screen.Loading("25_loading_retry.png", ShowsHud);
   ASSERT_TRUE(screen.Until(ShowsHud, 60000, "retried"));
   ASSERT_TRUE(screen.Press("z", ShowsReady, 10000, 2, "retried_ready"));
   screen.Step("26_retried_intro.png");
   ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsHud(s) && !ShowsReady(s); }, 30000, "battle3b"));
   ASSERT_TRUE(screen.Press("Return", [](const Shot& s) { return CursorOnRow(s, 0, 3); }, 5000, 2, "pause"));
+  ASSERT_TRUE(screen.BoxAtRest(3, "pause_rest"));
   screen.Step("27_pause_menu.png");
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 2000, 4, "retry_row"));
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 2, 3); }, 2000, 4, "quit_row"));
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 3000, 4, "quit_confirm"));
+  // The confirmation box has as many rows as the pause menu: it is told by its cursor, on yes.
+  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !CursorOnRow(s, 2, 3); }, 3000, 4, "quit_chosen"));
+  ASSERT_TRUE(screen.Until([](const Shot& s) { return CursorOnRow(s, 1, 3); }, 5000, "quit_confirm"));
+  ASSERT_TRUE(screen.BoxAtRest(3, "quit_confirm_rest"));
+  EXPECT_TRUE(CursorOnRow(screen.Grab(), 1, 3));
   screen.Step("28_quit_confirm.png");
-  ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsBlack(s) || TitleSettled(s); }, 5000, 3, "quit_black"));
+  ASSERT_TRUE(screen.Press("z", NoMenuPanel, 5000, 3, "quit_yes"));
   ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_end"));
   screen.Step("29_title_after_quit.png");
 
