@@ -37,8 +37,8 @@ const char kTitle[] = "Vorn -Quillmoot- ";
 
 using Shot = WindowShot;
 
+using window_pixels::BoxComesToRest;
 using window_pixels::BoxShown;
-using window_pixels::BoxSteady;
 using window_pixels::CountNear;
 using window_pixels::CursorOnRow;
 using window_pixels::Different;
@@ -264,14 +264,7 @@ class Screen {
   // Waits until the menu's panel of `rows` has unfolded and stands still: two grabs in a row
   // equal over the panel. A key pressed while it still unfolds is not read.
   bool BoxAtRest(int rows, const std::string& what, int ms = 20000) {
-    Shot before;
-    return Until(
-        [&](const Shot& s) {
-          const bool steady = BoxSteady(before, s, rows);
-          before = s;
-          return steady;
-        },
-        ms, what);
+    return Until(BoxComesToRest(rows), ms, what);
   }
   // Chooses the cursor's row of the panel of `rows` once it is at rest; `taken` sees the
   // choice carried out (the panel folding away, the next panel at rest).

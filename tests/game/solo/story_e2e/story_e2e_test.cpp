@@ -188,14 +188,7 @@ class Screen {
   }
   // The menu box of `rows` unfolded and unchanged between two grabs.
   bool BoxAtRest(int rows, const char* what, int ms = 20000) {
-    Shot before;
-    return Until(
-        [&](const Shot& s) {
-          const bool steady = BoxSteady(before, s, rows);
-          before = s;
-          return steady;
-        },
-        ms, what);
+    return Until(BoxComesToRest(rows), ms, what);
   }
   long Seconds() const { return long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count()); }
 
