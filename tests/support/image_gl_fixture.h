@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/gfx/gfx.h"
@@ -41,6 +46,24 @@ class ImageGlTest : public ::testing::Test {
   static void TearDownTestSuite() {
     plat::gfx::ReleaseDevice();
     plat::gfx::ReleaseObject();
+    if (!Scratch().empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(Scratch(), ec);
+      Scratch().clear();
+    }
+  }
+
+  // Makes a new folder /tmp/<prefix>XXXXXX the working folder, for the files a suite writes
+  // and reads by relative path; the suite's end removes it.
+  static void EnterScratchFolder(const std::string& prefix) {
+    std::string tmpl = "/tmp/" + prefix + "XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    ASSERT_EQ(chdir(tmpl.c_str()), 0);
+    Scratch() = tmpl;
+  }
+  static std::string& Scratch() {
+    static std::string folder;
+    return folder;
   }
 
   void SetUp() override {

@@ -6,6 +6,8 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,6 +138,15 @@ inline bool BoxSteady(const WindowShot& a, const WindowShot& b, int rows) {
       for (int x = 236; x < 404; ++x)
         if (a.At(x, y) != b.At(x, y)) return false;
   return true;
+}
+// A probe for a wait: true once the box of `rows` stands unchanged between two grabs in a row.
+inline std::function<bool(const WindowShot&)> BoxComesToRest(int rows) {
+  auto before = std::make_shared<WindowShot>();
+  return [before, rows](const WindowShot& s) {
+    const bool steady = BoxSteady(*before, s, rows);
+    *before = s;
+    return steady;
+  };
 }
 // No menu panel at all, not even one opening or closing: the chosen item is being carried out.
 inline bool NoMenuPanel(const WindowShot& s) { return CountNear(s, 200, 150, 440, 330, 0xFF203060, 16) < 2000; }

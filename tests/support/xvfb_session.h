@@ -106,6 +106,20 @@ class XvfbSession {
     return pid;
   }
 
+  // The id of the first window named exactly `name` on this display, waited for up to
+  // `timeoutMs`; empty when none came.
+  std::string FindWindow(const std::string& name, int timeoutMs) const {
+    std::string id;
+    if (!WaitFor(
+            [&] {
+              std::istringstream in(Run("xdotool search --name '^" + name + "$'"));
+              return bool(in >> id);
+            },
+            timeoutMs))
+      return "";
+    return id;
+  }
+
   static constexpr int kTimedOut = -1000;
   // The raw wait status of the process, or kTimedOut (the process then still runs).
   static int WaitExit(pid_t pid, int timeoutMs) {

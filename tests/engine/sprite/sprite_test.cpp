@@ -32,9 +32,7 @@ class SpriteTest : public vorn_test::ImageGlTest {
  protected:
   static void SetUpTestSuite() {
     ImageGlTest::SetUpTestSuite();
-    char tmpl[] = "/tmp/vorn_sprite_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
+    EnterScratchFolder("vorn_sprite_");
     std::vector<uint32_t> solid(16 * 16, 0xFF000000u | kSolid);
     ASSERT_TRUE(sampledata::WriteBytesToFile("solid.png", sampledata::EncodePng(16, 16, solid.data())));
   }

@@ -44,9 +44,7 @@ class TextureTest : public vorn_test::ImageGlTest {
  protected:
   static void SetUpTestSuite() {
     ImageGlTest::SetUpTestSuite();
-    char tmpl[] = "/tmp/vorn_texture_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
+    EnterScratchFolder("vorn_texture_");
     std::vector<uint32_t> q = Quadrants();
     ASSERT_TRUE(plat::CreateFolder("Pic"));
     ASSERT_TRUE(sampledata::WriteBytesToFile("Pic/quad.png", sampledata::EncodePng(100, 60, q.data())));

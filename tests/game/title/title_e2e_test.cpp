@@ -10,14 +10,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/settings/settings.h"
+#include "support/game_install.h"
 #include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
@@ -26,11 +25,6 @@
 namespace {
 
 const char kTitle[] = "Vorn -Quillmoot- ";
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f << bytes;
-}
 
 void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -121,40 +115,28 @@ int32_t BgmOf(const std::string& file) {
 class TitleProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/vorn-title-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     std::string error;
-    ASSERT_TRUE(sampledata::WriteDataSet(dir_, &error)) << error;
-    std::filesystem::copy_file(VORN_EXE, dir_ + "/Vorn");
+    dir_ = game_install::Install("title-e2e", VORN_EXE, &error);
+    ASSERT_FALSE(dir_.empty()) << error;
     std::filesystem::create_directories(TITLE_SHOT_DIR);
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
 
-  static std::string ConfigPath() { return dir_ + "/Data/GameConfig.dat"; }
+  static std::string ConfigPath() { return game_install::ConfigPath(dir_); }
   static void SetOpeningMovie(int32_t on) {
-    std::string file = ReadBytes(ConfigPath());
-    GameSettings s{};
-    GameState st{};
-    ParseGameConfig(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &s, &st);
-    s.OpeningMovie = on;
-    // Without a pad the keyboard always serves player 1, and the game saves it so; starting
-    // from that keeps the only change an accept makes the one the player made.
-    s.UseKeyboard[0] = 1;
-    WriteBytes(ConfigPath(), BuildGameConfig(s, st));
-    ReleaseAddressRules(&st);
+    game_install::EditSettings(dir_, [on](GameSettings& s, GameState&) {
+      s.OpeningMovie = on;
+      // Without a pad the keyboard always serves player 1, and the game saves it so; starting
+      // from that keeps the only change an accept makes the one the player made.
+      s.UseKeyboard[0] = 1;
+    });
   }
 
   // Starts the program, waits for its window and the loading screen's key prompt.
   std::string Start(XvfbSession& x, ProcessGuard& guard) {
     guard.pid = x.Spawn(dir_ + "/Vorn", dir_, dir_ + "/stderr.txt");
-    std::string id;
-    EXPECT_TRUE(XvfbSession::WaitFor(
-        [&] {
-          std::istringstream in(x.Run(std::string("xdotool search --name '^") + kTitle + "$'"));
-          return bool(in >> id);
-        },
-        30000));
+    const std::string id = x.FindWindow(kTitle, 30000);
+    EXPECT_FALSE(id.empty());
     return id;
   }
 

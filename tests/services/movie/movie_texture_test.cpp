@@ -35,9 +35,7 @@ class MovieTextureTest : public vorn_test::ImageGlTest {
  protected:
   static void SetUpTestSuite() {
     ImageGlTest::SetUpTestSuite();
-    char tmpl[] = "/tmp/vorn_movie_tex_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    ASSERT_EQ(chdir(tmpl), 0);
+    EnterScratchFolder("vorn_movie_tex_");
     ASSERT_TRUE(plat::CreateFolder("Movie"));
     std::string movie = sampledata::WriteTestMovie(kMovie);
     ASSERT_FALSE(movie.empty());

@@ -19,13 +19,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "game/settings/settings.h"
+#include "support/game_install.h"
 #include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
@@ -37,8 +36,8 @@ const char kTitle[] = "Vorn -Quillmoot- ";
 
 using Shot = WindowShot;
 
+using window_pixels::BoxComesToRest;
 using window_pixels::BoxShown;
-using window_pixels::BoxSteady;
 using window_pixels::CountNear;
 using window_pixels::CursorOnRow;
 using window_pixels::Different;
@@ -264,14 +263,7 @@ class Screen {
   // Waits until the menu's panel of `rows` has unfolded and stands still: two grabs in a row
   // equal over the panel. A key pressed while it still unfolds is not read.
   bool BoxAtRest(int rows, const std::string& what, int ms = 20000) {
-    Shot before;
-    return Until(
-        [&](const Shot& s) {
-          const bool steady = BoxSteady(before, s, rows);
-          before = s;
-          return steady;
-        },
-        ms, what);
+    return Until(BoxComesToRest(rows), ms, what);
   }
   // Chooses the cursor's row of the panel of `rows` once it is at rest; `taken` sees the
   // choice carried out (the panel folding away, the next panel at rest).
@@ -361,39 +353,29 @@ std::string PackEntryBytes(const std::string& pack, const std::string& name) {
   return "";
 }
 
-GameState ReadState(const std::string& path, GameSettings* s) {
-  const std::string file = ReadBytes(path);
-  // Records are read only for the missions the table holds.
-  static std::vector<MissionProgress> records(sampledata::kMissionCount);
-  GameState st{};
-  st.MissionCount = uint8_t(records.size());
-  st.MissionProgressTable = records.data();
-  ParseGameConfig(reinterpret_cast<const uint8_t*>(file.data()), file.size(), s, &st);
-  st.MissionProgressTable = nullptr;
-  return st;
-}
-
 class SoloProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/vorn-solo-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     std::string error;
-    ASSERT_TRUE(sampledata::WriteDataSet(dir_, &error)) << error;
-    std::filesystem::copy_file(VORN_EXE, dir_ + "/Vorn");
+    dir_ = game_install::Install("solo-e2e", VORN_EXE, &error);
+    ASSERT_FALSE(dir_.empty()) << error;
     std::filesystem::create_directories(SOLO_E2E_SHOT_DIR);
     // No opening movie; the keyboard serves player 1; story 0 cleared opens the two modes.
-    const std::string path = dir_ + "/Data/GameConfig.dat";
-    GameSettings s{};
-    GameState st = ReadState(path, &s);
-    s.OpeningMovie = 0;
-    s.UseKeyboard[0] = 1;
-    st.UnlockFlags = 1;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << BuildGameConfig(s, st);
-    ReleaseAddressRules(&st);
+    game_install::EditSettings(dir_, [](GameSettings& s, GameState& st) {
+      s.OpeningMovie = 0;
+      s.UseKeyboard[0] = 1;
+      st.UnlockFlags = 1;
+    });
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  // How many mission records the settings file holds.
+  static int SavedMissionRecords() {
+    std::vector<MissionProgress> records(sampledata::kMissionCount);
+    GameSettings s{};
+    GameState st = game_install::ReadState(dir_, &s, records.data(), uint8_t(records.size()));
+    ReleaseAddressRules(&st);
+    return st.MissionProgressCount;
+  }
   static std::string dir_;
 };
 std::string SoloProgramTest::dir_;
@@ -405,13 +387,8 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   ProcessGuard vorn{-1};
   const auto started = std::chrono::steady_clock::now();
   vorn.pid = x.Spawn(dir_ + "/Vorn", dir_, dir_ + "/stderr.txt");
-  std::string id;
-  ASSERT_TRUE(XvfbSession::WaitFor(
-      [&] {
-        std::istringstream in(x.Run(std::string("xdotool search --name '^") + kTitle + "$'"));
-        return bool(in >> id);
-      },
-      30000));
+  const std::string id = x.FindWindow(kTitle, 30000);
+  ASSERT_FALSE(id.empty());
   Screen screen(x, id, started);
   screen.Focus();
   const std::string stderrFile = dir_ + "/stderr.txt";
@@ -456,12 +433,7 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
       "list_with_best"))
       << ReadBytes(stderrFile);
   screen.Step("08_list_with_best.png");
-  {
-    GameSettings s{};
-    GameState st = ReadState(config, &s);
-    EXPECT_EQ(st.MissionProgressCount, 1);
-    ReleaseAddressRules(&st);
-  }
+  EXPECT_EQ(SavedMissionRecords(), 1);
   // The illustration written by the first clear is the Loading pack's entry.
   {
     const std::string stored = PackEntryBytes(ReadBytes(dir_ + "/Data/Loading.gdp"), "Illust\\Illust01.bmp");

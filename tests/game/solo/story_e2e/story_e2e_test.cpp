@@ -14,13 +14,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "game/settings/settings.h"
+#include "support/game_install.h"
 #include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
@@ -188,14 +187,7 @@ class Screen {
   }
   // The menu box of `rows` unfolded and unchanged between two grabs.
   bool BoxAtRest(int rows, const char* what, int ms = 20000) {
-    Shot before;
-    return Until(
-        [&](const Shot& s) {
-          const bool steady = BoxSteady(before, s, rows);
-          before = s;
-          return steady;
-        },
-        ms, what);
+    return Until(BoxComesToRest(rows), ms, what);
   }
   long Seconds() const { return long(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count()); }
 
@@ -207,34 +199,28 @@ class Screen {
   Shot last_;
 };
 
-GameState ReadState(const std::string& path, GameSettings* s) {
-  const std::string file = ReadBytes(path);
-  GameState st{};
-  ParseGameConfig(reinterpret_cast<const uint8_t*>(file.data()), file.size(), s, &st);
-  return st;
-}
-
 class StoryProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/vorn-story-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     std::string error;
-    ASSERT_TRUE(sampledata::WriteDataSet(dir_, &error)) << error;
-    std::filesystem::copy_file(VORN_EXE, dir_ + "/Vorn");
+    dir_ = game_install::Install("story-e2e", VORN_EXE, &error);
+    ASSERT_FALSE(dir_.empty()) << error;
     std::filesystem::create_directories(STORY_E2E_SHOT_DIR);
     // No opening movie, the keyboard serves player 1, nothing cleared yet.
-    const std::string path = dir_ + "/Data/GameConfig.dat";
-    GameSettings s{};
-    GameState st = ReadState(path, &s);
-    s.OpeningMovie = 0;
-    s.UseKeyboard[0] = 1;
-    st.UnlockFlags = 0;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << BuildGameConfig(s, st);
-    ReleaseAddressRules(&st);
+    game_install::EditSettings(dir_, [](GameSettings& s, GameState& st) {
+      s.OpeningMovie = 0;
+      s.UseKeyboard[0] = 1;
+      st.UnlockFlags = 0;
+    });
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+  // The story bits the settings file holds.
+  static uint32_t SavedUnlockFlags() {
+    GameSettings s{};
+    GameState st = game_install::ReadState(dir_, &s);
+    ReleaseAddressRules(&st);
+    return st.UnlockFlags;
+  }
   static std::string dir_;
 };
 std::string StoryProgramTest::dir_;
@@ -247,13 +233,8 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   const auto started = Clock::now();
   const std::string stderrFile = dir_ + "/stderr.txt";
   vorn.pid = x.Spawn(dir_ + "/Vorn", dir_, stderrFile);
-  std::string id;
-  ASSERT_TRUE(XvfbSession::WaitFor(
-      [&] {
-        std::istringstream in(x.Run(std::string("xdotool search --name '^") + kTitle + "$'"));
-        return bool(in >> id);
-      },
-      30000));
+  const std::string id = x.FindWindow(kTitle, 30000);
+  ASSERT_FALSE(id.empty());
   Screen screen(x, id, stderrFile, started);
   screen.Focus();
 
@@ -317,12 +298,7 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   ASSERT_TRUE(screen.Until([&](const Shot& s) { return TitleSettled(s) && TitlePlates(s) > sixItems + 2000; }, 60000,
                            "title_eight_items"));
   screen.Step("17_title_eight_items.png");
-  {
-    GameSettings s{};
-    GameState st = ReadState(dir_ + "/Data/GameConfig.dat", &s);
-    EXPECT_EQ(st.UnlockFlags, 1u << 1) << "story 1's bit, saved";
-    ReleaseAddressRules(&st);
-  }
+  EXPECT_EQ(SavedUnlockFlags(), 1u << 1) << "story 1's bit, saved";
 
   // Story 3: three scrolls, its first battle runs out of time.
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleSettled(s); }, 5000, 3, "title_gone_again"));
@@ -375,12 +351,7 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   ASSERT_TRUE(screen.Until(TitleSettled, 60000, "title_end"));
   screen.Step("29_title_after_quit.png");
 
-  {
-    GameSettings s{};
-    GameState st = ReadState(dir_ + "/Data/GameConfig.dat", &s);
-    EXPECT_EQ(st.UnlockFlags, 1u << 1) << "a quit story saves nothing";
-    ReleaseAddressRules(&st);
-  }
+  EXPECT_EQ(SavedUnlockFlags(), 1u << 1) << "a quit story saves nothing";
 
   int status = XvfbSession::kTimedOut;
   for (int attempt = 0; attempt < 3 && status == XvfbSession::kTimedOut; ++attempt) {

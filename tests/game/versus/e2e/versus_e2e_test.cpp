@@ -11,14 +11,13 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/settings/settings.h"
+#include "support/game_install.h"
 #include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
@@ -121,22 +120,15 @@ class Screen {
 class VersusProgramTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/vorn-versus-e2e-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     std::string error;
-    ASSERT_TRUE(sampledata::WriteDataSet(dir_, &error)) << error;
-    std::filesystem::copy_file(VORN_EXE, dir_ + "/Vorn");
+    dir_ = game_install::Install("versus-e2e", VORN_EXE, &error);
+    ASSERT_FALSE(dir_.empty()) << error;
     std::filesystem::create_directories(VERSUS_E2E_SHOT_DIR);
     // No opening movie; the keyboard serves player 1.
-    std::string path = dir_ + "/Data/GameConfig.dat", file = ReadBytes(path);
-    GameSettings s{};
-    GameState st{};
-    ParseGameConfig(reinterpret_cast<const uint8_t*>(file.data()), file.size(), &s, &st);
-    s.OpeningMovie = 0;
-    s.UseKeyboard[0] = 1;
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << BuildGameConfig(s, st);
-    ReleaseAddressRules(&st);
+    game_install::EditSettings(dir_, [](GameSettings& s, GameState&) {
+      s.OpeningMovie = 0;
+      s.UseKeyboard[0] = 1;
+    });
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
   static std::string dir_;
@@ -152,13 +144,8 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   ProcessGuard vorn{-1};
   const auto started = std::chrono::steady_clock::now();
   vorn.pid = x.Spawn(dir_ + "/Vorn", dir_, dir_ + "/stderr.txt");
-  std::string id;
-  ASSERT_TRUE(XvfbSession::WaitFor(
-      [&] {
-        std::istringstream in(x.Run(std::string("xdotool search --name '^") + kTitle + "$'"));
-        return bool(in >> id);
-      },
-      30000));
+  const std::string id = x.FindWindow(kTitle, 30000);
+  ASSERT_FALSE(id.empty());
   Screen screen(x, id);
   screen.Focus();
   // Waits for a screen; when it does not come, what was there instead is kept for the reader.
