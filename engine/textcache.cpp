@@ -114,6 +114,7 @@ bool CTextCache::CacheFormatted(const char* text) {
   uint32_t w = 0;
   const uint32_t startX = e.x;
   std::vector<uint8_t> glyph;
+  gfx::Rect changed{int32_t(texW), int32_t(texH), 0, 0};  // the texels this text changed
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   for (size_t i = 0; i < length;) {
     uint32_t code = p[i++];
@@ -149,7 +150,11 @@ bool CTextCache::CacheFormatted(const char* text) {
             int64_t tx = int64_t(cursorX_) + gm.originX + c;
             if (tx < 0 || tx >= int64_t(texW)) continue;
             uint32_t alpha = uint32_t(glyph[size_t(r) * pitch + c]) * 255 / 64;
-            row[tx] = alpha << 24 | 0xFFFFFFu;
+            const uint32_t texel = alpha << 24 | 0xFFFFFFu;
+            if (row[tx] == texel) continue;
+            row[tx] = texel;
+            changed = {std::min(changed.left, int32_t(tx)), std::min(changed.top, int32_t(ty)),
+                       std::max(changed.right, int32_t(tx + 1)), std::max(changed.bottom, int32_t(ty + 1))};
           }
         }
       }
@@ -164,7 +169,7 @@ bool CTextCache::CacheFormatted(const char* text) {
   e.width += 2;
   e.height += 2;
   cursorX_ = startX + e.width;
-  gfx::UnlockTextureRegion(texture_, 0);  // only the rows this text reached
+  gfx::UnlockTextureRegion(texture_, 0, &changed);  // only the texels this text changed
   return true;
 }
 

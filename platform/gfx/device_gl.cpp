@@ -681,7 +681,68 @@ bool Ready() {
   return true;
 }
 
+bool ReadyKeepingBatch() { return HoldContext(); }
+
 void DrawBatchedDraws() { DrawBatch(); }
+
+// The texels along one axis that coordinates from c0 to c1 (within 0 to 1) may read with
+// linear filtering: a range, and the texel at the far edge where the filter reaches one past
+// an edge and the address mode wraps it round (clamping or mirroring reads the near edge,
+// which is in the range already; reaching past both edges spans the whole axis).
+struct TexelSpan {
+  int64_t first, last, other;  // `other` is -1 for none
+};
+TexelSpan Span(float c0, float c1, uint32_t size) {
+  const int64_t n = int64_t(size);
+  int64_t first = int64_t(std::floor(c0 * float(size) - 0.5f));
+  int64_t last = int64_t(std::floor(c1 * float(size) - 0.5f)) + 1;
+  TexelSpan s{std::max<int64_t>(first, 0), std::min(last, n - 1), -1};
+  if (first < 0) s.other = n - 1;
+  else if (last > n - 1) s.other = 0;
+  return s;
+}
+
+bool ReadsRect(const TexelSpan& x, const TexelSpan& y, const Rect& r) {
+  auto meets = [](int64_t a, int64_t b, int32_t lo, int32_t hi) { return a < hi && b >= lo; };
+  const bool xs = meets(x.first, x.last, r.left, r.right) || (x.other >= 0 && meets(x.other, x.other, r.left, r.right));
+  const bool ys = meets(y.first, y.last, r.top, r.bottom) || (y.other >= 0 && meets(y.other, y.other, r.top, r.bottom));
+  return xs && ys;
+}
+
+// The waiting quads are pre-transformed and drawn by the fixed-function program, which
+// samples stage 0 at the first texture coordinates as they stand. A quad reads the texels
+// its coordinates span and, with linear filtering, the ring around them. Coordinates
+// outside the texture wrap, mirror or clamp to texels anywhere, so they count as reading
+// all of it, as do formats whose coordinates this does not follow.
+bool BatchMayRead(const Texture* tex, const Rect& r) {
+  const Device::Batch& b = g.batch;
+  if (!b.draws || !tex) return false;
+  if (g.textures[1] == tex) return true;
+  if (g.textures[0] != tex) return false;
+  const uint32_t fvf = g.fvf;
+  if ((fvf & kFvfTexCountMask) == 0 || ((fvf >> 16) & 3) != 0) return true;
+  uint32_t at = 16;  // past x, y, z, rhw
+  if (fvf & kFvfNormal) at += 12;
+  if (fvf & kFvfPSize) at += 4;
+  if (fvf & kFvfDiffuse) at += 4;
+  if (fvf & kFvfSpecular) at += 4;
+  if (at + 8 > b.stride) return true;
+  const uint32_t vertices = VertexCount(b.type, b.primitives);
+  // A fan is one polygon; a list is read three vertices at a time.
+  const uint32_t group = b.type == kPtTriangleFan ? vertices : 3;
+  for (uint32_t first = 0; first + group <= vertices; first += group) {
+    float u0 = 2, u1 = -1, v0 = 2, v1 = -1;
+    for (uint32_t k = first; k < first + group; ++k) {
+      float uv[2];
+      std::memcpy(uv, b.bytes.data() + size_t(k) * b.stride + at, sizeof uv);
+      if (!(uv[0] >= 0 && uv[0] <= 1 && uv[1] >= 0 && uv[1] <= 1)) return true;
+      u0 = std::min(u0, uv[0]), u1 = std::max(u1, uv[0]);
+      v0 = std::min(v0, uv[1]), v1 = std::max(v1, uv[1]);
+    }
+    if (ReadsRect(Span(u0, u1, tex->width), Span(v0, v1, tex->height), r)) return true;
+  }
+  return false;
+}
 
 void CountCall() { g_calls.fetch_add(1, std::memory_order_relaxed); }
 

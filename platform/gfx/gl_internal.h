@@ -48,9 +48,13 @@ struct IndexBuffer {
 // Called at the top of every call that touches GL: the device exists and this thread holds
 // (or has just taken) the context. Draws waiting in the screen-space batch go to GL first.
 bool Ready();
+// Ready without sending the batch: for a texture write that the waiting draws cannot see.
+bool ReadyKeepingBatch();
 // Draws what waits in the screen-space batch, for code that is about to change GL state
 // behind the device's back (effects bind their samplers and programs themselves).
 void DrawBatchedDraws();
+// Whether draws waiting in the batch may read texels of `tex` inside `r` (level 0).
+bool BatchMayRead(const Texture* tex, const Rect& r);
 void CountCall();
 void CheckGl(const char* where);
 

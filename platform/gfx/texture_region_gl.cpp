@@ -40,12 +40,21 @@ void MoveToFreshStorage(Texture* t) {
 
 }  // namespace
 
-bool UnlockTextureRegion(Texture* t, uint32_t level) {
+bool UnlockTextureRegion(Texture* t, uint32_t level, const Rect* written) {
   if (!t || t->lockedLevel != int(level)) return false;
   if (IsDxt(t->format) || level >= t->shadow.size()) return UnlockTexture(t, level);
-  const Rect r = t->lockedRect;
+  Rect r = t->lockedRect;
   t->lockedLevel = -1;
-  if (!Ready()) return false;
+  if (written) {
+    r = {std::max(r.left, written->left), std::max(r.top, written->top), std::min(r.right, written->right),
+         std::min(r.bottom, written->bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return ReadyKeepingBatch();
+  }
+  if (!ReadyKeepingBatch()) return false;
+  // New glyphs go into the atlas between the texts of one 2D pass: the texts before them
+  // wait in the batch and read other texels, so they stay there instead of going to GL and
+  // making the write below move the atlas to fresh storage.
+  if (level != 0 || BatchMayRead(t, r)) DrawBatchedDraws();
   uint32_t pitch = 0;
   TextureLevelBytes(t, level, &pitch);
   const uint32_t bpp = FormatBytes(t->format);

@@ -155,6 +155,48 @@ TEST_F(TextCacheTest, ATextCachedMidFrameLeavesTheOthersDrawable) {
   EXPECT_TRUE(again == first) << "the first text drawn again after the second was cached differs";
 }
 
+// A HUD whose numbers all change at once caches its texts one after another in one 2D pass:
+// they wait and go to GL together, as texts already cached do, and draw what they draw sent
+// one by one.
+TEST_F(TextCacheTest, TextsCachedInOnePassWaitTogetherAndDrawAsOneByOne) {
+  const char* const texts[] = {"P1 00012", "P2 01246", "P3 02480", "P4 03714", "P5 04948", "P6 06182", "P7 07416"};
+  struct Pass {
+    uint64_t calls = 0;
+    std::vector<uint8_t> px;
+  };
+  auto draw = [&](CTextCache* c) {
+    ClearTo(0xFF3070B0u);
+    EnableAlphaBlend();
+    Pass out;
+    const uint64_t before = gfx::GetStateCallCount();
+    for (int i = 0; i < 7; ++i)
+      EXPECT_TRUE(c->DrawTextOutlined(float(4 + (i % 2) * 120), float(4 + i * 32), 0xFFFFFFFFu, 0xFF000000u, 1.0f,
+                                      1.0f, 0, "%s", texts[i]));
+    gfx::TakeGlError();  // sends what waits
+    out.calls = gfx::GetStateCallCount() - before;
+    out.px = Read(0, 0, kWidth, kHeight);
+    return out;
+  };
+  // Narrow: two texts to a row, so that rows start at the atlas's left edge, where linear
+  // filtering reaches round to the right one.
+  auto cache = Make(200, 256);
+  Pass cached = draw(cache.get());
+  // The whole atlas sent again: the texts must look as they did from the parts sent.
+  gfx::LockedRect lr;
+  ASSERT_TRUE(gfx::LockTexture(cache->GetD3DTexture(), 0, &lr, nullptr, 0));
+  ASSERT_TRUE(gfx::UnlockTexture(cache->GetD3DTexture(), 0));
+  Pass again = draw(cache.get());
+  EXPECT_EQ(cache->GetEntryCount(), 7u);
+  EXPECT_EQ(cached.calls, again.calls);
+  EXPECT_TRUE(cached.px == again.px);
+  gfx::SetDrawBatching(false);
+  auto alone = Make(200, 256);
+  Pass oneByOne = draw(alone.get());
+  gfx::SetDrawBatching(true);
+  EXPECT_GT(oneByOne.calls, cached.calls);
+  EXPECT_TRUE(oneByOne.px == cached.px);
+}
+
 TEST_F(TextCacheTest, OneEntryPerTextWhateverTheColourOrScale) {
   auto cache = Make(1024, 1024);
   ASSERT_TRUE(cache->DrawText(0, 0, 0xFFFFFFFFu, 1.0f, 0, "HP %d", 42));

@@ -49,6 +49,20 @@ class Screen {
       Sleep(gapMs);
     }
   }
+  // Holds `key` until `probe` sees its effect, then lets go. A press the game was not taking
+  // yet (a ring still turning, a page still fading in on a slow machine) is made again after
+  // `retryMs`, up to `ms` in all. The menus act on a press, not while a key is held.
+  template <class F>
+  bool Press(const char* key, F probe, int ms = 20000, int retryMs = 5000) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    do {
+      x_.Run(std::string("xdotool keydown ") + key);
+      const bool shown = XvfbSession::WaitFor([&] { return probe(Grab()); }, retryMs);
+      x_.Run(std::string("xdotool keyup ") + key);
+      if (shown || XvfbSession::WaitFor([&] { return probe(Grab()); }, 300)) return true;
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+  }
   void Hold(const char* key, int ms) const {
     x_.Run(std::string("xdotool keydown ") + key);
     Sleep(ms);
@@ -202,8 +216,7 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   // Back to the first item, then left onto the options item (the fifth of six).
   screen.Key("Left", 3, 700);
   const std::string original = ReadBytes(ConfigPath());
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return OptionsPage(screen.Grab()); }, 20000));
+  ASSERT_TRUE(screen.Press("z", OptionsPage));
   Sleep(700);
   screen.Save("title_options.png");
 
@@ -212,8 +225,7 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   screen.Hold("Left", 1000);
   screen.Save("title_options_bgm.png");
   screen.Key("Down", 6);
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
+  ASSERT_TRUE(screen.Press("z", ShowsMenu));
   Sleep(1500);
   const std::string accepted = ReadBytes(ConfigPath());
   ASSERT_EQ(accepted.size(), original.size());
@@ -226,24 +238,20 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
 
   // Options again, into player 1's key page (no pad: it opens on the defaults row), out
   // with cancel twice: the file stays as it was.
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return OptionsPage(screen.Grab()); }, 20000));
+  ASSERT_TRUE(screen.Press("z", OptionsPage));
   Sleep(700);
   screen.Key("Up", 2);
-  screen.Key("z", 1, 0);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return KeysPage(screen.Grab()); }, 20000));
+  ASSERT_TRUE(screen.Press("z", KeysPage));
   Sleep(700);
   screen.Save("title_keys.png");
-  screen.Key("x", 1, 0);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return OptionsPage(screen.Grab()); }, 20000));
+  ASSERT_TRUE(screen.Press("x", OptionsPage));
   Sleep(700);
   screen.Save("title_options_again.png");
   screen.Key("Escape", 1, 0);
   Sleep(900);
   screen.Save("title_exit_dialog.png");
   screen.Key("x", 1, 900);  // stay
-  screen.Key("x", 1, 0);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
+  ASSERT_TRUE(screen.Press("x", ShowsMenu));
   Sleep(1500);
   EXPECT_EQ(ReadBytes(ConfigPath()), accepted);
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gfx/effect.h"
+#include "platform/gfx/texture_region.h"
 #include "support/gfx_test_device.h"
 
 namespace {
@@ -44,6 +45,25 @@ void SpriteAsList(Texture* tex, float l, float t, float w, float h, uint32_t col
   SetTexture(0, tex);
   SetFvf(kSpriteFvf);
   EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleList, 2, v, sizeof v[0]));
+}
+
+// A sprite of part of its texture, (u0, v0) to (u1, v1).
+void SpritePart(Texture* tex, float l, float t, float w, float h, float u0, float v0, float u1, float v1) {
+  SpriteVertex v[4] = {{l, t, 0, 1, 0xFFFFFFFF, u0, v0}, {l + w, t, 0, 1, 0xFFFFFFFF, u1, v0},
+                       {l + w, t + h, 0, 1, 0xFFFFFFFF, u1, v1}, {l, t + h, 0, 1, 0xFFFFFFFF, u0, v1}};
+  SetTexture(0, tex);
+  SetFvf(kSpriteFvf);
+  EXPECT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, v, sizeof v[0]));
+}
+
+// Writes `value` into a rectangle of an 8 x 8 texture as a region the sprites waiting may or
+// may not read.
+void WriteRegion(Texture* tex, Rect r, uint8_t value) {
+  LockedRect lr;
+  ASSERT_TRUE(LockTexture(tex, 0, &lr, &r, 0));
+  for (int y = 0; y < r.bottom - r.top; ++y)
+    std::memset(static_cast<uint8_t*>(lr.bits) + y * lr.pitch, value, size_t(r.right - r.left) * 4);
+  EXPECT_TRUE(UnlockTextureRegion(tex, 0, &r));
 }
 
 // A sprite without vertex colours.
@@ -91,7 +111,8 @@ const char kEffect[] =
 
 struct Frames {
   std::vector<uint8_t> middle, target, presented;
-  uint64_t runCalls = 0;  // state and draw calls reaching GL for a run of five sprites
+  uint64_t runCalls = 0;     // state and draw calls reaching GL for a run of five sprites
+  uint64_t regionCalls = 0;  // and for the sprites with region writes between them
 };
 
 // Overlapping alpha-blended sprites with every kind of change between some of them.
@@ -166,6 +187,23 @@ Frames DrawScene(bool batching) {
   ReleaseTexture(c);  // released while its sprite may wait
   Sprite(a, 50, 34, 10, 10, 0xFFFFFFFF);
   Sprite(a, 4, 4, 12, 12, 0xFFFFFFFF);
+  // Region writes between sprites of their texture, magnified so that linear filtering
+  // reads round the edges: into texels no waiting sprite reads, and then into texels the
+  // first one reads only round the edge, which it must still draw as they were.
+  SetSamplerState(0, kSampMagFilter, kFilterLinear);
+  Texture* d = Pattern(4);
+  EXPECT_TRUE(LockTexture(d, 0, &lr, nullptr, 0));
+  EXPECT_TRUE(UnlockTexture(d, 0));
+  before = GetStateCallCount();
+  SpritePart(d, 2, 30, 16, 16, 0, 0, 0.5f, 0.5f);  // texels 0-4 and, round the edges, 7
+  WriteRegion(d, Rect{5, 5, 7, 7}, 0x55);
+  SpritePart(d, 20, 30, 16, 16, 0.625f, 0.625f, 0.875f, 0.875f);  // 4-7: the texels just written
+  WriteRegion(d, Rect{7, 0, 8, 2}, 0x22);
+  SpritePart(d, 38, 30, 16, 16, 0, 0, 0.5f, 0.5f);
+  TakeGlError();
+  out.regionCalls = GetStateCallCount() - before;
+  SetSamplerState(0, kSampMagFilter, kFilterPoint);
+  ReleaseTexture(d);
   Rect hole{8, 8, 20, 20};
   ClearTarget(1, &hole, kClearTarget, 0xFF000000, 1, 0);
   Sprite(b, 12, 12, 12, 12, 0xC0FFFFFF);
@@ -222,6 +260,8 @@ TEST_F(Batching, SpritesDrawTheSamePixelsWaitingTogetherAsOneByOne) {
       << FirstDifference(one.presented, together.presented, kWidth);
   // The five sprites with unchanged states between them went to GL as one draw.
   EXPECT_EQ(together.runCalls + 4, one.runCalls);
+  // The first write left the two sprites before it waiting; the second sent them.
+  EXPECT_EQ(together.regionCalls + 1, one.regionCalls);
   // Something was drawn: the scene is not the clear colour.
   int drawn = 0;
   for (size_t i = 0; i < one.presented.size(); i += 4)

@@ -71,8 +71,8 @@ class Sandbox {
  public:
   Sandbox(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
   Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
-  Shot Save(const std::string& name) const {
-    Shot s = Grab();
+  Shot Save(const std::string& name) const { return Save(name, Grab()); }
+  Shot Save(const std::string& name, const Shot& s) const {
     if (s.w) sampledata::WriteBytesToFile(std::string(SANDBOX_SHOT_DIR) + "/" + name, sampledata::EncodePng(s.w, s.h, s.px.data()));
     return s;
   }
@@ -123,22 +123,37 @@ TEST(FighterSandboxPlay, KeysLockOnWalkBoostAndAttackWithTheHudInOneAndFourViewp
   EXPECT_EQ(Count(start, kYourTarget), 0);
 
   // D locks on to the dummy across the arena: the reticle over it and the "your target" mark
-  // on its status panel.
-  sandbox.Tap("d");
-  Sleep(300);
-  Shot locked = sandbox.Save("sandbox_locked.png");
+  // on its status panel. Keys are held until the screen answers: the keyboard is read once
+  // per pass, and a pass can take long on a loaded machine.
+  Shot locked;
+  sandbox.Down("d");
+  XvfbSession::WaitFor(
+      [&] {
+        locked = sandbox.Grab();
+        return Reticle(locked) > 100 && Count(locked, kYourTarget) > 100;
+      },
+      10000);
+  sandbox.Up("d");
+  sandbox.Save("sandbox_locked.png", locked);
   EXPECT_GT(Reticle(locked), 100);
   EXPECT_GT(Count(locked, kYourTarget), 100);
 
-  // Up with C held boosts toward the dummy on MP; the gauge runs down while it lasts.
+  // Up with C held boosts toward the dummy on MP; the gauge runs down while it lasts. MP
+  // refills by 1 a second and was full: the boost alone takes the gauge down. The picture
+  // where it first has is read for the reticle, before the boost carries the fighter far.
   sandbox.Down("Up");
   sandbox.Down("c");
-  Sleep(500);
+  Shot boosting;
+  const bool drained = XvfbSession::WaitFor(
+      [&] {
+        boosting = sandbox.Grab();
+        return MpLength(boosting) < fullMp - 4;
+      },
+      10000);
   sandbox.Up("c");
-  Shot boosting = sandbox.Save("sandbox_boost.png");
-  // MP refills by 1 a second and was full: the boost alone took the gauge down.
-  EXPECT_LT(MpLength(boosting), fullMp - 4) << "full " << fullMp;
-  EXPECT_GT(Reticle(sandbox.Grab()), 100) << "a short boost leaves the dummy far";
+  sandbox.Save("sandbox_boost.png", boosting);
+  EXPECT_TRUE(drained) << "full " << fullMp << ", now " << MpLength(boosting);
+  EXPECT_GT(Reticle(boosting), 100) << "a short boost leaves the dummy far";
 
   // Walking on closes in: once the dummy is near, the lock stays but the reticle goes.
   const bool closed = XvfbSession::WaitFor([&] { return Reticle(sandbox.Grab()) == 0; }, 15000);

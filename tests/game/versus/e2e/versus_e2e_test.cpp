@@ -109,6 +109,8 @@ class Screen {
       Sleep(gapMs);
     }
   }
+  void Down(const char* key) const { x_.Run(std::string("xdotool keydown ") + key); }
+  void Up(const char* key) const { x_.Run(std::string("xdotool keyup ") + key); }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
 
  private:
@@ -211,10 +213,13 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   screen.Key("Right", 2);       // 2 up to 4
   screen.Step("11_rules_set.png");
   screen.Key("Down", 4);        // magic, awakening, defaults, start
-  screen.Key("z", 1, 0);
 
-  // Loading with its dots, then the intro and its ready banner.
-  ASSERT_TRUE(until(ShowsLoading, 30000)) << ReadBytes(stderrFile);
+  // Loading with its dots, then the intro and its ready banner. The key stays down until the
+  // loading screen shows: on a fast machine the load is over within a press and its release.
+  screen.Down("z");
+  const bool loadingShown = until(ShowsLoading, 30000);
+  screen.Up("z");
+  ASSERT_TRUE(loadingShown) << ReadBytes(stderrFile);
   Shot loading = screen.Step("12_loading.png");
   // The dots after the label come and go while the load runs.
   // The wait ends as soon as the loading screen has gone, so the intro's banner is not missed.
