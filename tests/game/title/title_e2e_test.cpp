@@ -192,7 +192,10 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   screen.Save("title_movie.png");
   screen.Key("z");
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
-  Sleep(2500);  // the items fade in
+  // The items fade in: the front one is lit at full width once they have (a slow machine
+  // takes seconds).
+  XvfbSession::WaitFor([&] { return FrontItemWidth(screen.Grab()) > 60; }, 20000);
+  Sleep(500);
 
   // Right turns the ring: the picture changes where the items are, and once the turn is
   // drawn the next, narrower item stands lit in front.
