@@ -115,24 +115,87 @@ enum GameConfigResult {
   kGameConfigRefused = 2,  // a version newer than this program writes
 };
 
+// What is wrong with a settings file, beyond what the reading itself mends.
+enum GameConfigFault : uint8_t {
+  kConfigFine = 0,
+  kConfigCut,         // ends inside a part: that part and the ones after it keep defaults
+  kConfigTrailing,    // holds bytes after its last part; everything before them was read
+  kConfigBadVersion,  // a version number no program wrote: nothing of the file is used
+  kConfigNewer,       // a newer program's file: refused, and never written over
+};
+// The parts of the file, in file order.
+enum GameConfigPart : uint8_t {
+  kConfigPartVersion, kConfigPartSettings, kConfigPartName, kConfigPartHistory,
+  kConfigPartUnlocks, kConfigPartRules, kConfigPartMissions, kConfigPartSurvival,
+  kConfigPartMacros, kConfigPartCount
+};
+struct GameConfigCheck {
+  GameConfigFault fault = kConfigFine;
+  GameConfigPart cutIn = kConfigPartVersion;  // kConfigCut: the first part not read whole
+  uint16_t version = 0;
+  size_t size = 0;       // bytes in the file
+  size_t expected = 0;   // kConfigTrailing: the bytes its version and counts call for
+};
+// Versions above the current one up to this one are taken for a newer program's file; a
+// number beyond it was never written by any program, so the file is damaged.
+constexpr uint16_t kNewestLikelyGameConfigVersion = kGameConfigVersion + 100;
+
 // Reads a whole settings file from memory into the two records. Every field starts at its
 // default and keeps it where the file ends early; values out of range are brought back into
 // it; address lists are allocated anew (ReleaseAddressRules frees them); at most
 // state->MissionCount mission records land in state->MissionProgressTable. A refused version
-// still leaves the records at their defaults.
+// still leaves the records at their defaults, and so does a version no program wrote (read,
+// with nothing of it used). `check`, when given, says what is wrong with the file.
 GameConfigResult ParseGameConfig(const uint8_t* data, size_t size, GameSettings* settings,
-                                 GameState* state);
+                                 GameState* state, GameConfigCheck* check = nullptr);
+// What is wrong with the bytes of a settings file, keeping nothing of them.
+GameConfigCheck CheckGameConfig(const std::string& bytes);
+
+// The text both programs show for a file that is not fine: that it is damaged (or newer)
+// and what of it could not be read; with a `keptAs` path, where its bytes were kept.
+std::string DescribeGameConfigFault(const GameConfigCheck& check, const std::string& keptAs);
+
+// Where a damaged settings file is kept before anything replaces it: beside it, under a
+// name that says so. The first free name of this one, "...damaged-2", "...damaged-3" and so
+// on is taken, or the one that already holds these very bytes: the same damage is not kept
+// twice, and an earlier copy is never overwritten.
+constexpr const char* kDamagedGameConfigPath = "Data\\GameConfig.dat.damaged";
+// False when no copy could be written. `keptAs`: the game path of the copy.
+bool KeepDamagedGameConfig(const std::string& bytes, std::string* keptAs);
+// For a file that is not fine: keeps it (KeepDamagedGameConfig) and gives the text to show,
+// which says where it was kept or that it could not be. Empty for a fine file.
+std::string DescribeKeptGameConfig(const std::string& bytes, const GameConfigCheck& check);
 // The settings file of the current version, as bytes.
 std::string BuildGameConfig(const GameSettings& settings, const GameState& state);
 
 // Reads "Data\GameConfig.dat" into g_Settings and g_GameState. A missing file is created with
-// the defaults and read back. False when the version is refused (the file stays as it is) or
-// when the file can be neither read nor created.
+// the defaults and read back. A damaged file is read as far as it goes and kept beside
+// itself (KeepDamagedGameConfig); GetGameConfigReport then says what was wrong. False when
+// the version is refused (the file stays as it is) or when the file can be neither read nor
+// created; the report says which.
 bool ReadGameConfig();
-// Replaces the settings file whole with g_Settings and g_GameState, then runs the step
-// registered with SetGameConfigSavedHook. False, with the old file untouched, when any part
-// of the save fails.
+// What the last ReadGameConfig found wrong, for the player; empty when the file was fine.
+const std::string& GetGameConfigReport();
+
+// Why a save failed.
+enum GameConfigSaveError {
+  kSaveOk = 0,
+  kSaveNewerFile,   // the file on disk is a newer program's: it is never written over
+  kSaveNoCopy,      // the damaged file on disk could not be kept first
+  kSaveDiskFull,
+  kSaveReadOnly,    // the folder or the file may not be written
+  kSaveOtherError,
+};
+// Replaces "Data\GameConfig.dat" with `bytes`, after keeping a damaged file that is there.
+// Never writes over a newer program's file. False, with the old file untouched, on failure.
+bool ReplaceGameConfig(const std::string& bytes, GameConfigSaveError* error = nullptr);
+// The reason of a failed save, for the player.
+const char* DescribeSaveError(GameConfigSaveError error);
+// Replaces the settings file whole with g_Settings and g_GameState (ReplaceGameConfig), then
+// runs the step registered with SetGameConfigSavedHook. False, with the old file untouched,
+// when any part of the save fails; GetLastSaveError then says why.
 bool SaveGameConfig();
+GameConfigSaveError GetLastSaveError();
 // The game rebuilds its unlock lists after every save; the settings tool registers nothing.
 void SetGameConfigSavedHook(int (*afterSave)());
 

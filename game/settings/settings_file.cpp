@@ -1,6 +1,7 @@
 // Reading and writing "Data\GameConfig.dat". The file is outside input (the settings tool
 // and people edit it): every count is bounded by what the file holds and by the table it
 // fills, and values out of range are brought back into it.
+#include <cerrno>
 #include <cstring>
 
 #include "game/settings/settings_internal.h"
@@ -17,16 +18,23 @@ class FieldReader {
   size_t Left() const { return size_ - pos_; }
   const uint8_t* Here() const { return data_ + pos_; }
 
+  // True once a field or a skip ran past the end: the range was cut short.
+  bool Short() const { return short_; }
+
   bool Bytes(void* out, size_t n) {
     if (n > Left()) {
       pos_ = size_;
+      short_ = true;
       return false;
     }
     std::memcpy(out, data_ + pos_, n);
     pos_ += n;
     return true;
   }
-  void Skip(size_t n) { pos_ += n < Left() ? n : Left(); }
+  void Skip(size_t n) {
+    if (n > Left()) short_ = true;
+    pos_ += n < Left() ? n : Left();
+  }
   bool U8(uint8_t* v) { return Bytes(v, 1); }
   bool U16(uint16_t* v) {
     uint8_t b[2];
@@ -51,6 +59,7 @@ class FieldReader {
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
+  bool short_ = false;
 };
 
 void PutU8(std::string* out, uint8_t v) { out->push_back(char(v)); }
@@ -151,7 +160,7 @@ void ReadRules(FieldReader& r, uint16_t* count, IpRule** list) {
     for (uint16_t i = 0; i < n; ++i)
       for (int o = 0; o < 4; ++o) r.U16(&(*list)[i].Octet[o]);
   }
-  if (cut) r.Skip(r.Left());
+  if (cut) r.Skip(r.Left() + 1);
 }
 
 void WriteRules(std::string* out, uint16_t count, const IpRule* list) {
@@ -165,7 +174,7 @@ bool ReadProgressRecord(FieldReader& r, MissionProgress* m) {
   MissionProgress rec;
   uint32_t time = 0;  // the length is checked first, so every read below succeeds
   if (r.Left() < 12) {
-    r.Skip(r.Left());
+    r.Skip(12);
     return false;
   }
   r.U8(&rec.Rating);
@@ -198,32 +207,64 @@ int (*g_AfterSave)() = nullptr;
 void SetGameConfigSavedHook(int (*afterSave)()) { g_AfterSave = afterSave; }
 
 GameConfigResult ParseGameConfig(const uint8_t* data, size_t size, GameSettings* settings,
-                                 GameState* state) {
+                                 GameState* state, GameConfigCheck* check) {
   // Every field starts at its default, so a file that ends early keeps sensible values
   // where it ends (a zeroed block would mean full volume and no buttons).
   DefaultSettingsBlock(settings);
   ClearSavedPlayerData(state);
+  GameConfigCheck found;
+  found.size = size;
+  // The first part a short read happened in: it and every later part keep their defaults.
+  auto part = [&found](const FieldReader& r, GameConfigPart p) {
+    if (r.Short() && found.fault == kConfigFine) {
+      found.fault = kConfigCut;
+      found.cutIn = p;
+    }
+  };
+  struct Report {
+    GameConfigCheck* out;
+    GameConfigCheck* found;
+    ~Report() {
+      if (out) *out = *found;
+    }
+  } report{check, &found};
 
   FieldReader r(data, size);
   uint16_t version = 0;
   r.U16(&version);
-  if (version > kGameConfigVersion) return kGameConfigRefused;
+  found.version = version;
+  part(r, kConfigPartVersion);
+  if (found.fault == kConfigFine && version > kGameConfigVersion) {
+    if (version <= kNewestLikelyGameConfigVersion) {
+      found.fault = kConfigNewer;
+      return kGameConfigRefused;
+    }
+    // No program wrote this number: the bytes are no settings file, and nothing of them is
+    // taken (the records stay at their defaults).
+    found.fault = kConfigBadVersion;
+    return kGameConfigRead;
+  }
 
   size_t blockSize = version <= 259 ? 68 : version == 260 ? 76 : version == 261 ? 80 : 84;
   FieldReader block(r.Here(), blockSize < r.Left() ? blockSize : r.Left());
   r.Skip(blockSize);
+  part(r, kConfigPartSettings);
   ReadSettingsBlock(block, settings);
   BringIntoRange(settings);
 
   r.Bytes(state->PlayerName, sizeof state->PlayerName);
   state->PlayerName[sizeof state->PlayerName - 1] = 0;
+  part(r, kConfigPartName);
   r.Bytes(state->AddressHistory, sizeof state->AddressHistory);
+  part(r, kConfigPartHistory);
   r.U32(&state->UnlockFlags);
+  part(r, kConfigPartUnlocks);
 
   if (version >= 260) {
     r.U32(&state->PermittedOnly);
     ReadRules(r, &state->PermittedCount, &state->PermittedList);
     ReadRules(r, &state->RefusedCount, &state->RefusedList);
+    part(r, kConfigPartRules);
   }
 
   if (version >= 272) {
@@ -241,14 +282,32 @@ GameConfigResult ParseGameConfig(const uint8_t* data, size_t size, GameSettings*
       }
     }
     state->MissionProgressCount = kept;
+    part(r, kConfigPartMissions);
     r.U32(&state->SurvivalBest);
+    part(r, kConfigPartSurvival);
     for (ChatMacro& m : state->ChatMacros) {
       r.Bytes(m.Text, sizeof m.Text);
       m.Text[sizeof m.Text - 1] = 0;
       r.U8(&m.TeamOnly);
     }
+    part(r, kConfigPartMacros);
+  }
+  if (found.fault == kConfigFine && r.Left() > 0) {
+    found.fault = kConfigTrailing;
+    found.expected = size - r.Left();
   }
   return kGameConfigRead;
+}
+
+GameConfigCheck CheckGameConfig(const std::string& bytes) {
+  GameSettings settings;
+  GameState* state = new GameState();
+  GameConfigCheck check;
+  ParseGameConfig(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &settings, state,
+                  &check);
+  ReleaseAddressRules(state);
+  delete state;
+  return check;
 }
 
 std::string BuildGameConfig(const GameSettings& s, const GameState& st) {
@@ -274,23 +333,147 @@ std::string BuildGameConfig(const GameSettings& s, const GameState& st) {
   return out;
 }
 
+namespace {
+
+GameConfigSaveError g_LastSaveError = kSaveOk;
+std::string g_ReadReport;
+
+// The parts as the player knows them, in file order.
+const char* const kPartNames[kConfigPartCount] = {
+    "版本号", "基本设置", "玩家名称", "历史IP", "故事模式进度",
+    "许可IP和拒绝IP列表", "任务记录", "生存模式记录", "自定义消息",
+};
+
+std::string Number(size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+std::string DescribeGameConfigFault(const GameConfigCheck& c, const std::string& keptAs) {
+  std::string text;
+  const std::string file = "设置档 Data\\GameConfig.dat";
+  switch (c.fault) {
+    case kConfigFine:
+      return text;
+    case kConfigNewer:
+      text = file + " 的版本为 " + Number(c.version) + "，比本程序能读取的版本（" +
+             Number(kGameConfigVersion) + "）新，无法读取。\n该文件将保持原样，不会被覆盖。";
+      break;
+    case kConfigBadVersion:
+      text = file + " 已损坏：版本号 " + Number(c.version) + " 不是任何版本写入的，文件的内容都无法读取。";
+      break;
+    case kConfigTrailing:
+      text = file + " 已损坏：文件有 " + Number(c.size) + " 字节，比内容所需的 " +
+             Number(c.expected) + " 字节多，多出的部分无法读取。";
+      break;
+    case kConfigCut: {
+      text = file + " 已损坏：文件只有 " + Number(c.size) + " 字节，在“" + kPartNames[c.cutIn] +
+             "”处中断。\n无法读取的部分：";
+      // Versions before 272 end with the address lists, before 260 with the progress.
+      int last = c.version < 260 ? kConfigPartUnlocks : c.version < 272 ? kConfigPartRules
+                                                                      : kConfigPartMacros;
+      for (int p = c.cutIn; p <= last; ++p) {
+        if (p > c.cutIn) text += "、";
+        text += kPartNames[p];
+      }
+      text += "。";
+      break;
+    }
+  }
+  if (!keptAs.empty()) text += "\n原文件已另存为 " + keptAs + "。";
+  return text;
+}
+
+bool KeepDamagedGameConfig(const std::string& bytes, std::string* keptAs) {
+  // Enough names for every damage a player is likely to meet; past them nothing is kept,
+  // and a damaged file then stays where it is.
+  for (int n = 1; n <= 99; ++n) {
+    std::string path = kDamagedGameConfigPath;
+    if (n > 1) path += "-" + std::to_string(n);
+    std::string held;
+    if (plat::FileExists(path.c_str())) {
+      if (plat::ReadWholeFile(path.c_str(), &held) && held == bytes) {
+        if (keptAs) *keptAs = path;
+        return true;
+      }
+      continue;
+    }
+    if (!plat::ReplaceFile(path.c_str(), bytes.data(), bytes.size())) return false;
+    if (keptAs) *keptAs = path;
+    return true;
+  }
+  return false;
+}
+
+std::string DescribeKeptGameConfig(const std::string& bytes, const GameConfigCheck& check) {
+  if (check.fault == kConfigFine) return std::string();
+  std::string keptAs;
+  if (KeepDamagedGameConfig(bytes, &keptAs)) return DescribeGameConfigFault(check, keptAs);
+  return DescribeGameConfigFault(check, std::string()) +
+         "\n无法另存这个文件，因此它不会被覆盖。";
+}
+
+const char* DescribeSaveError(GameConfigSaveError error) {
+  switch (error) {
+    case kSaveOk: return "";
+    case kSaveNewerFile: return "设置档是较新版本的程序写入的，不会被覆盖";
+    case kSaveNoCopy: return "损坏的设置档无法另存，因此未被覆盖";
+    case kSaveDiskFull: return "磁盘空间不足";
+    case kSaveReadOnly: return "文件夹或文件为只读，无法写入";
+    default: return "无法写入文件";
+  }
+}
+
+bool ReplaceGameConfig(const std::string& bytes, GameConfigSaveError* error) {
+  GameConfigSaveError why = kSaveOk;
+  std::string old;
+  if (plat::FileExists(kGameConfigPath) && plat::ReadWholeFile(kGameConfigPath, &old)) {
+    GameConfigCheck check = CheckGameConfig(old);
+    if (check.fault == kConfigNewer)
+      why = kSaveNewerFile;
+    else if (check.fault != kConfigFine && !KeepDamagedGameConfig(old, nullptr))
+      why = kSaveNoCopy;
+  }
+  int e = 0;
+  if (why == kSaveOk && !plat::ReplaceFile(kGameConfigPath, bytes.data(), bytes.size(), &e))
+    why = e == ENOSPC || e == EDQUOT ? kSaveDiskFull
+          : e == EROFS || e == EACCES || e == EPERM ? kSaveReadOnly
+                                                    : kSaveOtherError;
+  if (error) *error = why;
+  return why == kSaveOk;
+}
+
 bool SaveGameConfig() {
   std::string bytes = BuildGameConfig(g_Settings, g_GameState);
-  if (!plat::ReplaceFile(kGameConfigPath, bytes.data(), bytes.size())) return false;
+  if (!ReplaceGameConfig(bytes, &g_LastSaveError)) return false;
   if (g_AfterSave) g_AfterSave();
   return true;
 }
 
+GameConfigSaveError GetLastSaveError() { return g_LastSaveError; }
+
+const std::string& GetGameConfigReport() { return g_ReadReport; }
+
 bool ReadGameConfig() {
+  g_ReadReport.clear();
   std::string bytes;
   if (!plat::FileExists(kGameConfigPath)) {
     std::memset(&g_Settings, 0, sizeof g_Settings);
     SetDefaultSettings();
     SetDefaultKeyMap(0, 0);
     SetDefaultKeyMap(1, 0);
-    if (!SaveGameConfig()) return false;
+    if (!SaveGameConfig()) {
+      g_ReadReport = std::string("无法创建设置档 Data\\GameConfig.dat：") +
+                     DescribeSaveError(g_LastSaveError) + "。";
+      return false;
+    }
   }
-  if (!plat::ReadWholeFile(kGameConfigPath, &bytes)) return false;
-  return ParseGameConfig(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                         &g_Settings, &g_GameState) == kGameConfigRead;
+  if (!plat::ReadWholeFile(kGameConfigPath, &bytes)) {
+    g_ReadReport = "无法读取设置档 Data\\GameConfig.dat。";
+    return false;
+  }
+  GameConfigCheck check;
+  GameConfigResult r = ParseGameConfig(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                       bytes.size(), &g_Settings, &g_GameState, &check);
+  g_ReadReport = DescribeKeptGameConfig(bytes, check);
+  return r == kGameConfigRead;
 }

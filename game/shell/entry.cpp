@@ -6,6 +6,7 @@
 #include "engine/task.h"
 #include "game/shell/frame_times.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/load_report.h"
 #include "game/shell/startup.h"
 #include "platform/os/os.h"
 #include "services/input.h"
@@ -55,7 +56,8 @@ int WinMain(plat::InstanceHandle instance) {
 
   SetFrameLoopHooks(GameFrameLoopHooks());
   if (!InitGame(0, &g_App)) {
-    plat::ShowMessageBox("进程无法启动游戏", "错误 ");
+    // The box names the files that failed and what was wrong with them.
+    ShowLoadFailures("进程无法启动游戏");
     return FailedStartUp(kGameTried);
   }
   g_App.WaitNextFrame();

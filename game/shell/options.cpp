@@ -158,8 +158,9 @@ void OptionsInput() {
     } else if (row == kRowAccept) {
       LeaveToMenu(kSoundMenuDecide);
       // A display mode that cannot be set leaves the live settings and the file as they
-      // were; the page still closes, and the old mode stays on screen.
-      ApplySettings(1);
+      // were; the page still closes, and the old mode stays on screen. A save that fails
+      // is told, and the game goes on with the settings.
+      if (!ApplySettings(1)) TellFailedOptionsSave();
     }
   } else if (in->pressed & kInputCancel) {
     // The edit copy is simply dropped; the next opening copies the live settings again.

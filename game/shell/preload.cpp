@@ -1,11 +1,15 @@
 #include "game/shell/preload.h"
 
+#include <string>
+
 #include "engine/effect.h"
 #include "engine/meshslots.h"
 #include "engine/pack.h"
 #include "engine/skinmesh.h"
 #include "engine/texture_slots.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
+#include "game/shell/startup.h"
 #include "game/versus/loading_indicator.h"
 #include "services/sound.h"
 
@@ -819,6 +823,9 @@ bool RunPreloadTable(const PreloadRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     LockLoader();
     if (!LoadPreloadRow(rows[i], packs)) {
+      NoteLoadFailure(kPackFileNames[rows[i].pack],
+                      std::string("其中的 ") + rows[i].name + " 无法载入" +
+                          (packs[rows[i].pack].FindEntry(rows[i].name) ? "" : "（缺少这一项）"));
       EndLoadingScreen();
       return false;
     }

@@ -1,9 +1,14 @@
 #include "game/shell/settings_apply.h"
 
+#include <cstring>
+#include <string>
+
 #include "engine/app.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/load_report.h"
 #include "game/shell/progress.h"
 #include "game/shell/startup.h"
+#include "platform/os/os.h"
 #include "services/input.h"
 #include "services/movie.h"
 #include "services/sound.h"
@@ -29,7 +34,16 @@ bool ChangeModeAndShaders(bool fullScreen, uint8_t resolution) {
 
 bool LoadGameConfig() {
   SetGameConfigSavedHook(RebuildUnlockLists);
-  if (!ReadGameConfig()) return false;
+  if (!ReadGameConfig()) {
+    NoteLoadFailure(kGameConfigPath, GetGameConfigReport());
+    return false;
+  }
+  // A damaged file was read as far as it goes and kept beside itself: the game goes on, and
+  // the player learns what was lost before the next save replaces it.
+  if (!GetGameConfigReport().empty()) {
+    plat::ReportToConsole(GetGameConfigReport().c_str());
+    plat::ShowMessageBox(GetGameConfigReport().c_str(), "错误 ");
+  }
   return ApplySettings(0);
 }
 
@@ -54,6 +68,14 @@ bool ApplySettings(int32_t fromEdit) {
   g_Settings = g_EditSettings;
   ApplyVolumes();
   return SaveGameConfig();
+}
+
+void TellFailedOptionsSave() {
+  if (std::memcmp(&g_Settings, &g_EditSettings, sizeof g_Settings) != 0) return;
+  const std::string text = std::string("设置已生效，但未能保存到 ") + kGameConfigPath + "：" +
+                           DescribeSaveError(GetLastSaveError()) + "。";
+  plat::ReportToConsole(text.c_str());
+  plat::ShowMessageBox(text.c_str(), "错误 ");
 }
 
 void ApplyKeyConfig(uint8_t player, int32_t fromEdit) {

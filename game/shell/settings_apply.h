@@ -19,6 +19,10 @@ bool LoadGameConfig();
 // the keys, then the edit copy becomes live, volumes follow and the file is saved. False when
 // the mode change fails (nothing is copied then) or, from the edit copy, when the save fails.
 bool ApplySettings(int32_t fromEdit);
+// After ApplySettings(1) returned false: when the settings took effect and only their save
+// failed, tells the player so and why (a box and standard error); the game goes on with
+// them. Nothing when the display mode could not be changed (the live settings then stayed).
+void TellFailedOptionsSave();
 // Gives player 0 or 1 its buttons and keyboard flag; the keyboard serves at most one player,
 // player 1 first, and without pads player 1 always has it.
 void ApplyKeyConfig(uint8_t player, int32_t fromEdit);

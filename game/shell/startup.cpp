@@ -12,6 +12,7 @@
 #include "engine/texture_slots.h"
 #include "game/battle/shot.h"
 #include "game/settings/settings.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/scene.h"
 #include "game/fighter/chara_data.h"
@@ -41,7 +42,10 @@ CPackFile* GetPackFiles() { return g_PackFiles; }
 
 bool OpenPackFiles() {
   for (int i = 0; i < kPackFileCount; ++i)
-    if (!g_PackFiles[i].Open(kPackFileNames[i])) return false;
+    if (!g_PackFiles[i].Open(kPackFileNames[i])) {
+      NoteLoadFailure(kPackFileNames[i], DescribePackFailure(kPackFileNames[i]));
+      return false;
+    }
   return true;
 }
 
@@ -57,7 +61,10 @@ bool InitShaders() {
   ::SetRenderState(gfx::kRsStencilRef, 1);
   ::SetRenderState(gfx::kRsStencilMask, 0xFFFFFFFF);
   ::SetRenderState(gfx::kRsStencilWriteMask, 0xFFFFFFFF);
-  if (!LoadShaderFromPack(&g_PackFiles[kPackGameData], "Shader\\VornEffects.fx", 0)) return false;
+  if (!LoadShaderFromPack(&g_PackFiles[kPackGameData], "Shader\\VornEffects.fx", 0)) {
+    NoteLoadFailure(kPackFileNames[kPackGameData], "其中的 Shader\\VornEffects.fx 无法载入");
+    return false;
+  }
   if (!CreateBuiltinShader(0)) return false;
   SelectSkinShader(0);
 
@@ -107,6 +114,7 @@ static bool UnderLoaderLock(F load) {
 bool InitGame(uint8_t firstScene, CApplication* app) {
   g_GameApp = app;
   InitLoaderLock();
+  ClearLoadFailures();
 
   SetPerspective(60, -1.0f, 0.1f, 20000.0f, 0);
   const CVector3 eye(0, 10, 3), target(0, 0, 0), up(0, 1, 0);
@@ -114,7 +122,10 @@ bool InitGame(uint8_t firstScene, CApplication* app) {
 
   if (!OpenPackFiles()) return false;
   if (!LoadMissionUnity()) return false;
-  if (!LoadTextureFromPack(&g_PackFiles[kPackGameData], "Texture\\Title\\Message_01.dds", 0)) return false;
+  if (!LoadTextureFromPack(&g_PackFiles[kPackGameData], "Texture\\Title\\Message_01.dds", 0)) {
+    NoteLoadFailure(kPackFileNames[kPackGameData], "其中的 Texture\\Title\\Message_01.dds 无法载入");
+    return false;
+  }
   if (!LoadGameConfig()) return false;
 
   if (!CreateTextCache(1024, 1024, "黑体", 22)) return false;
@@ -146,7 +157,10 @@ bool InitGame(uint8_t firstScene, CApplication* app) {
   // All loads are done; the screen ends after the player's key.
   StopLoadingScreen();
 
-  if (GetSettings()->OpeningMovie && !OpenMovie("Movie\\Op.mpg", 0)) return false;
+  if (GetSettings()->OpeningMovie && !OpenMovie("Movie\\Op.mpg", 0)) {
+    NoteLoadFailure("Movie\\Op.mpg", plat::FileExists("Movie\\Op.mpg") ? "无法播放" : "找不到文件");
+    return false;
+  }
 
   ApplyVolumes();
   ReleaseTexture(0);

@@ -14,6 +14,7 @@
 #include "game/fighter/chara_data.h"
 #include "game/settings/settings.h"
 #include "game/shell/le_bytes.h"
+#include "game/shell/load_report.h"
 #include "game/solo/mission_entry.h"
 #include "platform/os/os.h"
 
@@ -47,16 +48,36 @@ constexpr CompanionRow kCompanions[] = {
 
 // The list file whole, its version checked. False for a missing file or another version.
 bool ReadList(const char* path, uint16_t version, std::string* bytes) {
-  if (!plat::ReadWholeFile(path, bytes) || bytes->size() < 2) return false;
+  if (!plat::ReadWholeFile(path, bytes)) {
+    NoteLoadFailure(path, DescribeFileFailure(path));
+    return false;
+  }
+  if (bytes->size() < 2) {
+    NoteLoadFailure(path, "文件不完整：只有 " + std::to_string(bytes->size()) + " 字节");
+    return false;
+  }
   LeBytes in(bytes->data(), bytes->size());
-  return in.U16() == version;
+  const uint16_t found = in.U16();
+  if (found == version) return true;
+  NoteLoadFailure(path, "版本不符：应为 " + std::to_string(version) + "，文件为 " + std::to_string(found));
+  return false;
+}
+
+// A list whose count names more paths than the file holds.
+void NoteCutList(const char* path, unsigned count, size_t left) {
+  NoteLoadFailure(path, "文件不完整：列出 " + std::to_string(count) + " 项，只有 " +
+                            std::to_string(left / kUnityPathSize) + " 项的内容");
 }
 
 bool LoadCharaResourcesOf(uint8_t id) {
   GameState* gs = GetGameState();
   CPackFile* pack = &GetPackFiles()[GetCharaPackId(id)];
-  return gs->CharaTable[id].LoadResources(pack, &gs->NextSkinMeshSlot, &gs->NextMeshSlot, &gs->NextSoundSlot,
-                                          GetVoiceVolume()) != 0;
+  if (gs->CharaTable[id].LoadResources(pack, &gs->NextSkinMeshSlot, &gs->NextMeshSlot, &gs->NextSoundSlot,
+                                       GetVoiceVolume()) != 0)
+    return true;
+  NoteLoadFailure(pack->GetPath()[0] ? pack->GetPath() : "Data",
+                  "第 " + std::to_string(id + 1) + " 个角色的模型、贴图或声音无法载入");
+  return false;
 }
 
 }  // namespace
@@ -70,7 +91,10 @@ bool LoadCharaUnity() {
   uint8_t count = in.U8();
   uint8_t selectable = in.U8();
   uint8_t stories = in.U8();
-  if (!in.ok() || uint64_t(count) * kUnityPathSize > in.left()) return false;
+  if (!in.ok() || uint64_t(count) * kUnityPathSize > in.left()) {
+    NoteCutList(kCharaUnityFile, count, in.ok() ? in.left() : 0);
+    return false;
+  }
   GameState* gs = GetGameState();
   gs->CharaTable = count ? new CCharaData[count] : nullptr;
   gs->CharaCount = count;
@@ -80,6 +104,8 @@ bool LoadCharaUnity() {
     char path[kUnityPathSize];
     in.Text(path, sizeof path);
     if (!in.ok() || !gs->CharaTable[i].LoadFromFile(path, uint8_t(i))) {
+      if (in.ok()) NoteLoadFailure(path, DescribeFileFailure(path));
+      NoteLoadFailure(kCharaUnityFile, "其中的第 " + std::to_string(i + 1) + " 个角色无法载入");
       FreeCharaTable();
       return false;
     }
@@ -95,7 +121,10 @@ bool LoadStageUnity() {
   in.Skip(2);
   uint8_t count = in.U8();
   uint8_t selectable = in.U8();
-  if (!in.ok() || uint64_t(count) * kUnityPathSize > in.left()) return false;
+  if (!in.ok() || uint64_t(count) * kUnityPathSize > in.left()) {
+    NoteCutList(kStageUnityFile, count, in.ok() ? in.left() : 0);
+    return false;
+  }
   GameState* gs = GetGameState();
   gs->StageTable = count ? new CStage[count] : nullptr;
   gs->StageCount = count;
@@ -104,6 +133,8 @@ bool LoadStageUnity() {
     char path[kUnityPathSize];
     in.Text(path, sizeof path);
     if (!in.ok() || !gs->StageTable[i].ReadFile(path)) {
+      if (in.ok()) NoteLoadFailure(path, DescribeFileFailure(path));
+      NoteLoadFailure(kStageUnityFile, "其中的第 " + std::to_string(i + 1) + " 个场地无法载入");
       FreeStageTable();
       return false;
     }
@@ -118,7 +149,10 @@ bool LoadMissionUnity() {
   LeBytes in(bytes.data(), bytes.size());
   in.Skip(2);
   uint8_t count = in.U8();
-  if (!in.ok() || uint64_t(count) * kUnityPathSize > in.left()) return false;
+  if (!in.ok() || uint64_t(count) * kUnityPathSize > in.left()) {
+    NoteCutList(kMissionUnityFile, count, in.ok() ? in.left() : 0);
+    return false;
+  }
   GameState* gs = GetGameState();
   gs->MissionTable = count ? new MissionEntry[count]() : nullptr;
   gs->MissionProgressTable = count ? new MissionProgress[count]() : nullptr;
@@ -130,6 +164,8 @@ bool LoadMissionUnity() {
     const PackEntry* pe = in.ok() ? pack.FindEntry(entry.FileName) : nullptr;
     uint8_t* text = pe ? pack.ReadEntry(pe) : nullptr;
     if (!text) {
+      NoteLoadFailure(pack.GetPath()[0] ? pack.GetPath() : "Data\\MissionData.gdp",
+                      std::string("其中的 ") + entry.FileName + (pe ? " 无法读取" : " 不存在"));
       FreeMissionTables();
       return false;
     }
@@ -228,8 +264,13 @@ bool LoadStageResources(uint8_t i) {
   CStage* stage = GetStage(i);
   if (!stage) return false;
   GameState* gs = GetGameState();
-  return stage->LoadResources(&GetPackFiles()[GetStagePackId(i)], &gs->NextTextureSlot, &gs->NextMeshSlot,
-                              &gs->NextEffectSlot, uint32_t(GetSettings()->ScreenShake));
+  CPackFile* pack = &GetPackFiles()[GetStagePackId(i)];
+  if (stage->LoadResources(pack, &gs->NextTextureSlot, &gs->NextMeshSlot, &gs->NextEffectSlot,
+                           uint32_t(GetSettings()->ScreenShake)))
+    return true;
+  NoteLoadFailure(pack->GetPath()[0] ? pack->GetPath() : "Data",
+                  "第 " + std::to_string(i + 1) + " 个场地的模型或贴图无法载入");
+  return false;
 }
 
 int GetVoiceVolume() {

@@ -20,6 +20,7 @@
 #include "game/fighter/chara.h"
 #include "game/settings/settings.h"
 #include "game/shell/exit_dialog.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/options.h"
 #include "game/shell/progress.h"
@@ -250,6 +251,8 @@ namespace {
 int FailLoad() {
   EndLoadingScreen();
   ReleaseTexture(kLoadingPictureSlot);
+  // The scene gives up and goes back to the title; the player learns which file to restore.
+  ShowLoadFailures("对战无法开始");
   return -1;
 }
 
@@ -288,6 +291,7 @@ void PlaceFighter(CChara* c, int i, const StageCharaEntry& e, CStage* stage) {
 
 int MissionLoadingState() {
   MissionData& d = g_MissionData;
+  ClearLoadFailures();
   DrawLoadingPicture();
   StartLoadingThread(LoadingScreenThread);
   for (CChara*& c : g_MissionCharas) c = nullptr;

@@ -13,6 +13,7 @@
 #include "game/battle/stage.h"
 #include "game/fighter/chara_util.h"
 #include "game/settings/settings.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/progress.h"
 #include "game/shell/startup.h"
@@ -185,11 +186,13 @@ bool LoadPicture(int index) {
 int LoadStoryStage() {
   StoryScene& s = g_StoryScene;
   if (!LoadPicture(GameRandom() % kStoryLoadingPictureCount)) return 0;  // another one next frame
+  ClearLoadFailures();
   StartLoadingThread(LoadingScreenThread);
   if (!SetUpStage(true)) {
     // The lock was left by the scope that failed; the thread ends before the picture goes.
     StopLoadingScreen();
     ReleaseTexture(kStoryLoadingTexture);
+    ShowLoadFailures("故事无法继续");
     return -1;
   }
   if (s.Retrying) {

@@ -18,6 +18,7 @@
 #include "game/fighter/chara.h"
 #include "game/settings/settings.h"
 #include "game/shell/exit_dialog.h"
+#include "game/shell/load_report.h"
 #include "game/shell/options.h"
 #include "game/shell/scene.h"
 #include "game/shell/settings_apply.h"
@@ -98,14 +99,24 @@ bool ReadChosenStory() {
   StoryScene& s = g_StoryScene;
   CPackFile* pack = Pack(kPackStoryData);
   const PackEntry* entry = pack ? pack->FindEntry(g_StoryFiles[s.Cursor]) : nullptr;
-  if (!entry || entry->size > uint32_t(INT32_MAX)) return false;
+  const std::string packName = pack && pack->GetPath()[0] ? pack->GetPath() : "Data\\StoryData.gdp";
+  const std::string inPack = std::string("其中的 ") + g_StoryFiles[s.Cursor];
+  if (!entry || entry->size > uint32_t(INT32_MAX)) {
+    NoteLoadFailure(packName, inPack + (entry ? " 过大" : " 不存在"));
+    return false;
+  }
   uint8_t* bytes = pack->ReadEntry(entry);
-  if (!bytes) return false;
+  if (!bytes) {
+    NoteLoadFailure(packName, inPack + " 无法读取");
+    return false;
+  }
   CTextReader reader;
   const bool set = reader.SetText(bytes, int(entry->size));
   free(bytes);
   g_StoryData.CurrentStage = 0;
-  return set && ReadStoryFile(&reader, &g_StoryData);
+  if (set && ReadStoryFile(&reader, &g_StoryData)) return true;
+  NoteLoadFailure(packName, inPack + " 不完整或已损坏");
+  return false;
 }
 
 }  // namespace
@@ -238,7 +249,9 @@ int UpdateStorySelect() {
       return 0;
     case 4:
       if (!FadeOutStep(&s.PanelAlpha, &s.FadeMs, 15)) return 0;
+      ClearLoadFailures();
       if (!ReadChosenStory()) {
+        ShowLoadFailures("故事无法开始");
         BackToChoosing();
         return 0;
       }

@@ -18,6 +18,7 @@
 #include "game/fighter/chara.h"
 #include "game/settings/settings.h"
 #include "game/shell/exit_dialog.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/options.h"
 #include "game/shell/progress.h"
@@ -297,6 +298,8 @@ namespace {
 int FailLoad() {
   EndLoadingScreen();
   ReleaseTexture(kLoadingPictureSlot);
+  // The scene gives up and goes back to the title; the player learns which file to restore.
+  ShowLoadFailures("对战无法开始");
   return -1;
 }
 
@@ -306,6 +309,7 @@ int SurvivalLoadingState() {
   SurvivalScene& s = g_SurvivalScene;
   BattleSetup& setup = g_SurvivalSetup;
   GameState* gs = GetGameState();
+  ClearLoadFailures();
   DrawLoadingPicture();
   StartLoadingThread(LoadingScreenThread);
 

@@ -11,6 +11,7 @@
 #include "game/battle/stage.h"
 #include "game/fighter/chara_util.h"
 #include "game/settings/settings.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/progress.h"
 #include "game/shell/unity.h"
@@ -69,6 +70,8 @@ void ChooseHumanTargets() {
 int FailLoad() {
   EndLoadingScreen();
   ReleaseTexture(kLoadingPictureSlot);
+  // The scene gives up and goes back to the title; the player learns which file to restore.
+  ShowLoadFailures("对战无法开始");
   return -1;
 }
 
@@ -78,6 +81,7 @@ int VersusLoadingState() {
   BattleSetup& s = g_VersusSetup;
   GameState* gs = GetGameState();
 
+  ClearLoadFailures();
   DrawLoadingPicture();
   StartLoadingThread(LoadingScreenThread);
 

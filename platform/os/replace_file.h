@@ -11,7 +11,9 @@
 namespace plat {
 
 // False when any step fails; the old file is then as it was and the temporary one is gone.
-bool ReplaceFile(const char* gamePath, const void* data, size_t size);
+// `error`, when given, receives the errno of the failed step (ENOSPC when a test hook
+// refuses the write, EIO for its other steps).
+bool ReplaceFile(const char* gamePath, const void* data, size_t size, int* error = nullptr);
 
 // ---- test hooks --------------------------------------------------------------------------
 

@@ -31,9 +31,23 @@ static bool WriteAll(int fd, const char* p, size_t n) {
   return true;
 }
 
-bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
+bool ReplaceFile(const char* gamePath, const void* data, size_t size, int* error) {
+  int failure = 0;
+  // The errno of the step that failed, or what a refusing test hook stands for.
+  auto fail = [&failure](int e) {
+    if (failure == 0) failure = e ? e : EIO;
+    return false;
+  };
+  auto report = [&]() {
+    if (error) *error = failure;
+    return false;
+  };
+  if (error) *error = 0;
   std::string path;
-  if (!ResolvePath(gamePath, &path, false)) return false;
+  if (!ResolvePath(gamePath, &path, false)) {
+    fail(ENOENT);
+    return report();
+  }
   const std::string temp = path + ".tmp";
   std::string folder = ".";
   size_t slash = path.rfind('/');
@@ -44,26 +58,35 @@ bool ReplaceFile(const char* gamePath, const void* data, size_t size) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
 
-  if (!StepAllowed(ReplaceStep::kOpenTemp)) return false;
+  if (!StepAllowed(ReplaceStep::kOpenTemp)) {
+    fail(EIO);
+    return report();
+  }
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    fail(errno);
+    return report();
+  }
 
   const char* bytes = static_cast<const char*>(data);
   bool ok;
   if (StepAllowed(ReplaceStep::kWrite)) {
-    ok = WriteAll(fd, bytes, size);
+    ok = WriteAll(fd, bytes, size) || fail(errno);
   } else {
     WriteAll(fd, bytes, size / 2);
-    ok = false;
+    ok = fail(ENOSPC);
   }
-  if (ok) ok = StepAllowed(ReplaceStep::kFlush) && fsync(fd) == 0;
+  if (ok) ok = (StepAllowed(ReplaceStep::kFlush) || fail(EIO)) && (fsync(fd) == 0 || fail(errno));
   // The close is checked too: some file systems report a failed write only here.
   bool closeAllowed = StepAllowed(ReplaceStep::kClose);
-  if (close(fd) != 0 || !closeAllowed) ok = false;
-  if (ok) ok = StepAllowed(ReplaceStep::kRename) && rename(temp.c_str(), path.c_str()) == 0;
+  if (close(fd) != 0) ok = fail(errno);
+  if (!closeAllowed) ok = fail(EIO);
+  if (ok)
+    ok = (StepAllowed(ReplaceStep::kRename) || fail(EIO)) &&
+         (rename(temp.c_str(), path.c_str()) == 0 || fail(errno));
   if (!ok) {
     unlink(temp.c_str());
-    return false;
+    return report();
   }
   // The rename lasts only once the folder is on the disk too. The new file is in place by
   // now, so a folder that cannot be flushed leaves nothing to undo and nothing to report.

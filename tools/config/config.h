@@ -35,6 +35,16 @@ const char* GetConfigMessage(ConfigMessage code);
 void ShowConfigMessage(ConfigMessage code);
 void SetConfigMessageSink(void (*sink)(ConfigMessage code));
 
+// A settings file that is damaged: the player reads what of it could not be read and where
+// it was kept, and chooses how to go on.
+enum DamagedFileChoice { kGoOnWithWhatWasRead, kGoOnWithDefaults, kQuitTool };
+// The question under the description of the damage.
+constexpr const char* kDamagedQuestion =
+    "请选择：用已读取的内容继续，或用默认设置继续。\n保存时会替换这个文件，另存的副本不受影响。";
+// Asks through the sink (the window's dialog); without one, goes on with what was read.
+DamagedFileChoice AskDamagedFileChoice(const std::string& text);
+void SetDamagedFileChoiceSink(DamagedFileChoice (*sink)(const std::string& text));
+
 // ---- the record --------------------------------------------------------------------------
 
 // The settings block and the saved player data of the file. The mission records are not
@@ -51,12 +61,14 @@ void ClearConfigRecord(ConfigRecord* record);
 void ReleaseConfigRecord(ConfigRecord* record);
 
 // Reads "Data\GameConfig.dat" into the record. A missing file is told, written with the
-// tool's defaults and read back. False, after the message of what failed, when the version
-// is newer than 273 or the file can be neither read nor created; the caller then shows the
-// start-up message and ends.
-bool ReadConfigFile(ConfigRecord* record);
+// tool's defaults and read back. A damaged file is kept beside itself, told with what of it
+// could not be read, and the player chooses to go on from what was read or from the
+// defaults (or to quit: false, with `quitChosen` set). False, after the message of what
+// failed, when the version is newer than 273 or the file can be neither read nor created;
+// the caller then shows the start-up message and ends.
+bool ReadConfigFile(ConfigRecord* record, bool* quitChosen = nullptr);
 // The program's first step: ReadConfigFile, and on failure the start-up message after the
-// message of what failed. False: the program ends.
+// message of what failed (none when the player chose to quit). False: the program ends.
 bool ReadConfigAtStart(ConfigRecord* record);
 // Replaces the file whole with the record, as version 273. False, with the old file as it
 // was, when any step fails; tells nothing.

@@ -8,7 +8,7 @@
 namespace {
 
 const char* const kMessages[kConfigMessageCount] = {
-    "コンフィグファイルの読み込みに失敗しました",
+    "设置档读取失败",
     "无法读取设置档\n将自动创建默认的设置档",
     "无法创建新的设置档",
     "设置档已被创建打开",
@@ -35,6 +35,18 @@ void ShowConfigMessage(ConfigMessage code) {
 }
 
 void SetConfigMessageSink(void (*sink)(ConfigMessage code)) { g_MessageSink = sink; }
+
+namespace {
+DamagedFileChoice (*g_ChoiceSink)(const std::string&) = nullptr;
+}  // namespace
+
+DamagedFileChoice AskDamagedFileChoice(const std::string& text) {
+  return g_ChoiceSink ? g_ChoiceSink(text) : kGoOnWithWhatWasRead;
+}
+
+void SetDamagedFileChoiceSink(DamagedFileChoice (*sink)(const std::string& text)) {
+  g_ChoiceSink = sink;
+}
 
 void ClearConfigRecord(ConfigRecord* record) {
   ReleaseConfigRecord(record);
@@ -85,21 +97,32 @@ void SetToolDefaults(ConfigRecord* record) {
 
 bool WriteConfigFile(const ConfigRecord& record) {
   std::string bytes = BuildGameConfig(record.settings, record.state);
-  return plat::ReplaceFile(kGameConfigPath, bytes.data(), bytes.size());
+  // A damaged file on disk is kept first, and a newer program's file is never written over.
+  return ReplaceGameConfig(bytes);
 }
 
-bool ReadConfigFile(ConfigRecord* record) {
+namespace {
+
+// The tool's defaults: both players on the controller, buttons 0-9.
+void SetFileDefaults(ConfigRecord* record) {
+  SetToolDefaults(record);
+  for (int p = 0; p < 2; ++p) {
+    record->settings.UseKeyboard[p] = 0;
+    RestoreKeyDefaults(&record->settings, p);
+  }
+}
+
+}  // namespace
+
+bool ReadConfigFile(ConfigRecord* record, bool* quitChosen) {
+  if (quitChosen) *quitChosen = false;
   ClearConfigRecord(record);
   // Only a file that is not there is replaced by defaults: one that is there but cannot be
   // read may still hold the player's progress.
   bool created = false;
   if (!plat::FileExists(kGameConfigPath)) {
     ShowConfigMessage(kConfigMsgMissing);
-    SetToolDefaults(record);
-    for (int p = 0; p < 2; ++p) {
-      record->settings.UseKeyboard[p] = 0;
-      RestoreKeyDefaults(&record->settings, p);
-    }
+    SetFileDefaults(record);
     if (!WriteConfigFile(*record)) {
       ShowConfigMessage(kConfigMsgCreateFailed);
       return false;
@@ -111,17 +134,30 @@ bool ReadConfigFile(ConfigRecord* record) {
     if (created) ShowConfigMessage(kConfigMsgReopenFailed);
     return false;
   }
+  GameConfigCheck check;
   GameConfigResult r = ParseGameConfig(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                       bytes.size(), &record->settings, &record->state);
+                                       bytes.size(), &record->settings, &record->state, &check);
+  const std::string damage = DescribeKeptGameConfig(bytes, check);
   if (r == kGameConfigRefused) {
     ShowConfigMessage(kConfigMsgVersion);
     return false;
   }
-  return true;
+  if (check.fault == kConfigFine) return true;
+  switch (AskDamagedFileChoice(damage + "\n\n" + kDamagedQuestion)) {
+    case kGoOnWithWhatWasRead:
+      return true;
+    case kGoOnWithDefaults:
+      SetFileDefaults(record);
+      return true;
+    default:
+      if (quitChosen) *quitChosen = true;
+      return false;
+  }
 }
 
 bool ReadConfigAtStart(ConfigRecord* record) {
-  if (ReadConfigFile(record)) return true;
-  ShowConfigMessage(kConfigMsgStartFailed);
+  bool quit = false;
+  if (ReadConfigFile(record, &quit)) return true;
+  if (!quit) ShowConfigMessage(kConfigMsgStartFailed);
   return false;
 }

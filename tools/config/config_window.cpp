@@ -4,6 +4,8 @@
 #include "tools/config/config_window.h"
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "services/input.h"
 
@@ -368,9 +370,44 @@ void WindowMessage(ConfigMessage code) {
   plat::ui::ShowMessageBox(g_Window, GetConfigMessage(code), kConfigCaption);
 }
 
+void DamagedDialogProc(Form* dialog, int id, void*) {
+  if (id == kIdGoOnWithRead || id == kIdGoOnWithDefaults || id == kIdQuitTool)
+    plat::ui::EndDialog(dialog, id);
+}
+
+// The damage told line by line, and the three ways on; closing the dialog quits.
+DamagedFileChoice AskInDialog(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  constexpr int kLineHeight = 22, kWidth = 600;
+  std::vector<ControlSpec> controls;
+  int y = 14;
+  for (const std::string& line : lines) {
+    controls.push_back({kLabel, kNoId, line.c_str(), 14, y, kWidth - 28, kLineHeight});
+    y += kLineHeight;
+  }
+  y += 10;
+  controls.push_back({kButton, kIdGoOnWithRead, "用已读取的内容继续", 14, y, 220, 30});
+  controls.push_back({kButton, kIdGoOnWithDefaults, "用默认设置继续", 242, y, 180, 30});
+  controls.push_back({kButton, kIdQuitTool, "退出", kWidth - 14 - 100, y, 100, 30});
+  const int result = plat::ui::RunDialog(g_Window, kConfigCaption, kWidth, y + 44, controls.data(),
+                                         controls.size(), DamagedDialogProc, nullptr, kIdQuitTool);
+  return result == kIdGoOnWithRead       ? kGoOnWithWhatWasRead
+         : result == kIdGoOnWithDefaults ? kGoOnWithDefaults
+                                         : kQuitTool;
+}
+
 }  // namespace
 
-void UseWindowMessages() { SetConfigMessageSink(WindowMessage); }
+void UseWindowMessages() {
+  SetConfigMessageSink(WindowMessage);
+  SetDamagedFileChoiceSink(AskInDialog);
+}
 
 plat::ui::Window* CreateConfigWindow(ConfigRecord* record) {
   CloseConfigWindow();

@@ -24,6 +24,8 @@ enum ConfigControl {
   kIdPicturesDefault = 1057, kIdPicturesIllust = 1058, kIdPicturesAll = 1059,
   kIdRestore = 1078,
   kIdDialogAdd = 1, kIdDialogCancel = 2,
+  // The damaged-file dialog's three buttons.
+  kIdGoOnWithRead = 11, kIdGoOnWithDefaults = 12, kIdQuitTool = 13,
 };
 // Page 5's edits and radio pairs ("所有人", then "队友"), macro by macro.
 extern const int kMacroEditIds[8];
@@ -33,7 +35,8 @@ extern const int kMacroTeamIds[8];
 constexpr int kConfigWindowWidth = 370;
 constexpr int kConfigWindowHeight = 528;
 
-// Message boxes of the tool over its window (or alone before the window exists).
+// Message boxes of the tool over its window (or alone before the window exists), and the
+// dialog that asks how to go on from a damaged settings file.
 void UseWindowMessages();
 // Creates the window "VornConfig", its six pages filled from the record, page 0 showing.
 // The record must stay alive while the window lives. Null on failure.

@@ -67,7 +67,8 @@ TEST_F(ConfigTool, EveryVersionReadsIntoTheRecordAndNewerOnesAreRefused) {
   EXPECT_EQ(Messages(), (std::vector<ConfigMessage>{kConfigMsgVersion, kConfigMsgStartFailed}));
   EXPECT_EQ(Current(), newer);
   EXPECT_STREQ(GetConfigMessage(kConfigMsgVersion), "设置档版本不符");
-  EXPECT_STREQ(GetConfigMessage(kConfigMsgStartFailed), "コンフィグファイルの読み込みに失敗しました");
+  // In the language of the tool's pages, like every other message.
+  EXPECT_STREQ(GetConfigMessage(kConfigMsgStartFailed), "设置档读取失败");
 }
 
 TEST_F(ConfigTool, AnUnchangedSaveGivesBackTheFileAndAnOldFileIsSavedAsTheNewVersion) {

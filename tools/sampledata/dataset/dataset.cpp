@@ -108,6 +108,9 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
 
 namespace {
 
+// The settings file's place in the data set, as a POSIX path below the folder.
+const char* const kSettingsFile = "Data/GameConfig.dat";
+
 // A test suite writes the same data set dozens of times, and building it takes the better part
 // of a minute in the checked build. The suite builds it once into a folder of its own, named by
 // VORN_DATASET_CACHE, and every write then copies that folder. The folder is renamed into place
@@ -119,7 +122,18 @@ bool CopyCachedDataSet(const std::string& dir) {
   if (!fs::is_directory(fs::path(cache) / "Data", ec)) return false;
   fs::create_directories(dir, ec);
   if (ec) return false;
-  fs::copy(cache, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  // File by file, so that the player's settings file, once there, is left as it is, as a
+  // written data set leaves it.
+  for (fs::recursive_directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path rel = fs::relative(it->path(), cache, ec);
+    const fs::path to = fs::path(dir) / rel;
+    if (ec) break;
+    if (it->is_directory(ec)) {
+      fs::create_directories(to, ec);
+    } else if (!(rel == fs::path(kSettingsFile) && fs::exists(to, ec))) {
+      fs::copy_file(it->path(), to, fs::copy_options::overwrite_existing, ec);
+    }
+  }
   return !ec;
 }
 
@@ -148,6 +162,8 @@ bool WriteDataSetFiles(const std::string& dir, const std::vector<PackSource> pac
     for (char& c : path)
       if (c == '\\') c = '/';
     fs::path full = fs::path(dir) / path;
+    // The settings file belongs to the player once it exists: written only where none is.
+    if (path == kSettingsFile && fs::exists(full, ec)) continue;
     fs::create_directories(full.parent_path(), ec);
     if (ec || !SaveFile(full.string(), f.second)) {
       if (error) *error = "cannot write " + full.string();

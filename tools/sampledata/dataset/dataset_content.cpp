@@ -179,9 +179,12 @@ bool AddListedContent(std::vector<PackSource> packs[10], std::vector<std::pair<s
   looseFiles->push_back({"Data\\StageUnity.dat", WriteStageUnity(stages)});
 
   // The settings file the game would make on its first start, so that the data folder is
-  // complete (the opening movie is on by default).
+  // complete (the opening movie is on by default), keys included: the game's default map,
+  // with no pad plugged in.
   GameSettings saved = *GetSettings();
   SetDefaultSettings();
+  SetDefaultKeyMap(0, 0);
+  SetDefaultKeyMap(1, 0);
   GameState* state = new GameState();
   looseFiles->push_back({"Data\\GameConfig.dat", WriteGameConfig(273, *GetSettings(), *state)});
   delete state;
