@@ -1,9 +1,11 @@
 // The settings file: every version the game reads, the exact bytes it writes, what bad files
 // turn into, and saves that fail or are cut short at every step.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "platform/os/replace_file.h"
 #include "settings_fixture.h"
@@ -396,6 +398,183 @@ TEST_F(SettingsFile, ASaveCutShortAtAnyStepLeavesTheOldOrTheNewFile) {
   }
   ASSERT_TRUE(SaveGameConfig());
   EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat"), fresh);
+}
+
+// ---- damaged files -----------------------------------------------------------------------
+
+const char kDamagedCopy[] = "Data/GameConfig.dat.damaged";
+
+// A good 273 file with rules and records, and the files made from it by damage. Each row
+// names the part the player is told could not be read.
+struct Damage {
+  const char* name;
+  std::string bytes;
+  GameConfigFault fault;
+  const char* toldPart;  // in the report the player reads
+};
+
+std::vector<Damage> Damages(const std::string& good) {
+  // 2 + 84 + 17 + 96 + 4 = 203; permitted-only and count end at 209, the 2 rules at 225.
+  const size_t missions = 212 + 8 * 3;  // the records start after the count byte
+  std::string garbage;
+  for (int i = 0; i < 600; ++i) garbage += char("Not a settings file; "[i % 21]);
+  std::string newer = good;
+  newer[0] = char(274 & 0xFF);
+  newer[1] = char(274 >> 8);
+  return {
+      {"ten bytes", good.substr(0, 10), kConfigCut, "基本设置"},
+      {"cut in the settings block", good.substr(0, 60), kConfigCut, "基本设置"},
+      {"cut in a rule list", good.substr(0, 217), kConfigCut, "许可IP和拒绝IP列表"},
+      {"cut in the mission records", good.substr(0, missions + 17), kConfigCut, "任务记录"},
+      {"empty", std::string(), kConfigCut, "版本号"},
+      {"garbage", garbage, kConfigBadVersion, "版本号"},
+      {"bytes after the end", good + "xyz", kConfigTrailing, "多出"},
+      {"version 274", newer, kConfigNewer, "274"},
+  };
+}
+
+TEST_F(SettingsFile, ADamagedFileIsToldKeptOnceAndTheCopySurvivesTheSave) {
+  GiveMissionTable(&source_, 5);
+  FillPlayerData(&source_, 5);
+  const std::string good = sampledata::WriteGameConfig(273, Unusual(), source_);
+  for (const Damage& d : Damages(good)) {
+    SCOPED_TRACE(d.name);
+    std::filesystem::remove_all("Data");
+    std::filesystem::create_directories("Data");
+    ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", d.bytes));
+    EXPECT_EQ(CheckGameConfig(d.bytes).fault, d.fault);
+    settings_test::ResetRecords();
+    GiveMissionTable(&g_GameState, 5);
+    // Only a newer program's file stops the start-up; the rest go on from what was read.
+    EXPECT_EQ(ReadGameConfig(), d.fault != kConfigNewer);
+    const std::string& report = GetGameConfigReport();
+    EXPECT_NE(report.find(d.toldPart), std::string::npos) << report;
+    EXPECT_NE(report.find("Data\\GameConfig.dat.damaged"), std::string::npos) << report;
+    EXPECT_EQ(ScratchFolder::Read(kDamagedCopy), d.bytes);
+
+    // The next save replaces a damaged file, never a newer one; the copy stays as it was.
+    g_GameState.SurvivalBest = 4321;
+    EXPECT_EQ(SaveGameConfig(), d.fault != kConfigNewer);
+    EXPECT_EQ(GetLastSaveError(), d.fault == kConfigNewer ? kSaveNewerFile : kSaveOk);
+    if (d.fault == kConfigNewer)
+      EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat"), d.bytes);
+    else
+      EXPECT_EQ(CheckGameConfig(ScratchFolder::Read("Data/GameConfig.dat")).fault, kConfigFine);
+    EXPECT_EQ(ScratchFolder::Read(kDamagedCopy), d.bytes);
+    ReleaseAddressRules(&g_GameState);
+  }
+}
+
+// What was read before the damage is kept; the rest is at its defaults.
+TEST_F(SettingsFile, ADamagedFileGivesWhatItHoldsBeforeTheDamage) {
+  GiveMissionTable(&source_, 5);
+  FillPlayerData(&source_, 5);
+  const std::string good = sampledata::WriteGameConfig(273, Unusual(), source_);
+  ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", good.substr(0, 212 + 24 + 12 * 2 + 5)));
+  GiveMissionTable(&g_GameState, 5);
+  ASSERT_TRUE(ReadGameConfig());
+  EXPECT_EQ(g_Settings.BgmVolume, -500);
+  EXPECT_STREQ(g_GameState.PlayerName, "Player-One");
+  EXPECT_EQ(g_GameState.PermittedCount, 2);
+  EXPECT_EQ(g_GameState.MissionProgressCount, 2);
+  EXPECT_EQ(g_GameState.SurvivalBest, 0u);
+  // The report lists every part from the cut on.
+  const std::string& report = GetGameConfigReport();
+  for (const char* part : {"任务记录", "生存模式记录", "自定义消息"})
+    EXPECT_NE(report.find(part), std::string::npos) << part;
+  EXPECT_EQ(report.find("玩家名称"), std::string::npos);
+}
+
+// A second, different damage gets a copy of its own; the first copy is never overwritten,
+// and the same damage read again is not kept twice.
+TEST_F(SettingsFile, ASecondDamagedFileDoesNotOverwriteTheFirstCopy) {
+  const std::string first(10, '\x11'), second(40, '\x22');
+  ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", first));
+  ASSERT_TRUE(ReadGameConfig());
+  ASSERT_TRUE(ReadGameConfig());
+  ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", second));
+  ASSERT_TRUE(ReadGameConfig());
+  EXPECT_NE(GetGameConfigReport().find("Data\\GameConfig.dat.damaged-2"), std::string::npos);
+  ASSERT_TRUE(SaveGameConfig());
+  EXPECT_EQ(ScratchFolder::Read(kDamagedCopy), first);
+  EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat.damaged-2"), second);
+  EXPECT_FALSE(std::filesystem::exists("Data/GameConfig.dat.damaged-3"));
+}
+
+// A file damaged after the start (the settings tool, a disk fault) is kept too before the
+// save replaces it.
+TEST_F(SettingsFile, ASaveKeepsAFileThatWasDamagedSinceTheStart) {
+  ASSERT_TRUE(ReadGameConfig());
+  const std::string cut = ScratchFolder::Read("Data/GameConfig.dat").substr(0, 300);
+  ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", cut));
+  ASSERT_TRUE(SaveGameConfig());
+  EXPECT_EQ(ScratchFolder::Read(kDamagedCopy), cut);
+  EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat").size(), kGameConfigBaseSize);
+}
+
+// Good files of every version are read as they always were: nothing told, nothing kept.
+TEST_F(SettingsFile, GoodFilesOfEveryVersionAreNotTakenForDamaged) {
+  GiveMissionTable(&source_, 4);
+  FillPlayerData(&source_, 4);
+  for (uint16_t version : {259, 260, 261, 262, 271, 272, 273}) {
+    SCOPED_TRACE(version);
+    const std::string file = sampledata::WriteGameConfig(version, Unusual(), source_);
+    ASSERT_TRUE(ScratchFolder::Write("Data/GameConfig.dat", file));
+    settings_test::ResetRecords();
+    GiveMissionTable(&g_GameState, 4);
+    ASSERT_TRUE(ReadGameConfig());
+    EXPECT_EQ(GetGameConfigReport(), "");
+    EXPECT_EQ(CheckGameConfig(file).fault, kConfigFine);
+    EXPECT_FALSE(std::filesystem::exists(kDamagedCopy));
+    EXPECT_EQ(g_Settings.BgmVolume, -500);
+    ReleaseAddressRules(&g_GameState);
+  }
+  // With no address rules and no records too (the counts alone).
+  GameState empty{};
+  const std::string bare = sampledata::WriteGameConfig(273, Unusual(), empty);
+  EXPECT_EQ(bare.size(), kGameConfigBaseSize);
+  EXPECT_EQ(CheckGameConfig(bare).fault, kConfigFine);
+}
+
+// ---- saves the player is told about ------------------------------------------------------
+
+bool RefuseWrite(plat::ReplaceStep step) { return step != plat::ReplaceStep::kWrite; }
+
+TEST_F(SettingsFile, AFailedSaveSaysWhy) {
+  ASSERT_TRUE(ReadGameConfig());
+  plat::SetReplaceFileHookForTests(RefuseWrite);  // a full disk stores half the bytes
+  EXPECT_FALSE(SaveGameConfig());
+  EXPECT_EQ(GetLastSaveError(), kSaveDiskFull);
+  EXPECT_STREQ(DescribeSaveError(kSaveDiskFull), "磁盘空间不足");
+  plat::SetReplaceFileHookForTests(nullptr);
+
+  // A folder that may not be written: the save runs as a user without the right to it (the
+  // tests may run as the superuser, whom no folder refuses).
+  const std::string folder = std::filesystem::current_path().string();
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeFds[0]);
+    chmod(folder.c_str(), 0755);
+    chmod("Data", 0555);
+    chmod("Data/GameConfig.dat", 0444);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const char result = SaveGameConfig() ? 'S' : char('0' + GetLastSaveError());
+    if (write(pipeFds[1], &result, 1) != 1) _exit(4);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  char result = 0;
+  ASSERT_EQ(read(pipeFds[0], &result, 1), 1);
+  close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod("Data", 0755);
+  chmod("Data/GameConfig.dat", 0644);
+  EXPECT_EQ(result, char('0' + kSaveReadOnly));
+  EXPECT_STREQ(DescribeSaveError(kSaveReadOnly), "文件夹或文件为只读，无法写入");
 }
 
 }  // namespace
