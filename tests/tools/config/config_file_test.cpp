@@ -1,6 +1,8 @@
 // The settings tool without a window: the versions it reads, what a save gives back, the
 // mission records it carries, a missing file and saves that fail at every step.
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "config_fixture.h"
 #include "platform/os/replace_file.h"
@@ -202,6 +204,95 @@ TEST_F(ConfigTool, ASaveThatFailsAtAnyStepKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(Messages(), (std::vector<ConfigMessage>{kConfigMsgMissing, kConfigMsgCreateFailed,
                                                     kConfigMsgStartFailed}));
   EXPECT_FALSE(std::filesystem::exists(FilePath()));
+}
+
+// ---- damaged files -----------------------------------------------------------------------
+
+std::vector<std::string>& Asked() {
+  static std::vector<std::string> asked;
+  return asked;
+}
+DamagedFileChoice g_answer = kGoOnWithWhatWasRead;
+DamagedFileChoice Answer(const std::string& text) {
+  Asked().push_back(text);
+  return g_answer;
+}
+
+// Each damage is told with what could not be read and where the file was kept; the player
+// goes on from what was read, from the defaults, or quits; the copy outlives the save.
+TEST_F(ConfigTool, ADamagedFileIsToldKeptAndThePlayerChoosesHowToGoOn) {
+  const std::string good = WriteFile(273, 5);
+  std::string garbage;
+  for (int i = 0; i < 600; ++i) garbage += char("Not a settings file; "[i % 21]);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    const char* told;
+    bool keys, named;  // what of the file is read before the damage
+  };
+  const Row rows[] = {
+      {"ten bytes", good.substr(0, 10), "基本设置", false, false},
+      {"cut in the settings block", good.substr(0, 60), "基本设置", true, false},
+      {"cut in a rule list", good.substr(0, 217), "许可IP和拒绝IP列表", true, true},
+      {"cut in the mission records", good.substr(0, 212 + 24 + 20), "任务记录", true, true},
+      {"empty", std::string(), "版本号", false, false},
+      {"garbage", garbage, "版本号", false, false},
+  };
+  SetDamagedFileChoiceSink(Answer);
+  for (DamagedFileChoice choice : {kGoOnWithWhatWasRead, kGoOnWithDefaults, kQuitTool}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.name) + " choice " + std::to_string(int(choice)));
+      std::filesystem::remove_all("Data");
+      std::filesystem::create_directories("Data");
+      ASSERT_TRUE(ScratchFolder::Write(FilePath(), row.bytes));
+      Messages().clear();
+      Asked().clear();
+      g_answer = choice;
+      EXPECT_EQ(ReadConfigAtStart(&record_), choice != kQuitTool);
+      // Quitting by choice is no failure to tell.
+      EXPECT_TRUE(Messages().empty());
+      ASSERT_EQ(Asked().size(), 1u);
+      EXPECT_NE(Asked()[0].find(row.told), std::string::npos) << Asked()[0];
+      EXPECT_NE(Asked()[0].find("Data\\GameConfig.dat.damaged"), std::string::npos);
+      EXPECT_NE(Asked()[0].find(kDamagedQuestion), std::string::npos);
+      EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat.damaged"), row.bytes);
+      if (choice == kQuitTool) {
+        EXPECT_EQ(Current(), row.bytes);
+        continue;
+      }
+      // What was read before the damage, or the tool's defaults (both players on the
+      // controller, where the reading's own defaults follow the pads there are).
+      const bool read = choice == kGoOnWithWhatWasRead;
+      EXPECT_STREQ(record_.state.PlayerName, read && row.named ? "\xC3\xFB\xD7\xD6" "Ab" : "");
+      EXPECT_EQ(record_.settings.PadButtons[0][0], read && row.keys ? 9 : 0);
+      if (!read) {
+        EXPECT_EQ(record_.settings.UseKeyboard[0], 0);
+      }
+      ASSERT_TRUE(WriteConfigFile(record_));
+      EXPECT_EQ(CheckGameConfig(Current()).fault, kConfigFine);
+      EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat.damaged"), row.bytes);
+    }
+  }
+  SetDamagedFileChoiceSink(nullptr);
+}
+
+// A newer program's file: told, kept, and never written over, not even by a save.
+TEST_F(ConfigTool, ANewerFileIsKeptAndNeverWrittenOver) {
+  std::string newer = WriteFile(273, 3);
+  newer[0] = char(274 & 0xFF);
+  newer[1] = char(274 >> 8);
+  ASSERT_TRUE(ScratchFolder::Write(FilePath(), newer));
+  SetDamagedFileChoiceSink(Answer);
+  Asked().clear();
+  EXPECT_FALSE(ReadConfigAtStart(&record_));
+  SetDamagedFileChoiceSink(nullptr);
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(Messages(), (std::vector<ConfigMessage>{kConfigMsgVersion, kConfigMsgStartFailed}));
+  EXPECT_EQ(ScratchFolder::Read("Data/GameConfig.dat.damaged"), newer);
+  ClearConfigRecord(&record_);
+  SetToolDefaults(&record_);
+  EXPECT_FALSE(WriteConfigFile(record_));
+  EXPECT_EQ(Current(), newer);
 }
 
 }  // namespace
