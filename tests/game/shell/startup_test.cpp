@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,14 @@
 #include "game/battle/shot.h"
 #include "game/settings/settings.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/scene.h"
 #include "game/shell/startup.h"
+#include "game/shell/unity.h"
 #include "game/versus/text_input.h"
 #include "platform/gfx/gfx.h"
+#include "platform/os/os.h"
 #include "platform/os/window.h"
 #include "game/shell/minimal_game_data.h"
 #include "support/core_scratch.h"
@@ -95,6 +99,71 @@ TEST_F(StartupTest, AMissingPackStopsOpeningAtIt) {
   EXPECT_FALSE(OpenPackFiles());
   EXPECT_EQ(GetPackFiles()[kPackLoading].GetEntryCount(), 0u);  // opened, empty
   EXPECT_STREQ(GetPackFiles()[kPackLoading].GetPath(), "Data\\Loading.gdp");
+}
+
+// A pack that does not open is named with what was wrong with it: missing, or cut short of
+// its own directory. The start-up failure box and the standard error carry the same text.
+TEST_F(StartupTest, APackThatDoesNotOpenIsNamedWithWhatWasWrong) {
+  struct Row {
+    const char* name;
+    int skip;             // pack left out, or -1
+    const char* cut;      // POSIX path cut to 1000 bytes, or null
+    const char* told;
+  } rows[] = {
+      {"missing story pack", kPackStoryData, nullptr, "Data\\StoryData.gdp：找不到文件"},
+      {"missing last pack", kPackExData02, nullptr, "Data\\ExData02.gdp：找不到文件"},
+      {"cut game pack", -1, "Data/GameData.gdp", "Data\\GameData.gdp：文件不完整"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::filesystem::remove_all("Data");
+    ASSERT_TRUE(vorn_test::WriteMinimalGameData(".", nullptr, r.skip));
+    if (r.cut) {
+      // Entries that make the directory larger than the cut file.
+      std::vector<sampledata::PackSource> many;
+      for (int i = 0; i < 8; ++i) many.push_back({"Entry" + std::to_string(i), std::string(300, 'x')});
+      std::string error;
+      ASSERT_TRUE(sampledata::WritePack(r.cut, many, &error)) << error;
+      std::filesystem::resize_file(r.cut, 1000);
+    }
+    ClearLoadFailures();
+    EXPECT_FALSE(OpenPackFiles());
+    const std::string notes = GetLoadFailures();
+    EXPECT_EQ(notes.rfind(r.told, 0), 0u) << notes;
+
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    plat::SetMessageBoxHook([](const char* text, const char*) { boxes.push_back(text); });
+    testing::internal::CaptureStderr();
+    ShowLoadFailures("进程无法启动游戏");
+    const std::string console = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHook(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("进程无法启动游戏\n\n", 0), 0u);
+    EXPECT_NE(boxes[0].find(r.told), std::string::npos) << boxes[0];
+    EXPECT_NE(console.find(plat::Cp936ToUtf8(r.told)), std::string::npos) << console;
+    EXPECT_EQ(GetLoadFailures(), "");
+  }
+}
+
+// A character file that does not load names itself and the list that named it.
+TEST_F(StartupTest, ABrokenCharacterFileIsNamed) {
+  std::filesystem::create_directories("Data/Chara");
+  std::string list = std::string("\x03\x01\x01\x01\x01", 5);  // version 259, one character
+  std::string path = "Data\\Chara\\Chara00.dat";
+  path.resize(260, '\0');
+  ASSERT_TRUE(vorn_test::ScratchFolder::Write("Data/CharaUnity.dat", list + path));
+  ASSERT_TRUE(vorn_test::ScratchFolder::Write("Data/Chara/Chara00.dat", std::string(40, '\x07')));
+  ClearLoadFailures();
+  EXPECT_FALSE(LoadCharaUnity());
+  EXPECT_EQ(GetLoadFailures(),
+            "Data\\Chara\\Chara00.dat：文件不完整或已损坏（40 字节），无法载入\n"
+            "Data\\CharaUnity.dat：其中的第 1 个角色无法载入\n");
+  std::filesystem::remove("Data/Chara/Chara00.dat");
+  ClearLoadFailures();
+  EXPECT_FALSE(LoadCharaUnity());
+  EXPECT_EQ(GetLoadFailures().rfind("Data\\Chara\\Chara00.dat：找不到文件\n", 0), 0u);
+  ClearLoadFailures();
 }
 
 TEST_F(StartupTest, ResetBattleResourcesSetsTheCountersBack) {
