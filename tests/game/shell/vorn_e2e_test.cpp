@@ -52,6 +52,7 @@ struct SampleData {
   std::string folder;
   std::string brokenGameData;  // GameData.gdp with a broken effect file
   std::string exData01WithoutEntry;  // ExData01.gdp without skinned mesh 0
+  std::string cutGameData;  // GameData.gdp cut to 1000 bytes
 };
 
 // Skinned mesh 0 of the fixed loads: its loader says so when the entry is missing.
@@ -77,6 +78,9 @@ const SampleData& Sample() {
     EXPECT_EQ(exData01.size() + 1, packs[kPackExData01].size()) << kRemovedEntry;
     d.exData01WithoutEntry = d.folder + "/ExData01-without-entry.gdp";
     EXPECT_TRUE(sampledata::WritePack(d.exData01WithoutEntry, exData01, &error)) << error;
+    d.cutGameData = d.folder + "/GameData-cut.gdp";
+    std::filesystem::copy_file(d.folder + "/Data/GameData.gdp", d.cutGameData);
+    std::filesystem::resize_file(d.cutGameData, 1000);
     sampledata::ReleaseLabelFonts();
     return d;
   }();
@@ -97,7 +101,9 @@ struct Installation {
   std::string folder;
   std::string exe;
 };
-enum class Damage { kNone, kNoExData02, kBrokenEffectFile, kMissingEntry };
+enum class Damage { kNone, kNoExData02, kBrokenEffectFile, kMissingEntry, kCutGameData, kNoStoryData, kBrokenChara };
+// The character file the broken-character installation cuts short.
+const char kBrokenCharaFile[] = "Chara03.dat";
 Installation Install(Damage damage = Damage::kNone) {
   namespace fs = std::filesystem;
   const SampleData& data = Sample();
@@ -112,8 +118,24 @@ Installation Install(Damage damage = Damage::kNone) {
     const std::string name = e.path().filename().string();
     const std::string to = inst.folder + "/Data/" + name;
     if (name == "ExData02.gdp" && damage == Damage::kNoExData02) continue;
+    if (name == "StoryData.gdp" && damage == Damage::kNoStoryData) continue;
     if (name == "GameData.gdp" && damage == Damage::kBrokenEffectFile)
       fs::create_symlink(data.brokenGameData, to, ec);
+    else if (name == "GameData.gdp" && damage == Damage::kCutGameData)
+      fs::create_symlink(data.cutGameData, to, ec);
+    else if (name == "Chara" && damage == Damage::kBrokenChara) {
+      // The folder of its own, every file linked but one, which is cut short.
+      fs::create_directory(to, ec);
+      for (const fs::directory_entry& f : fs::directory_iterator(e.path())) {
+        const std::string file = to + "/" + f.path().filename().string();
+        if (f.path().filename() == kBrokenCharaFile) {
+          fs::copy_file(f.path(), file, ec);
+          fs::resize_file(file, 40, ec);
+        } else {
+          fs::create_symlink(f.path(), file, ec);
+        }
+      }
+    }
     else if (name == "ExData01.gdp" && damage == Damage::kMissingEntry)
       fs::create_symlink(data.exData01WithoutEntry, to, ec);
     else if (name == "GameConfig.dat")
@@ -414,6 +436,44 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
   RemoveFolder(inst.folder);
 }
 
+// A settings file cut inside its settings block: the program says so, and what of it could
+// not be read, before its loading screen; keeps the file beside itself; and starts.
+TEST(VornProgram, ADamagedSettingsFileIsToldKeptAndTheGameStarts) {
+  XvfbSession x;
+  ASSERT_TRUE(x.Start());
+  Installation inst = Install();
+  const std::string config = inst.folder + "/Data/GameConfig.dat", log = inst.folder + "/stderr.txt";
+  const std::string cut = ReadBytes(config).substr(0, 60);
+  {
+    std::ofstream out(config, std::ios::binary | std::ios::trunc);
+    out << cut;
+  }
+  ProcessGuard vorn{x.Spawn(inst.exe, inst.folder, log)};
+  std::vector<std::string> ids;
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return (ids = FindWindows(x)).size() == 1; }, 30000))
+      << NoWindow(vorn.pid, log);
+  ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << ReadBytes(log);
+  const std::string told = ReadBytes(log);
+  EXPECT_NE(told.find(u8"已损坏"), std::string::npos) << told;
+  EXPECT_NE(told.find(u8"无法读取的部分：基本设置、玩家名称"), std::string::npos) << told;
+  EXPECT_NE(told.find(u8"Data\\GameConfig.dat.damaged"), std::string::npos) << told;
+  EXPECT_EQ(ReadBytes(inst.folder + "/Data/GameConfig.dat.damaged"), cut);
+  // The start-up goes on: the loading screen, its key, the first scene.
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << ReadBytes(log);
+  PressGameKey(x, ids[0]);
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, ids[0]).width == 640 && !ShowsSheet(x, ids[0]); }, 30000))
+      << ReadBytes(log);
+  ASSERT_TRUE(RequestClose(x, ids[0]));
+  int status = XvfbSession::WaitExit(vorn.pid, 30000);
+  ASSERT_NE(status, XvfbSession::kTimedOut);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadBytes(log);
+  // Nothing was saved on the way: the damaged file and its copy are as they were.
+  EXPECT_EQ(ReadBytes(config), cut);
+  EXPECT_EQ(ReadBytes(inst.folder + "/Data/GameConfig.dat.damaged"), cut);
+  RemoveFolder(inst.folder);
+}
+
 // Name, kind, size and time of everything below a folder (linked files by their target).
 std::map<std::string, std::string> Listing(const std::string& dir) {
   namespace fs = std::filesystem;
@@ -429,9 +489,10 @@ std::map<std::string, std::string> Listing(const std::string& dir) {
 }
 
 // A start-up that fails reports with the one message box and ends with -1: before the
-// loading screen when a pack is missing, after the key prompt when the effect file is
-// broken (the loading screen ends first, so no thread draws while the program ends), and
-// after the loader's own message and the key prompt when a pack lacks an entry. The
+// loading screen when a pack is missing or cut, after the key prompt when the effect file or
+// a character file is broken (the loading screen ends first, so no thread draws while the
+// program ends), and after the loader's own message and the key prompt when a pack lacks an
+// entry. The box and the standard error name the file and what was wrong with it. The
 // installation, settings file included, is left as it was.
 TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
   struct Case {
@@ -439,10 +500,20 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     Damage damage;
     bool promptFirst;
     bool loaderMessage;
+    const char* told;  // on the standard error, as in the box
   } cases[] = {
-      {"missing Data\\ExData02.gdp", Damage::kNoExData02, false, false},
-      {"broken Shader\\VornEffects.fx", Damage::kBrokenEffectFile, true, false},
-      {"Data\\ExData01.gdp without Model\\Chara07\\Bubbo.x", Damage::kMissingEntry, true, true},
+      {"missing Data\\ExData02.gdp", Damage::kNoExData02, false, false,
+       u8"Data\\ExData02.gdp：找不到文件"},
+      {"broken Shader\\VornEffects.fx", Damage::kBrokenEffectFile, true, false,
+       u8"Data\\GameData.gdp：其中的 Shader\\VornEffects.fx 无法载入"},
+      {"Data\\ExData01.gdp without Model\\Chara07\\Bubbo.x", Damage::kMissingEntry, true, true,
+       u8"Data\\ExData01.gdp：其中的 Model\\Chara07\\Bubbo.x 无法载入（缺少这一项）"},
+      {"Data\\GameData.gdp cut to 1000 bytes", Damage::kCutGameData, false, false,
+       u8"Data\\GameData.gdp：文件不完整"},
+      {"missing Data\\StoryData.gdp", Damage::kNoStoryData, false, false,
+       u8"Data\\StoryData.gdp：找不到文件"},
+      {"broken Data\\Chara\\Chara03.dat", Damage::kBrokenChara, true, false,
+       u8"Data\\Chara\\Chara03.dat：文件不完整或已损坏（40 字节）"},
   };
   XvfbSession x;
   ASSERT_TRUE(x.Start());
@@ -469,6 +540,9 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     ASSERT_NE(status, XvfbSession::kTimedOut) << c.name;
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
     EXPECT_EQ(WEXITSTATUS(status), 255) << c.name << ReadBytes(log);
+    const std::string told = ReadBytes(log);
+    EXPECT_NE(told.find(u8"进程无法启动游戏"), std::string::npos) << c.name << told;
+    EXPECT_NE(told.find(c.told), std::string::npos) << c.name << told;
     EXPECT_EQ(Listing(inst.folder), before) << c.name << ": the installation changed";
     RemoveFolder(inst.folder);
   }
