@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -52,6 +54,7 @@ struct DataSet {
   std::string dir;
   std::vector<PackSource> packs[kPackFileCount];
   std::vector<LabelInk> labels;  // every label the sheets drew
+  std::vector<std::pair<std::string, std::string>> loose;  // the data folder's other files
 };
 
 DataSet* g_Set = nullptr;
@@ -75,6 +78,7 @@ class DataSetTest : public ::testing::Test {
     SetLabelInkLog(nullptr);
     ASSERT_TRUE(built) << error;
     ASSERT_TRUE(WriteDataSetFiles(g_Set->dir, g_Set->packs, loose, &error)) << error;
+    g_Set->loose = loose;
   }
   static void TearDownTestSuite() {
     std::error_code ec;
@@ -394,6 +398,60 @@ TEST_F(DataSetTest, EveryLabelsInkLiesInsideItsRectangle) {
     EXPECT_LE(l.inkRight, l.right);
     EXPECT_LE(l.inkBottom, l.bottom);
   }
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The settings file is the player's: a new data folder gets the game's first-start file,
+// default pad map included; writing the data set again (a pack gone, a newer writer) or
+// copying it from the suite's cache leaves an existing one byte for byte.
+TEST_F(DataSetTest, TheSettingsFileIsWrittenOnlyWhereNoneExists) {
+  char tmpl[] = "/tmp/vorn-dataset-again-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir = tmpl;
+  std::string error;
+  ASSERT_TRUE(WriteDataSetFiles(dir.string(), g_Set->packs, g_Set->loose, &error)) << error;
+  const fs::path config = dir / "Data" / "GameConfig.dat";
+  const std::string first = ReadAll(config);
+  ASSERT_EQ(first.size(), 552u);
+  // Player 1 on the keyboard, player 2 on a pad (no pad is plugged in), buttons 0-9 each.
+  EXPECT_EQ(first[42], 1);
+  EXPECT_EQ(first[46], 0);
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(first[50 + 10 * p + i], char(i)) << p << " " << i;
+
+  // The player's own file, then a pack deleted: the data set is written again around it.
+  std::string players = first;
+  players[86] = 'P';  // a name
+  players[30] = char(0x10);  // another music volume
+  {
+    std::ofstream out(config, std::ios::binary | std::ios::trunc);
+    out << players;
+  }
+  fs::remove(dir / "Data" / "ExData02.gdp");
+  ASSERT_TRUE(WriteDataSetFiles(dir.string(), g_Set->packs, g_Set->loose, &error)) << error;
+  EXPECT_TRUE(fs::exists(dir / "Data" / "ExData02.gdp"));
+  EXPECT_EQ(ReadAll(config), players);
+
+  // The same through the suite's cache of a whole data set.
+  char cacheTmpl[] = "/tmp/vorn-dataset-cache-XXXXXX";
+  ASSERT_NE(mkdtemp(cacheTmpl), nullptr);
+  ASSERT_TRUE(WriteDataSetFiles(cacheTmpl, g_Set->packs, g_Set->loose, &error)) << error;
+  const char* oldCache = std::getenv("VORN_DATASET_CACHE");
+  const std::string kept = oldCache ? oldCache : "";
+  setenv("VORN_DATASET_CACHE", cacheTmpl, 1);
+  fs::remove(dir / "Data" / "ExData02.gdp");
+  const bool copied = WriteDataSet(dir.string(), &error);
+  if (oldCache) setenv("VORN_DATASET_CACHE", kept.c_str(), 1); else unsetenv("VORN_DATASET_CACHE");
+  EXPECT_TRUE(copied) << error;
+  EXPECT_TRUE(fs::exists(dir / "Data" / "ExData02.gdp"));
+  EXPECT_EQ(ReadAll(config), players);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::remove_all(cacheTmpl, ec);
 }
 
 TEST(DataSetSheets, TheSheetsCarryTheirWordsAndAreWrittenForViewing) {
