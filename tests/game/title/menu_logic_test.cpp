@@ -2,6 +2,7 @@
 // and item mapping, the options page's rows and held volumes, the key page's rows and swap.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,11 @@
 #include "game/shell/options.h"
 #include "game/shell/scene.h"
 #include "game/shell/title.h"
+#include "platform/os/os.h"
+#include "platform/os/replace_file.h"
 #include "services/input.h"
 #include "services/sound/sound_test_util.h"
+#include "support/core_scratch.h"
 
 namespace {
 
@@ -253,6 +257,53 @@ TEST_F(OptionsPageTest, RowsWalkedBothWaysNeverStopOnTheBoundaryRowWithoutShader
   EXPECT_EQ(g_Title.cursor, kRowKeys2);
   PagePass(17, 0x2);
   EXPECT_EQ(g_Title.cursor, kRowAccept);
+}
+
+// Accepting the page when the save fails: the page still leaves, the settings take effect,
+// and the player is told that they were not saved and why.
+std::vector<std::string>& Boxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+bool RefuseSaveWrite(plat::ReplaceStep step) { return step != plat::ReplaceStep::kWrite; }
+
+TEST_F(OptionsPageTest, AcceptingWithASaveThatFailsTellsThePlayerWhy) {
+  vorn_test::ScratchFolder scratch;
+  ASSERT_TRUE(scratch.ok());
+  std::filesystem::create_directories("Data");
+  const GameSettings live = *GetSettings();
+  struct Restore {
+    GameSettings live;
+    ~Restore() {
+      plat::SetReplaceFileHookForTests(nullptr);
+      plat::SetMessageBoxHook(nullptr);
+      *GetSettings() = live;
+    }
+  } restore{live};
+  *GetEditSettings() = live;
+  GetEditSettings()->BgmVolume = -3000;
+  Boxes().clear();
+  plat::SetMessageBoxHook([](const char* text, const char*) { Boxes().push_back(text); });
+  plat::SetReplaceFileHookForTests(RefuseSaveWrite);
+  g_Title.cursor = kRowAccept;
+  PagePass(17, kInputButton1);
+  plat::SetReplaceFileHookForTests(nullptr);
+  plat::SetMessageBoxHook(nullptr);
+  EXPECT_EQ(g_Title.state, kOptionsToMenu);
+  EXPECT_EQ(GetSettings()->BgmVolume, -3000);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].find("未能保存"), std::string::npos) << Boxes()[0];
+  EXPECT_NE(Boxes()[0].find("磁盘空间不足"), std::string::npos) << Boxes()[0];
+  EXPECT_FALSE(std::filesystem::exists("Data/GameConfig.dat"));
+
+  // A save that works tells nothing.
+  g_Title.state = kOptionsInput;
+  Boxes().clear();
+  plat::SetMessageBoxHook([](const char* text, const char*) { Boxes().push_back(text); });
+  PagePass(17, kInputButton1);
+  plat::SetMessageBoxHook(nullptr);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(std::filesystem::exists("Data/GameConfig.dat"));
 }
 
 TEST_F(OptionsPageTest, HeldVolumeStepsByHoldTimeAndClamps) {
