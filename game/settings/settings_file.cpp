@@ -371,8 +371,9 @@ std::string DescribeGameConfigFault(const GameConfigCheck& c, const std::string&
       // Versions before 272 end with the address lists, before 260 with the progress.
       int last = c.version < 260 ? kConfigPartUnlocks : c.version < 272 ? kConfigPartRules
                                                                       : kConfigPartMacros;
+      // Four to a line, so that the message fits a box on a small screen.
       for (int p = c.cutIn; p <= last; ++p) {
-        if (p > c.cutIn) text += "、";
+        if (p > c.cutIn) text += (p - c.cutIn) % 4 == 0 ? "、\n" : "、";
         text += kPartNames[p];
       }
       text += "。";
