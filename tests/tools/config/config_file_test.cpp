@@ -16,6 +16,16 @@ using vorn_test::ScratchFolder;
 
 std::string Current() { return ScratchFolder::Read(FilePath()); }
 
+std::vector<std::string>& Asked() {
+  static std::vector<std::string> asked;
+  return asked;
+}
+DamagedFileChoice g_answer = kGoOnWithWhatWasRead;
+DamagedFileChoice Answer(const std::string& text) {
+  Asked().push_back(text);
+  return g_answer;
+}
+
 TEST_F(ConfigTool, EveryVersionReadsIntoTheRecordAndNewerOnesAreRefused) {
   struct Row {
     uint16_t version;
@@ -28,9 +38,15 @@ TEST_F(ConfigTool, EveryVersionReadsIntoTheRecordAndNewerOnesAreRefused) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.version);
     Messages().clear();
+    Asked().clear();
     WriteFile(row.version, 3);
+    SetDamagedFileChoiceSink(Answer);
     ASSERT_TRUE(ReadConfigAtStart(&record_));
+    SetDamagedFileChoiceSink(nullptr);
     EXPECT_TRUE(Messages().empty());
+    // A good file of any version is no damage: nothing asked, nothing kept.
+    EXPECT_TRUE(Asked().empty());
+    EXPECT_FALSE(std::filesystem::exists("Data/GameConfig.dat.damaged"));
     const GameSettings& s = record_.settings;
     const GameState& st = record_.state;
     EXPECT_EQ(s.Resolution, 1);
@@ -207,16 +223,6 @@ TEST_F(ConfigTool, ASaveThatFailsAtAnyStepKeepsTheOldFileAndSaysSo) {
 }
 
 // ---- damaged files -----------------------------------------------------------------------
-
-std::vector<std::string>& Asked() {
-  static std::vector<std::string> asked;
-  return asked;
-}
-DamagedFileChoice g_answer = kGoOnWithWhatWasRead;
-DamagedFileChoice Answer(const std::string& text) {
-  Asked().push_back(text);
-  return g_answer;
-}
 
 // Each damage is told with what could not be read and where the file was kept; the player
 // goes on from what was read, from the defaults, or quits; the copy outlives the save.

@@ -278,4 +278,41 @@ TEST_F(ConfigWindow, TheWindowAnswersAndDrawsWhileItWaitsForAButton) {
   SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
+// The damaged-file dialog before the window: each of its three buttons gives its way on,
+// and closing it quits.
+struct ChoiceClick {
+  int button;  // 0: the dialog is closed instead
+};
+void ClickChoice(ui::Form* dialog, void* context) {
+  auto* c = static_cast<ChoiceClick*>(context);
+  if (c->button) {
+    ui::ClickForTests(dialog, c->button);
+  } else {
+    ui::EndDialog(dialog, kIdQuitTool);  // what closing it by the window system gives
+  }
+}
+
+TEST_F(ConfigWindow, TheDamagedFileDialogGivesTheWayOnItsButtonSays) {
+  const std::string good = WriteFile(273, 3);
+  struct Row {
+    int button;
+    bool started;
+    uint8_t firstButton;  // player 1's first button after the read
+  } rows[] = {{kIdGoOnWithRead, true, 9}, {kIdGoOnWithDefaults, true, 0}, {kIdQuitTool, false, 0}, {0, false, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.button);
+    vorn_test::ScratchFolder::Write(config_test::FilePath(), good.substr(0, 217));
+    std::filesystem::remove("Data/GameConfig.dat.damaged");
+    ChoiceClick click{r.button};
+    ui::SetDialogHookForTests(ClickChoice, &click);
+    Messages().clear();
+    EXPECT_EQ(ReadConfigAtStart(&record_), r.started);
+    ui::SetDialogHookForTests(nullptr, nullptr);
+    EXPECT_TRUE(BoxTexts().empty());
+    if (r.started) {
+      EXPECT_EQ(record_.settings.PadButtons[0][0], r.firstButton);
+    }
+  }
+}
+
 }  // namespace
