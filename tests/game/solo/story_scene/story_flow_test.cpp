@@ -25,6 +25,7 @@
 #include "game/solo/story_scene.h"
 #include "game/versus/versus_scene.h"
 #include "platform/audio/audio.h"
+#include "platform/os/os.h"
 #include "services/sound.h"
 #include "services/sound_object.h"
 #include "versus_world.h"
@@ -370,8 +371,13 @@ TEST_F(StoryFlowTest, WithFourStoriesRightOnTheFirstShowsTheFourth) {
   StartScene(kSceneTitle);
 }
 
-// A story missing from the pack, or one the reader refuses: the select screen chooses again
-// with the story's loads released, and does not read again by itself.
+// A story missing from the pack, or one the reader refuses: the player is told which file
+// and what was wrong, the select screen chooses again with the story's loads released, and
+// does not read again by itself.
+std::vector<std::string>& StoryBoxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
 TEST_F(StoryFlowTest, AMissingOrRefusedStoryReturnsToChoosing) {
   CPackFile* pack = &GetPackFiles()[kPackStoryData];
   auto* entry = const_cast<PackEntry*>(pack->FindEntry(g_StoryFiles[1]));
@@ -398,10 +404,17 @@ TEST_F(StoryFlowTest, AMissingOrRefusedStoryReturnsToChoosing) {
     VersusWorld::Release(SDL_SCANCODE_LEFT);
     Frame();
     ASSERT_EQ(S().Cursor, 1);
+    StoryBoxes().clear();
+    plat::SetMessageBoxHook([](const char* text, const char*) { StoryBoxes().push_back(text); });
     Tap(SDL_SCANCODE_Z);
     ASSERT_TRUE(Until([] { return S().SubState == 4; }, 200));
     ASSERT_TRUE(Until([] { return S().SubState != 4; }, 100));
+    plat::SetMessageBoxHook(nullptr);
     *entry = kept;
+    ASSERT_EQ(StoryBoxes().size(), 1u);
+    const std::string told = std::string("Data\\StoryData.gdp：其中的 ") + g_StoryFiles[1] +
+                             (missing ? " 不存在" : " 不完整或已损坏");
+    EXPECT_NE(StoryBoxes()[0].find(told), std::string::npos) << plat::Cp936ToUtf8(StoryBoxes()[0].c_str());
     EXPECT_EQ(S().State, kStorySelect);
     EXPECT_EQ(g_StoryData.Stages, nullptr);
     EXPECT_EQ(g_StoryData.Commands, nullptr);
