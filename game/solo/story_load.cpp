@@ -212,7 +212,11 @@ int LoadStoryStage() {
 
 int ReloadStoryStage() {
   StoryScene& s = g_StoryScene;
-  if (!SetUpStage(false)) return -1;
+  ClearLoadFailures();
+  if (!SetUpStage(false)) {
+    ShowLoadFailures("故事无法继续");
+    return -1;
+  }
   s.State = kStoryEventsAfter;
   s.SubState = 0;
   return 0;

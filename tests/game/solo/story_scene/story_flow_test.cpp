@@ -437,11 +437,18 @@ TEST_F(StoryFlowTest, AStageThatCannotLoadAgainAfterAWinEndsTheScene) {
   char keptModel[sizeof stage->MainModelPath];
   memcpy(keptModel, stage->MainModelPath, sizeof keptModel);
   strcpy(stage->MainModelPath, "Stage\\Missing.x");
+  StoryBoxes().clear();
+  plat::SetMessageBoxHook([](const char* text, const char*) { StoryBoxes().push_back(text); });
   BeatOpponents();
   Frame();
   ASSERT_EQ(S().State, kStoryBattleEnd);
   ASSERT_TRUE(Until([] { return g_SceneId == kSceneTitle; }, 1000));
+  plat::SetMessageBoxHook(nullptr);
   memcpy(stage->MainModelPath, keptModel, sizeof keptModel);
+  // The player is told which pack's stage did not load.
+  ASSERT_EQ(StoryBoxes().size(), 1u);
+  EXPECT_NE(StoryBoxes()[0].find("个场地的模型或贴图无法载入"), std::string::npos)
+      << plat::Cp936ToUtf8(StoryBoxes()[0].c_str());
   Frame();
   EXPECT_EQ(VersusWorld::TaskCount(), 1);
   for (CChara* c : g_StoryScene.Charas) EXPECT_EQ(c, nullptr);
