@@ -8,6 +8,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "engine/task.h"
 #include "game/battle/shot.h"
@@ -19,6 +20,7 @@
 #include "game/shell/scene.h"
 #include "game/shell/unity.h"
 #include "game/versus/versus_scene.h"
+#include "platform/os/os.h"
 #include "services/sound.h"
 #include "services/sound_object.h"
 #include "versus_world.h"
@@ -240,6 +242,12 @@ TEST_F(VersusFlowTest, TenRematchesLoadIntoTheSameSlotsAndFreeTheBattleEachTime)
   }
 }
 
+// The player is told which pack's character or stage did not load.
+std::vector<std::string>& LoadBoxes() {
+  static std::vector<std::string> boxes;
+  return boxes;
+}
+
 TEST_F(VersusFlowTest, ABrokenCharacterOrStageEndsTheSceneWithTheIndicatorStoppedAndTheLockFree) {
   for (bool brokenStage : {false, true}) {
     SCOPED_TRACE(brokenStage ? "stage" : "character");
@@ -259,11 +267,21 @@ TEST_F(VersusFlowTest, ABrokenCharacterOrStageEndsTheSceneWithTheIndicatorStoppe
     else
       strcpy(def->BodyMeshFile, "Chara\\Missing.x");
 
+    LoadBoxes().clear();
+    plat::SetMessageBoxHook([](const char* text, const char*) { LoadBoxes().push_back(text); });
     SelectToLoading(0);
     VersusWorld::Frame();
+    plat::SetMessageBoxHook(nullptr);
     memcpy(def->BodyMeshFile, keptMesh, sizeof keptMesh);
     memcpy(stage->MainModelPath, keptModel, sizeof keptModel);
     EXPECT_EQ(g_SceneId, kSceneTitle) << "the scene ended";
+    // The mesh loader's own box comes first; the scene's names the pack.
+    ASSERT_FALSE(LoadBoxes().empty());
+    const std::string& last = LoadBoxes().back();
+    EXPECT_NE(last.find(brokenStage ? "个场地的模型或贴图无法载入" : "个角色的模型、贴图或声音无法载入"),
+              std::string::npos)
+        << plat::Cp936ToUtf8(last.c_str());
+    EXPECT_NE(last.find(".gdp："), std::string::npos);
     EXPECT_EQ(GetLoadingState(), kLoadingEnded);
     auto other = std::async(std::launch::async, [] {
       LockLoader();
