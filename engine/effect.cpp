@@ -34,6 +34,83 @@ std::vector<CEffectInstance*>& LiveInstances() {
   return live;
 }
 
+// ---- coverage of the view by billboards ----
+
+constexpr int kCoverageCell = 4;  // pixels per cell side
+
+struct Coverage {
+  bool on = false;
+  int columns = 0, rows = 0;
+  std::vector<uint8_t> cells;  // bit 0: in a view; bit 1: under a billboard
+} g_Coverage;
+
+void GrowCoverage(int right, int bottom) {
+  Coverage& c = g_Coverage;
+  const int columns = std::max(c.columns, (right + kCoverageCell - 1) / kCoverageCell);
+  const int rows = std::max(c.rows, (bottom + kCoverageCell - 1) / kCoverageCell);
+  if (columns == c.columns && rows == c.rows) return;
+  std::vector<uint8_t> grown(size_t(columns) * size_t(rows), 0);
+  for (int y = 0; y < c.rows; ++y)
+    for (int x = 0; x < c.columns; ++x) grown[size_t(y) * columns + x] = c.cells[size_t(y) * c.columns + x];
+  c.cells.swap(grown);
+  c.columns = columns;
+  c.rows = rows;
+}
+
+void MarkCoverageView() {
+  const plat::gfx::Viewport v = plat::gfx::GetViewport();
+  const int right = int(v.x + v.width), bottom = int(v.y + v.height);
+  if (v.width == 0 || v.height == 0 || right > 8192 || bottom > 8192) return;
+  GrowCoverage(right, bottom);
+  for (int y = int(v.y) / kCoverageCell; y < (bottom + kCoverageCell - 1) / kCoverageCell; ++y)
+    for (int x = int(v.x) / kCoverageCell; x < (right + kCoverageCell - 1) / kCoverageCell; ++x)
+      g_Coverage.cells[size_t(y) * g_Coverage.columns + x] |= 1;
+}
+
+// The quad (-1..1, -1..1, 0) placed by `world`, seen through the current camera, marks the
+// cells whose centres it covers. A quad with a corner behind the eye is left out: it can only
+// be one passing by the camera, for a frame or two.
+void MarkCoverageQuad(const CMatrix& world) {
+  const plat::gfx::Viewport v = plat::gfx::GetViewport();
+  if (v.width == 0 || v.height == 0) return;
+  CMatrix proj;
+  GetProjectionMatrix(&proj);
+  const CMatrix* view = GetViewMatrix();
+  const CMatrix m = view ? world * *view * proj : world * proj;
+  const float corners[4][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  float sx[4], sy[4];
+  for (int i = 0; i < 4; ++i) {
+    const float x = corners[i][0], y = corners[i][1];
+    const float cx = x * m.m[0][0] + y * m.m[1][0] + m.m[3][0];
+    const float cy = x * m.m[0][1] + y * m.m[1][1] + m.m[3][1];
+    const float cw = x * m.m[0][3] + y * m.m[1][3] + m.m[3][3];
+    if (!(cw > 1e-4f)) return;
+    sx[i] = float(v.x) + (cx / cw + 1.0f) * 0.5f * float(v.width);
+    sy[i] = float(v.y) + (1.0f - cy / cw) * 0.5f * float(v.height);
+  }
+  const float left = std::max(float(v.x), std::min(std::min(sx[0], sx[1]), std::min(sx[2], sx[3])));
+  const float right = std::min(float(v.x + v.width), std::max(std::max(sx[0], sx[1]), std::max(sx[2], sx[3])));
+  const float top = std::max(float(v.y), std::min(std::min(sy[0], sy[1]), std::min(sy[2], sy[3])));
+  const float bottom = std::min(float(v.y + v.height), std::max(std::max(sy[0], sy[1]), std::max(sy[2], sy[3])));
+  if (left >= right || top >= bottom) return;
+  GrowCoverage(int(v.x + v.width), int(v.y + v.height));
+  // The projected quad is convex: a centre is inside when it lies on one side of all four edges.
+  float area = 0.0f;
+  for (int i = 0; i < 4; ++i) area += sx[i] * sy[(i + 1) % 4] - sx[(i + 1) % 4] * sy[i];
+  if (area == 0.0f) return;
+  const float sign = area > 0.0f ? 1.0f : -1.0f;
+  for (int y = int(top) / kCoverageCell; y <= int(bottom) / kCoverageCell && y < g_Coverage.rows; ++y)
+    for (int x = int(left) / kCoverageCell; x <= int(right) / kCoverageCell && x < g_Coverage.columns; ++x) {
+      const float px = (float(x) + 0.5f) * kCoverageCell, py = (float(y) + 0.5f) * kCoverageCell;
+      bool inside = true;
+      for (int i = 0; i < 4 && inside; ++i) {
+        const int j = (i + 1) % 4;
+        inside = sign * ((sx[j] - sx[i]) * (py - sy[i]) - (sy[j] - sy[i]) * (px - sx[i])) >= 0.0f;
+      }
+      if (inside) g_Coverage.cells[size_t(y) * g_Coverage.columns + x] |= 2;
+    }
+}
+
 // A random component in [-1, 0.999].
 float R() { return float(rand() % 2000) * 0.001f - 1.0f; }
 CVector3 R3() {
@@ -425,6 +502,7 @@ void CEffectInstance::Emit(uint8_t index, const CMatrix& w, const EffectSample* 
         rect = {fr.left, fr.top, fr.right, fr.bottom};
         frame = &rect;
       }
+      if (g_Coverage.on) MarkCoverageQuad(w);
       if (e->depthSorted) {
         QueueBillboard(&w, 0.0f, frame, colour, e->blendMode, slot);
       } else {
@@ -647,6 +725,7 @@ bool SetEffectShaderGlobals() {
 
 void DrawEffects() {
   if (!g_EffectHead) return;
+  if (g_Coverage.on) MarkCoverageView();
   for (CEffectInstance* i = g_EffectHead->GetNext(); i && i != g_EffectTail; i = i->GetNext()) i->Draw();
 }
 
@@ -693,4 +772,21 @@ void ShutdownEffects() {
   plat::gfx::ReleaseIndexBuffer(g_RibbonIndices);
   g_RibbonVertices = nullptr;
   g_RibbonIndices = nullptr;
+}
+
+void SetEffectCoverageMeasure(bool on) {
+  g_Coverage = Coverage();
+  g_Coverage.on = on;
+}
+
+float TakeEffectCoverage() {
+  int view = 0, covered = 0;
+  for (uint8_t& cell : g_Coverage.cells) {
+    if (cell & 1) {
+      ++view;
+      if (cell & 2) ++covered;
+    }
+    cell = 0;
+  }
+  return view ? float(covered) / float(view) : -1.0f;
 }

@@ -133,3 +133,11 @@ int FindEffect(const char* name);
 plat::gfx::VertexBuffer* GetEffectRibbonVertices();
 plat::gfx::IndexBuffer* GetEffectRibbonIndices();
 void ShutdownEffects();
+
+// How much of the 3D view the effects' billboards hide: while measuring, every billboard drawn
+// marks the cells of a grid of 4 x 4-pixel cells that its quad covers, and every DrawEffects
+// marks the cells of the viewport it draws in as the view. Off by default; it costs nothing then.
+void SetEffectCoverageMeasure(bool on);
+// The share (0..1) of the view's cells covered since the last call, or -1 when no DrawEffects
+// marked a view; clears both marks.
+float TakeEffectCoverage();

@@ -485,14 +485,8 @@ void Flurry(CChara* c, CChara* g) {
   const float dt = mk::Dt();
   mk::Anim(c, 88);
   mk::Orbit(c, 21, 15, -150, CVector3(0, 3.6f, 0), 1, g);
-  // The times are those of a flurry motion that lasts to the last cut. A shorter one (the
-  // motion clamps at its end) has them squeezed into its length, or the flurry would wait
-  // for good on a time its motion never reaches.
-  const float length = c->GetAnimationLength();
-  const float last = kCutTimes[4];
-  const float scale = length >= last ? 1.0f : (length > 0.0f ? length / last : 0.0f);
   // The cut index is kept in the hit mask; no melee record is armed, so nothing reads it.
-  while (s.AttackHitMask < 5 && c->AnimTime + 1e-4f >= kCutTimes[s.AttackHitMask] * scale) {
+  while (s.AttackHitMask < 5 && c->AnimTime + 1e-4f >= kCutTimes[s.AttackHitMask]) {
     mk::RemoveSlot(c, 6);
     mk::Sound(c, 23, g->Status.Position);
     FxOn(g, 98, g->Status.Position, nullptr);
@@ -503,7 +497,7 @@ void Flurry(CChara* c, CChara* g) {
     CutPose(c, g);
   }
   if (s.MoveOnce <= 3) {
-    if (c->AnimTime + 1e-4f >= kVanishTimes[s.MoveOnce] * scale) {
+    if (c->AnimTime + 1e-4f >= kVanishTimes[s.MoveOnce]) {
       s.Opacity -= 8.0f * dt;
       if (s.Opacity <= 0.0f) {
         s.Opacity = 0.0f;

@@ -37,15 +37,6 @@ CameraKey Key(float distance, float pitch, float yaw, float time) {
   return k;
 }
 
-// The blows fall at times of the combo motion. A motion shorter than the last blow stops at
-// its end and would hold the captive for good: once it has played through, the time since it
-// started (the camera clock) stands in for it.
-float BlowClock(CChara* c) {
-  const float t = c->AnimTime;
-  if (!mk::AnimFinished(c)) return t;
-  return c->Status.MoveTimer2 > t ? c->Status.MoveTimer2 : t;
-}
-
 // Phase 1: the grab's record and the dash toward the target.
 void Dash(CChara* c) {
   CharaStatus& s = c->Status;
@@ -82,7 +73,7 @@ void Combo(CChara* c, CChara* h) {
   const CVector3 d = Unit(Toward(c, h), YawFacing(c));
   s.Position = h->Status.Position - d * (h->Radius - 0.8f);
   c->TurnYawToward(&d, kTurnRate);
-  while (s.MoveOnce < kBlowCount && BlowClock(c) >= kBlowTimes[s.MoveOnce]) {
+  while (s.MoveOnce < kBlowCount && c->AnimTime >= kBlowTimes[s.MoveOnce]) {
     const CVector3 facing = YawFacing(c);
     s.MoveOnce += 1;
     const CVector3 at = mk::HitSphere(h, 1);

@@ -45,7 +45,23 @@ const std::vector<uint8_t>& SampleFighterMotionEntries() {
 
 float SampleFighterAnimationSeconds(uint8_t entry) {
   int i = SetIndexOf(entry);
-  return i < 0 ? 0.0f : 0.3f + 0.01f * float(i);
+  if (i < 0) return 0.0f;
+  // Motions that the special moves time against: each long enough for the latest point a move
+  // reads from it (the grab combo's last hit at 2.98 s on entry 67, the flurry's last cut at
+  // 1.94 s on 88, the sixth blow at 2.05 s on 69, a cast 0.93 s before the end of 83, strikes
+  // resumed at 0.6 s on 61-63), with time left over. Every length stays distinct: the extras
+  // lift these past every plain length and differ among themselves.
+  float extra = 0.0f;
+  switch (entry) {
+    case 61: case 62: case 63: extra = 0.5f; break;
+    case 67: extra = 2.5f; break;
+    case 69: extra = 1.5f; break;
+    case 82: extra = 0.4f; break;
+    case 83: extra = 0.5f; break;
+    case 88: extra = 1.1f; break;
+    default: break;
+  }
+  return 0.3f + 0.01f * float(i) + extra;
 }
 
 SampleFighter MakeSampleFighter(const SampleFighterOptions& o) {

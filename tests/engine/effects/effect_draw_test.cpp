@@ -491,3 +491,101 @@ TEST_F(EffectDraw, DmfFacesNamingMissingVerticesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The share of the frame's pixels that changed since `before` (the billboards are white on a
+// dark ground).
+double ChangedShare(const std::vector<uint8_t>& before, const std::vector<uint8_t>& now, int x0, int y0, int x1,
+                    int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      size_t i = (size_t(y) * 160 + x) * 4;
+      n += std::abs(now[i] - before[i]) + std::abs(now[i + 1] - before[i + 1]) > 60;
+    }
+  return double(n) / double((x1 - x0) * (y1 - y0));
+}
+
+}  // namespace
+
+// The drawing code's own measure of how much of the view the billboards hide agrees with what
+// was drawn: one quad, two overlapping quads counted once where they overlap, a burst of
+// particles, and a view of the window's right half measured against that half only. Off, it marks
+// nothing.
+TEST_F(EffectDraw, CoverageMeasuresTheViewUnderTheBillboards) {
+  EfcSource one = Billboard(2.0f);
+  one.elements[0].keyframes[0].scale = CVector3(2, 2, 2);
+  ASSERT_TRUE(Save(one, "one.efc", 1));
+  EfcSource burst;
+  EfcElementSource p = MakeEfcElement("white.png", 0.0f, 2.0f);
+  p.record.particles = 1;
+  p.record.particleCount = 30;
+  p.record.minParticleSpeed = 1.0f;
+  p.record.maxParticleSpeed = 3.0f;
+  p.record.speedScale = 1.0f;
+  p.record.particleMotion = kEfcExpandX | kEfcExpandY | kEfcExpandZ;
+  p.keyframes = {MakeEfcKeyframe(0.0f)};
+  p.keyframes[0].scale = CVector3(0.4f, 0.4f, 0.4f);
+  burst.elements.push_back(p);
+  ASSERT_TRUE(Save(burst, "burst.efc", 2));
+
+  struct Row {
+    const char* name;
+    std::vector<std::pair<uint16_t, CVector3>> effects;
+    bool halfView;
+    bool measure;
+  } rows[] = {
+      {"one quad", {{1, CVector3(1, 0.5f, 0)}}, false, true},
+      {"two overlapping quads", {{1, CVector3(-1, 0, 0)}, {1, CVector3(0.5f, 1, 0)}}, false, true},
+      {"a burst", {{2, CVector3(0, 0, 0)}}, false, true},
+      {"half the window", {{1, CVector3(-2, 0, 0)}, {1, CVector3(2.5f, -1, 0)}}, true, true},
+      {"not measuring", {{1, CVector3(0, 0, 0)}}, false, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<CEffectInstance*> fx;
+    for (const auto& e : r.effects) {
+      CEffectInstance* i = SpawnEffect(&e.second, nullptr, false, e.first);
+      ASSERT_NE(i, nullptr);
+      i->SetTime(0.5f);
+      i->UpdateElements();
+      fx.push_back(i);
+    }
+    ASSERT_TRUE(BeginFrame());
+    plat::gfx::Viewport whole = plat::gfx::GetViewport();
+    plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF141E3C, 1.0f, 0);
+    const std::vector<uint8_t> ground = Frame();
+    if (r.halfView) {
+      plat::gfx::Viewport half = whole;
+      half.width = whole.width / 2;
+      half.x = whole.x + half.width;
+      ASSERT_TRUE(plat::gfx::SetViewport(half));
+      SetPerspective(60, float(half.width) / float(half.height), 0.1f, 1000, 0);
+    }
+    plat::gfx::SetRenderState(plat::gfx::kRsLighting, 0);
+    SetEffectCoverageMeasure(r.measure);
+    DrawEffects();
+    FlushDrawQueue();
+    const float measured = TakeEffectCoverage();
+    SetEffectCoverageMeasure(false);
+    const std::vector<uint8_t> drawn = Frame();
+    const int left = r.halfView ? kWidth / 2 : 0;
+    const double seen = ChangedShare(ground, drawn, left, 0, kWidth, kHeight);
+    if (r.halfView) {
+      EXPECT_EQ(ChangedShare(ground, drawn, 0, 0, left, kHeight), 0.0);
+      ASSERT_TRUE(plat::gfx::SetViewport(whole));
+      SetPerspective(60, -1, 0.1f, 1000, 0);
+    }
+    if (r.measure) {
+      EXPECT_GT(seen, 0.05);
+      EXPECT_NEAR(measured, seen, 0.03) << "drawn " << seen;
+    } else {
+      EXPECT_GT(seen, 0.05);
+      EXPECT_EQ(measured, -1.0f) << "no view was marked";
+    }
+    EXPECT_EQ(TakeEffectCoverage(), -1.0f) << "taking it clears it";
+    EndFrame();
+    for (CEffectInstance* i : fx) delete i;
+  }
+}

@@ -1,6 +1,7 @@
 // Caddrel's moves 15-19 run through the real start operations against the dummy.
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "game/battle/stage.h"
@@ -319,8 +320,20 @@ TEST_F(CaddrelTest, Move19Flurry) {
     bool spheres = false, state14 = false;
     float life = 0.0f, lifeBeforeClosing = -1.0f;
     uint8_t lastCounter = 0;
+    // The motion time on the frame before and the frame on which each cut fell and each
+    // vanish began to fade the fighter out.
+    std::vector<std::pair<float, float>> cutAt, vanishAt;
+    float motionBefore = 0.0f, opacityBefore = 1.0f;
     Trace t = Run(o, [&](CChara* m, CChara* d) {
       const CharaStatus& s = m->Status;
+      if (s.MovePhase == 2 && m->Animation == m->Motion[88]) {
+        while (cutAt.size() < s.AttackHitMask) cutAt.push_back({motionBefore, m->AnimTime});
+        if (s.MoveOnce <= 3 && vanishAt.size() == s.MoveOnce && s.Opacity < opacityBefore &&
+            s.Opacity > 0.0f)
+          vanishAt.push_back({motionBefore, m->AnimTime});
+      }
+      motionBefore = m->Animation == m->Motion[88] ? m->AnimTime : 0.0f;
+      opacityBefore = s.Opacity;
       spheres = spheres || s.AttackSpheres != 0;
       state14 = state14 || s.ActionState == 14;
       if (s.MovePhase == 2 && s.MoveOnce != lastCounter) {
@@ -348,6 +361,18 @@ TEST_F(CaddrelTest, Move19Flurry) {
     EXPECT_LT(clockAtHit, 2.4f);
     EXPECT_GE(clockAtHit, 2.4f - 0.001f * float(ms) - 1e-4f);
     EXPECT_EQ(t.Count("counter", 4), 1);
+    // Each cut and each vanish on the frame on which the flurry motion reaches its time.
+    const float cuts[5] = {0.28f, 0.64f, 1.06f, 1.48f, 1.94f}, vanishes[4] = {0.4f, 0.8f, 1.2f, 1.6f};
+    ASSERT_EQ(cutAt.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+      EXPECT_LT(cutAt[i].first, cuts[i] - 1e-4f) << "cut " << i + 1;
+      EXPECT_GE(cutAt[i].second, cuts[i] - 1e-4f) << "cut " << i + 1;
+    }
+    ASSERT_EQ(vanishAt.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_LT(vanishAt[i].first, vanishes[i] - 1e-4f) << "vanish " << i + 1;
+      EXPECT_GE(vanishAt[i].second, vanishes[i] - 1e-4f) << "vanish " << i + 1;
+    }
     movelab::Teardown();
   }
 }

@@ -1,6 +1,7 @@
 // Skrell's moves 51 and 52 on the roster's own Skrell (chara-table entry 10), run through the
 // real start operations against the dummy.
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "game/fighter/chara.h"
@@ -60,8 +61,14 @@ TEST_F(SkrellTest, Move51GrabAndBlows) {
     float lifeWhileHeld = -1.0f;
     bool armed = false, heldOff = true;
     int reaction = -1;
+    // The motion time on the frame before and the frame on which each blow fell.
+    std::vector<std::pair<float, float>> blowAt;
+    float motionBefore = 0.0f;
     Trace t = Run(o, [&](int, CChara* m, CChara* d) {
       const CharaStatus& s = m->Status;
+      if (s.MovePhase == 2 && m->Animation == m->Motion[69])
+        while (blowAt.size() < s.MoveOnce) blowAt.push_back({motionBefore, m->AnimTime});
+      motionBefore = m->Animation == m->Motion[69] ? m->AnimTime : 0.0f;
       if (s.MovePhase == 1 && s.ActionState == 13 && !s.GrabPartner) {
         armed = armed || (s.AttackSpheres == 4 && s.AttackHitType == 15 && s.AttackDamage == 0 &&
                           s.AttackIndex == 14 && s.AttackKnock == 0.0f);
@@ -92,6 +99,12 @@ TEST_F(SkrellTest, Move51GrabAndBlows) {
       const float at = (i < 5 ? light[size_t(i)] : heavy[0]) - start;
       EXPECT_GE(at, times[i] - 1e-3f) << "blow " << i + 1;
       EXPECT_LT(at, times[i] + 0.017f + 1e-3f) << "blow " << i + 1;
+    }
+    // Each blow on the frame on which the combo motion reaches its time.
+    ASSERT_EQ(blowAt.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_LT(blowAt[i].first, times[i]) << "blow " << i + 1;
+      EXPECT_GE(blowAt[i].second, times[i]) << "blow " << i + 1;
     }
     EXPECT_EQ(t.EffectCount(8), 6);
     EXPECT_EQ(lifeWhileHeld, float(dummy_->MaxLife)) << "blows 1-5 deal no damage";

@@ -230,14 +230,15 @@ TEST_F(DataSetTest, EveryRowFillsItsSlotAndTheScenesSlotsStayFree) {
     EXPECT_NE(p.combined, nullptr) << "bone " << p.boneName << " not found";
   }
 
-  // Effects of every group draw something: a burst in front of the camera lights up pixels.
+  // Effects of every group draw something: a burst in front of the camera lights up pixels
+  // while its flash lasts.
   CVector3 eye(0, 0, -10), at(0, 0, 0), up(0, 1, 0);
   SetCameraLookAt(0, 1, &eye, &at, &up, 0);
   SetPerspective(60, -1, 0.1f, 1000, 0);
   for (uint16_t slot : {0, 7, 133, 210, 300, 368}) {
     CEffectInstance* fx = SpawnEffect(&at, nullptr, false, slot);
     ASSERT_NE(fx, nullptr) << slot;
-    fx->SetTime(0.2f);
+    fx->SetTime(0.1f);
     fx->UpdateElements();
     ASSERT_TRUE(BeginFrame());
     plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, 0xFF000000, 1.0f, 0);

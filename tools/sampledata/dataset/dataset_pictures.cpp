@@ -1,5 +1,7 @@
 // Pictures of the data set: the labelled sheets whose rectangles the layouts name, and small
 // coloured discs for every other picture (particles, shadows, shot trails).
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -117,6 +119,26 @@ Canvas Disc(uint32_t size, uint32_t colour, float inner) {
   return c;
 }
 
+// An effect's sprite: a glow that fades out to a clear edge, white at its heart; or a thin
+// ring of the same glow. Drawn added onto the scene, it reads as a spark, a flash or a ring.
+Canvas Glow(uint32_t size, uint32_t colour, bool ring) {
+  Canvas c(size, size, colour & 0x00FFFFFF);
+  const float half = size / 2.0f;
+  for (uint32_t y = 0; y < size; ++y)
+    for (uint32_t x = 0; x < size; ++x) {
+      const float d = std::hypot(x + 0.5f - half, y + 0.5f - half) / half;  // 0 centre, 1 edge
+      float a = ring ? 1.0f - std::min(1.0f, std::fabs(d - 0.7f) / 0.25f) : 1.0f - std::min(1.0f, d);
+      a = a * a;
+      const float white = ring ? 0.0f : std::max(0.0f, 1.0f - d / 0.3f);
+      auto mix = [&](uint32_t shift) {
+        const float v = float((colour >> shift) & 255);
+        return uint32_t(v + (255.0f - v) * white) << shift;
+      };
+      c.argb[size_t(y) * size + x] = (uint32_t(a * 255.0f + 0.5f) << 24) | mix(16) | mix(8) | mix(0);
+    }
+  return c;
+}
+
 }  // namespace
 
 uint32_t NameHash(const std::string& s) {
@@ -171,6 +193,7 @@ std::string PictureForEntry(const std::string& name) {
   if (!versus.empty()) return versus;
   if (name == "Texture\\Trace\\Shadow.dds") return Dds(Disc(64, 0x80000000, 0), false);
   uint32_t h = NameHash(name);
+  if (name.rfind("Effect\\", 0) == 0) return Dds(Glow(64, HashColour(h), (h >> 24) % 2 != 0), false);
   // A soft particle: a disc, every other one with a hole.
   Canvas c = Disc(64, HashColour(h), (h >> 24) % 2 ? 0.45f : 0.0f);
   FillDisc(&c, 32, 32, 10, 0, 0xFFFFFFFF);

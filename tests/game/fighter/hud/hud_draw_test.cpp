@@ -185,3 +185,82 @@ TEST_F(HudDraw, NoFloatingBarBehindTheCameraButTheBalloonStillDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of a rectangle near the colour.
+int CountNear(const std::vector<Rgb>& pixels, uint32_t argb, int tolerance = 24) {
+  int n = 0;
+  for (const Rgb& p : pixels) n += Near(p, argb, tolerance);
+  return n;
+}
+
+}  // namespace
+
+// The your-target frame goes round the other fighter's status panel and stops 4 pixels short of
+// the screen's right edge; the panel shows inside it.
+TEST_F(HudDraw, YourTargetFrameStopsShortOfTheRightEdge) {
+  const plat::gfx::Rect vp{0, 0, kW, kH};
+  const uint32_t ink = 0xFFFF8040, panel = 0xFF304050;
+  CChara viewer;
+  viewer.Target = &c_;
+  Clear();
+  Begin2D();
+  c_.DrawStatusPanel(&vp, 2, &viewer);
+  const int y = kH - 96;  // the panel's top in row 2; the frame's cell starts 8 above it
+  EXPECT_GT(CountNear(Read(kW - 160, y - 8, 160, 64), ink), 600) << "the frame is drawn";
+  EXPECT_EQ(CountNear(Read(kW - 4, y - 8, 4, 64), ink), 0) << "nothing of it at the right edge";
+  EXPECT_GT(CountNear(Read(kW - 7, y, 3, 40), ink), 60) << "its right side";
+  EXPECT_TRUE(Near(At(kW - 60, y + 37), panel)) << "the panel shows inside the frame";
+  // Without the lock-on there is no frame.
+  viewer.Target = nullptr;
+  Clear();
+  c_.DrawStatusPanel(&vp, 2, &viewer);
+  EXPECT_EQ(CountNear(Read(kW - 160, y - 8, 160, 64), ink), 0);
+}
+
+// The bar over a fighter's head reads on a light ground as on a dark one: a light rim round
+// a dark bar, the life in bright green edged in black, the pips as separate ticks. The display
+// lands between pixel rows, as it does over a moving fighter, so thin lines blur by a pixel.
+TEST_F(HudDraw, FloatingBarReadsOnAnyGround) {
+  SetPerspective(60, float(kW) / kH, 1.0f, 1000.0f, 0);
+  CVector3 eye(0, 0, 50), target(0, 0, 0), up(0, 1, 0);
+  SetCameraLookAt(0, 1, &eye, &target, &up, 0);
+  c_.Status.Position = CVector3(0, 0, 0);
+  c_.Status.Life = 350;  // three full segments of 100: three pips, the bar half filled
+  auto bright = [](const std::vector<Rgb>& px, int above) {
+    int n = 0;
+    for (const Rgb& p : px) n += p.r > above && p.g > above && p.b > above;
+    return n;
+  };
+  for (uint32_t ground : {0xFF000000u, 0xFFC0C0C0u}) {
+    SCOPED_TRACE(ground);
+    plat::gfx::ClearTarget(0, nullptr, plat::gfx::kClearTarget | plat::gfx::kClearZBuffer, ground, 1.0f, 0);
+    Begin2D();
+    CChara* list[] = {&c_};
+    DrawAllFloatingInfo(list, 1);
+    float x = 0, yy = 0;
+    CVector3 head(0, c_.Height, 0);
+    GetCurrentCamera()->WorldToScreen(&head, &x, &yy);
+    const int bx = int(std::lround(x)), by = int(std::floor(yy));
+    // The green fills the middle rows of the bar's 20 pixels, not its edges.
+    int greenRows = 0;
+    for (int r = -1; r < 8; ++r) greenRows += CountNear(Read(bx + 16, by + r, 40, 1), 0xFF40FF40, 40) >= 16;
+    EXPECT_GE(greenRows, 3);
+    EXPECT_LE(greenRows, 4);
+    // Beyond the bar the frame is dark inside (against the light ground too)...
+    EXPECT_GE(CountNear(Read(bx + 40, by + 2, 14, 3), 0xFF101010, 16), 28) << "the frame's dark inside";
+    // ... with a light rim along its top and bottom (seen on the dark ground).
+    if (ground == 0xFF000000u) {
+      EXPECT_GE(bright(Read(bx + 40, by - 1, 14, 9), 140), 20) << "the frame's rim";
+    }
+    // The name plate over the bar carries the name in light letters.
+    if (ground == 0xFF000000u) {
+      EXPECT_GE(bright(Read(bx + 16, by - 16, 40, 16), 180), 10) << "the name";
+    }
+    // The three pips, 3 pixels apart, are thin ticks with dark between them.
+    const int ticks = bright(Read(bx, by + 3, 9, 1), 200);
+    EXPECT_GE(ticks, 2);
+    EXPECT_LE(ticks, 6);
+  }
+}
