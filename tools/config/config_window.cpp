@@ -448,3 +448,13 @@ void CloseConfigWindow() {
   }
   g_Window = nullptr;
 }
+
+std::vector<const char*> ConfigPageWords(int page) {
+  std::vector<const char*> words;
+  if (page < 0 || page >= kConfigPageCount) return words;
+  words.push_back(kPages[page].tab);
+  for (size_t i = 0; i < kPages[page].count; ++i)
+    if (kPages[page].controls[i].textCp936 && kPages[page].controls[i].textCp936[0])
+      words.push_back(kPages[page].controls[i].textCp936);
+  return words;
+}

@@ -3,6 +3,8 @@
 // drive it through these calls.
 #pragma once
 
+#include <vector>
+
 #include "platform/ui/ui.h"
 #include "tools/config/config.h"
 
@@ -49,3 +51,6 @@ const PageValues& GetShownValues();
 bool IsCapturing();
 // Frees the window without running it (tests).
 void CloseConfigWindow();
+// The words page `page` (0-5) shows: its tab's text first, then every control's text in page
+// order (code page 936). Empty for any other page.
+std::vector<const char*> ConfigPageWords(int page);

@@ -1,7 +1,8 @@
 // The network scene's host behind the real transport on loopback, joined by the transport's
 // own test peers: a joined player whose connection broke leaves the room on the first check
-// after 0.2 s and the room goes out again; the chat macros' keys and cool-down; and the
-// scene's end tells the joined programs before their connections close.
+// after 0.2 s and the room goes out again; the chat macros' keys and cool-down; the lobby's
+// window/full-screen key; and the scene's end tells the joined programs before their
+// connections close.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -205,6 +206,42 @@ TEST_F(NetFrontPeers, MacroKeysSendOnOnePassThenWaitOutTheCoolDown) {
   pass();
   vorn_test::PushKey(SDL_SCANCODE_F8, false);
   EXPECT_EQ(CountFrames(ann, kNetMsgChatMacro, 300), 1);
+}
+
+int g_displayBoxes = 0;
+
+// Left Ctrl with Enter in the lobby switches between window and full screen, once per press
+// however long the keys stay down. Without a graphics device here the switch shows its failure
+// box, and the setting has turned all the same.
+TEST_F(NetFrontPeers, CtrlEnterInTheLobbySwitchesTheDisplayModeOncePerPress) {
+  g_displayBoxes = 0;
+  plat::SetMessageBoxHook([](const char*, const char*) { ++g_displayBoxes; });
+  GameSettings* s = GetSettings();
+  const int32_t was = s->FullScreen ? 1 : 0;
+  auto pass = [] {
+    Frame17();
+    UpdateInput();
+    ASSERT_EQ(NetLobbyState(), 0);
+  };
+  vorn_test::PushKey(SDL_SCANCODE_RETURN, true);
+  pass();
+  EXPECT_EQ(s->FullScreen, was) << "Enter alone is the chat's";
+  vorn_test::PushKey(SDL_SCANCODE_LCTRL, true);
+  pass();
+  EXPECT_EQ(s->FullScreen, 1 - was);
+  EXPECT_EQ(g_displayBoxes, 1);
+  for (int i = 0; i < 5; ++i) pass();
+  EXPECT_EQ(s->FullScreen, 1 - was) << "held keys switch once";
+  vorn_test::PushKey(SDL_SCANCODE_RETURN, false);
+  pass();
+  vorn_test::PushKey(SDL_SCANCODE_RETURN, true);
+  pass();
+  EXPECT_EQ(s->FullScreen, was);
+  vorn_test::PushKey(SDL_SCANCODE_RETURN, false);
+  vorn_test::PushKey(SDL_SCANCODE_LCTRL, false);
+  pass();
+  s->FullScreen = was;
+  plat::SetMessageBoxHook(nullptr);
 }
 
 TEST_F(NetFrontPeers, TheScenesEndTellsTheJoinedProgramsBeforeTheConnectionsClose) {
