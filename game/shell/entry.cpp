@@ -19,7 +19,8 @@ static const char kWindowTitle[] = "Vorn -Quillmoot- ";
 // module's thread (the sound mixer's, the loading screen's) outlives the program's data.
 enum StartedUpTo { kNothing, kGraphics, kSound, kInput, kMovies, kEffects, kGameTried };
 
-static void ShutdownStarted(StartedUpTo upTo) {
+// Everything but the window.
+static void StopStarted(StartedUpTo upTo) {
   if (upTo >= kGameTried) {
     ClearTasks();
     ShutdownGame();
@@ -30,6 +31,10 @@ static void ShutdownStarted(StartedUpTo upTo) {
   if (upTo >= kInput) ShutdownInput();
   if (upTo >= kMovies) ShutdownMovies();
   if (upTo >= kGameTried) g_App.EndFrameTimer();
+}
+
+static void ShutdownStarted(StartedUpTo upTo) {
+  StopStarted(upTo);
   plat::ShutdownVideo();
 }
 
@@ -55,8 +60,13 @@ int WinMain(plat::InstanceHandle instance) {
 
   SetFrameLoopHooks(GameFrameLoopHooks());
   if (!InitGame(0, &g_App)) {
+    // The box is shown from a child process forked for it, which keeps only the forking thread:
+    // a lock that another thread (the mixer's, the input's, the movies') held at that moment
+    // would stay held in the child for good, and the box would never come. They end first.
+    StopStarted(kGameTried);
     plat::ShowMessageBox("进程无法启动游戏", "错误 ");
-    return FailedStartUp(kGameTried);
+    plat::ShutdownVideo();
+    return -1;
   }
   g_App.WaitNextFrame();
 
