@@ -331,13 +331,16 @@ bool ShowsPrompt(const XvfbSession& x, const std::string& id) {
   return Shows(s, kSheetPart) && Shows(s, kPromptPart) && ShowsVersionText(s);
 }
 
-// A key of the game's keyboard layout ('Z', the decide key), held long enough for the
-// loading screen's input poll to see it.
-void PressGameKey(const XvfbSession& x, const std::string& id) {
+// A key of the game's keyboard layout ('Z', the decide key), held until the program shows it
+// took it (`taken`, within `timeoutMs`): a press of a fixed length can fall between the input
+// polls of a program slowed by a busy machine. False when it was not taken.
+template <class Taken>
+bool PressGameKey(const XvfbSession& x, const std::string& id, Taken taken, int timeoutMs) {
   x.Run("xdotool windowfocus --sync " + id);
   x.Run("xdotool keydown z");
-  x.Run("sleep 0.3");
+  const bool ok = XvfbSession::WaitFor(taken, timeoutMs);
   x.Run("xdotool keyup z");
+  return ok;
 }
 
 // The id of the top-level window with exactly this name (UTF-8), or "".
@@ -442,9 +445,8 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
   ASSERT_TRUE(ReleaseLoads(held)) << "the program did not read the character list";
   // After the loads, the key prompt blinks until a key.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadBytes(inst.folder + "/stderr.txt");
-  PressGameKey(x, id);
   // The screen fades out and the first scene starts: the loading sheet is gone.
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
+  ASSERT_TRUE(PressGameKey(x, id, [&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
       << ReadBytes(inst.folder + "/stderr.txt");
   EXPECT_EQ(FindWindows(x).size(), 1u);
 
@@ -503,7 +505,10 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     if (c.promptFirst) {
       ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name << ReadBytes(log);
       EXPECT_EQ(FindWindowByName(x, u8"错误 "), "") << c.name << ": a message before the key";
-      PressGameKey(x, ids[0]);
+      // Taken: the loading screen fades, or the program's message comes at once.
+      ASSERT_TRUE(PressGameKey(
+          x, ids[0], [&] { return !ShowsSheet(x, ids[0]) || !FindWindowByName(x, u8"错误 ").empty(); }, 30000))
+          << c.name << ReadBytes(log);
     }
     ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name;
     if (!c.promptFirst) { EXPECT_FALSE(ShowsSheet(x, ids[0])) << c.name << ": the loading screen was shown"; }
