@@ -218,8 +218,14 @@ uint32_t UdpThread(void*) {
 void StartUdpThread() {
   g_NetThreadLock.Enter();
   if (g_UdpState == 0) {
+    // Bound before the call returns: left to the new thread, the port stayed closed until the
+    // thread first ran, and on a busy machine a peer's first datagrams were lost in that time.
+    if (g_UdpSocket.load() == plat::kNoSocket) g_UdpSocket.store(plat::OpenUdpSocket(g_NetPort.load()));
     g_UdpState = 1;
-    if (!plat::StartThread(UdpThread, nullptr)) g_UdpState = 0;
+    if (!plat::StartThread(UdpThread, nullptr)) {
+      g_UdpState = 0;
+      plat::CloseSocket(g_UdpSocket.exchange(plat::kNoSocket));
+    }
   }
   g_NetThreadLock.Leave();
 }

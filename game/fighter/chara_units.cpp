@@ -165,8 +165,9 @@ bool CChara::CommandRemoteUnit(const CVector3* point, const CVector3* targetPoin
                   uint8_t(kFirstUnitPointSelector + unitIndex), uint8_t(kFirstUnitRotationSelector + unitIndex),
                   slot, 1);
   }
-  // 5.
-  if (local) BroadcastCommandRemoteUnit(&u, point, this, target, orderType, unitIndex);
+  // 5. The unit's order point as it now stands: the peers set theirs from it, so a start point
+  // in its place would send a hovering unit to a point in the wrong frame.
+  if (local) BroadcastCommandRemoteUnit(&u, &u.TargetPoint, this, target, orderType, unitIndex);
   return true;
 }
 

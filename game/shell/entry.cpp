@@ -20,7 +20,8 @@ static const char kWindowTitle[] = "Vorn -Quillmoot- ";
 // module's thread (the sound mixer's, the loading screen's) outlives the program's data.
 enum StartedUpTo { kNothing, kGraphics, kSound, kInput, kMovies, kEffects, kGameTried };
 
-static void ShutdownStarted(StartedUpTo upTo) {
+// Everything but the window.
+static void StopStarted(StartedUpTo upTo) {
   if (upTo >= kGameTried) {
     ClearTasks();
     ShutdownGame();
@@ -31,6 +32,10 @@ static void ShutdownStarted(StartedUpTo upTo) {
   if (upTo >= kInput) ShutdownInput();
   if (upTo >= kMovies) ShutdownMovies();
   if (upTo >= kGameTried) g_App.EndFrameTimer();
+}
+
+static void ShutdownStarted(StartedUpTo upTo) {
+  StopStarted(upTo);
   plat::ShutdownVideo();
 }
 
@@ -56,9 +61,14 @@ int WinMain(plat::InstanceHandle instance) {
 
   SetFrameLoopHooks(GameFrameLoopHooks());
   if (!InitGame(0, &g_App)) {
+    // The box is shown from a child process forked for it, which keeps only the forking thread:
+    // a lock that another thread (the mixer's, the input's, the movies') held at that moment
+    // would stay held in the child for good, and the box would never come. They end first.
     // The box names the files that failed and what was wrong with them.
+    StopStarted(kGameTried);
     ShowLoadFailures("进程无法启动游戏");
-    return FailedStartUp(kGameTried);
+    plat::ShutdownVideo();
+    return -1;
   }
   g_App.WaitNextFrame();
 

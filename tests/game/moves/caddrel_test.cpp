@@ -124,7 +124,8 @@ TEST_F(CaddrelTest, Move15WindUpEndsBeforeItsMotion) {
 }
 
 // Move 16: the charge is the shot's speed, phase 3 lasts charge + 1 s; the shot goes at the
-// target's body point only when it lies less than 15 degrees off the facing.
+// target's body point only when it lies less than 15 degrees off the facing. It fires 0.45 s
+// after the release, 0.6 s at full charge.
 TEST_F(CaddrelTest, Move16ConeSpeedAndLength) {
   struct Row {
     float hold;
@@ -154,6 +155,9 @@ TEST_F(CaddrelTest, Move16ConeSpeedAndLength) {
     const CVector3 expected = r.aimed ? TurnedY(CVector3(0, 0, -1), r.degrees) : CVector3(0, 0, -1);
     EXPECT_TRUE(NearVec(s.direction, expected, 1e-3f));
     EXPECT_NEAR(TimeOf(t, "phase", 4) - s.time, s.power + 1.0f, 0.018f);
+    const float windUp = s.time - TimeOf(t, "phase", 2), windUpWanted = r.hold > 1.0f ? 0.6f : 0.45f;
+    EXPECT_GE(windUp, windUpWanted - 1e-3f);
+    EXPECT_LT(windUp, windUpWanted + 0.018f);
     // Its held sound is started whatever held before: the charge's sound 45, then 28.
     EXPECT_EQ(t.Count("sound", 28), 1);
     EXPECT_EQ(t.Count("counter", 1), 1);

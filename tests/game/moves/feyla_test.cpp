@@ -163,20 +163,43 @@ TEST_F(FeylaTest, Move20GrabsOnContact) {
   EXPECT_EQ(t.Count("counter", 0), 1);
 }
 
-// Move 20 without anyone to grab: the dash ends 0.6 s into phase 1, uncounted.
+// Move 20 without anyone to grab: the dash ends 0.6 s into phase 1, uncounted; it runs at the
+// fighter's move speed, 1.8 times that awakened.
 TEST_F(FeylaTest, Move20DashGrabsNobody) {
-  for (Scenario s : {Scenario::kNone, Scenario::kTarget}) {
-    SCOPED_TRACE(movelab::ScenarioName(s));
+  struct Row {
+    Scenario scenario;
+    bool awake;
+  } rows[] = {{Scenario::kNone, false}, {Scenario::kTarget, false}, {Scenario::kNone, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << movelab::ScenarioName(r.scenario) << (r.awake ? ", awakened" : ""));
     RunOptions o;
     o.moveId = 20;
-    o.scenario = s;
+    o.scenario = r.scenario;
     o.distance = 2000.0f;
-    Trace t = Run(o);
+    setup_ = [&](CChara* m, CChara*) {
+      m->Status.Awakened = r.awake ? 1 : 0;
+      m->Status.AwakeningGauge = r.awake ? 100.0f : 0.0f;
+    };
+    CVector3 dashFrom, lastAt;
+    float dashAt = -1.0f;
+    Trace t = Run(o, [&](int, CChara* m, CChara*) {
+      if (m->Status.MovePhase == 1 && dashAt < 0.0f) {
+        dashAt = movelab::Now();
+        dashFrom = m->Status.Position;
+      }
+      lastAt = m->Status.Position;
+    });
+    setup_ = nullptr;
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();
     EXPECT_NEAR(t.seconds - TimeOf(t, "phase", 1), 0.6f, 0.018f);
     EXPECT_EQ(t.Count("phase", 2), 0);
     EXPECT_EQ(t.Count("counter"), 0);
+    ASSERT_GE(dashAt, 0.0f);
+    if (r.scenario == Scenario::kNone) {
+      const float run = (lastAt - dashFrom).Length();
+      EXPECT_NEAR(run, mover_->MoveSpeed * (r.awake ? 1.8f : 1.0f) * (t.seconds - dashAt), 1e-2f);
+    }
     movelab::Teardown();
   }
 }
@@ -252,6 +275,10 @@ TEST_F(FeylaTest, Move22Forms) {
     Trace t = movelab::Run(o);
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();
+    // A change of form is told to the peers; no change, nothing.
+    const bool changes = r.kindAfter >= 0 && (r.own ? r.kindAfter != kFeyla : true);
+    EXPECT_EQ(movetest::EchoedB(t, "form", f.mover->GetCharaIndex()),
+              changes ? std::vector<int>({r.kindAfter}) : std::vector<int>());
     if (r.kindAfter < 0) {
       EXPECT_LT(t.seconds, 0.035f) << "on its first frame";
       EXPECT_EQ(t.Count("counter"), 0);

@@ -75,6 +75,15 @@ inline float TimeOf(const movelab::Trace& t, const char* what, int a) {
   return e ? e->time : -1.0f;
 }
 
+// The second arguments of the trace's `what` events, in order (the forms echoed, ...), each
+// with its first argument (the fighter) checked to be `a`.
+inline std::vector<int> EchoedB(const movelab::Trace& t, const char* what, int a) {
+  std::vector<int> out;
+  for (const movelab::Event& e : t.events)
+    if (e.what == what) out.push_back(e.a == a ? e.b : -1000 - e.a);
+  return out;
+}
+
 inline bool Near(const CVector3& a, const CVector3& b, float eps = 1e-4f) {
   return std::fabs(a.x - b.x) < eps && std::fabs(a.y - b.y) < eps && std::fabs(a.z - b.z) < eps;
 }

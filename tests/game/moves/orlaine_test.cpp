@@ -148,6 +148,8 @@ TEST_F(OrlaineTest, Move27TogglesBothWays) {
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();
     EXPECT_EQ(f.mover->CharaKind, heavy ? kLight : kHeavy);
+    EXPECT_EQ(movetest::EchoedB(t, "form", f.mover->GetCharaIndex()), std::vector<int>({heavy ? kLight : kHeavy}))
+        << "the change told to the peers";
     EXPECT_EQ(t.Count("voice", 28), heavy ? 1 : 0);
     EXPECT_EQ(t.EffectCount(148), 1);
     EXPECT_EQ(f.mover->GetBattleStats()->SlotMoveScore[2], uint32_t(i + 1));

@@ -321,6 +321,13 @@ TEST_F(TamselTest, Move57Finisher) {
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();
     EXPECT_TRUE(summoned);
+    // Both summons and their going are told to the peers.
+    std::vector<int> slots;
+    for (const movelab::Event& e : t.events)
+      if (e.what == "summon") slots.push_back(e.b);
+    ASSERT_EQ(slots, std::vector<int>({0, 1})) << t.Text();
+    ASSERT_GE(t.Count("releasesummons"), 1);
+    EXPECT_GT(t.First("releasesummons")->time, t.First("summon")->time);
     EXPECT_EQ(t.ShotCount(6), 1);
     EXPECT_EQ(t.ShotCount(27), 1);
     if (way == kMissed) {

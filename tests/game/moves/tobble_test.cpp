@@ -1,5 +1,6 @@
 // Tobble's moves 5-9 run through the real start operations against the dummy, on the
 // runner's figure.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -95,16 +96,39 @@ TEST_F(TobbleTest, Move5GrabCombo) {
 }
 
 // Move 5's lunge: a grab through the real melee test when the dummy meets the grabbing hand;
-// none when it stays 30 away, and the move ends 0.6 s into the lunge without a counter.
+// none when it stays 30 away, and the move ends 0.6 s into the lunge without a counter. The lunge
+// runs at the fighter's move speed, 1.8 times that awakened (with nobody locked on and the dummy
+// far away, so that nothing is in reach).
 TEST_F(TobbleTest, Move5Lunge) {
-  for (bool contact : {true, false}) {
-    SCOPED_TRACE(contact ? "contact" : "out of reach");
+  struct Row {
+    const char* name;
+    bool contact;
+    bool awake;
+  } rows[] = {{"contact", true, false}, {"out of reach", false, false}, {"awakened, no target", false, true}};
+  for (const Row& r : rows) {
+    const bool contact = r.contact;
+    SCOPED_TRACE(r.name);
     RunOptions o;
     o.moveId = 5;
+    if (r.awake) {
+      o.scenario = Scenario::kNone;
+      o.distance = 400.0f;
+    }
+    setup_ = [&](CChara* m, CChara*) {
+      m->Status.Awakened = r.awake ? 1 : 0;
+      m->Status.AwakeningGauge = r.awake ? 100.0f : 0.0f;
+    };
     bool armed = false;
+    CVector3 lungeFrom, lastAt;
+    float lungeAt = -1.0f;
     Trace t = Run(o, [&](int, CChara* m, CChara* d) {
       const CharaStatus& s = m->Status;
+      lastAt = s.Position;
       if (s.MovePhase != 1 || s.ActionState != 13) return;
+      if (lungeAt < 0.0f) {
+        lungeAt = movelab::Now();
+        lungeFrom = s.Position;
+      }
       // The grab clears the sphere mask on the frame it takes: the mask shows only when none does.
       armed = armed || ((contact || s.AttackSpheres == 0x40) && s.AttackHitType == 15 && s.AttackDamage == 0 &&
                         s.AttackIndex == 14 && s.AttackHitsPerTarget == 1);
@@ -116,6 +140,7 @@ TEST_F(TobbleTest, Move5Lunge) {
           d->UpdateBoneFrames();
         }
     });
+    setup_ = nullptr;
     EXPECT_TRUE(armed);
     EXPECT_TRUE(t.ended);
     EXPECT_TRUE(t.broken.empty()) << t.Text();
@@ -123,6 +148,9 @@ TEST_F(TobbleTest, Move5Lunge) {
     EXPECT_EQ(t.Count("counter"), contact ? 1 : 0);
     if (!contact) {
       EXPECT_NEAR(t.seconds - TimeOf(t, "phase", 1), 0.6f, 0.035f);
+      ASSERT_GE(lungeAt, 0.0f);
+      const float run = (lastAt - lungeFrom).Length();
+      EXPECT_NEAR(run, mover_->MoveSpeed * (r.awake ? 1.8f : 1.0f) * (t.seconds - lungeAt), 1e-2f) << t.Text();
     }
     movelab::Teardown();
   }
@@ -304,6 +332,21 @@ TEST_F(TobbleTest, Move8Ring) {
   }
   ASSERT_TRUE(foreign);
   EXPECT_NE(foreign->GetTypeEntry()->Speed, 200.0f);
+  // Each ring shot's release is told to the peers by its serial, all on the one frame; the
+  // foreign shot's is not.
+  std::vector<int> triggered, ring;
+  float triggeredAt = -1.0f;
+  for (const movelab::Event& e : t.events)
+    if (e.what == "trigger") {
+      triggered.push_back(e.a);
+      if (triggeredAt < 0.0f) triggeredAt = e.time;
+      EXPECT_EQ(e.time, triggeredAt) << e.a;
+    }
+  for (CShot* k : kept)
+    if (k) ring.push_back(int(int16_t(k->Serial)));
+  std::sort(triggered.begin(), triggered.end());
+  std::sort(ring.begin(), ring.end());
+  EXPECT_EQ(triggered, ring);
   EXPECT_TRUE(clearedAll);
   EXPECT_EQ(t.Count("counter", 3), 1);
 }

@@ -110,7 +110,8 @@ TEST_F(VelisseTest, Move0RingTurnsWithTheYaw) {
   EXPECT_TRUE(NearVec(t.shots[0].direction, CVector3(-std::sin(a), std::cos(a), 0).Transform(turn), 1e-3f));
 }
 
-// Move 1: the beam lasts 2 x charge + 1 s, with the charge as the shot's speed and no target.
+// Move 1: the beam lasts 2 x charge + 1 s, with the charge as the shot's speed and no target; it
+// fires 0.45 s after the release, 0.8 s at full charge.
 TEST_F(VelisseTest, Move1BeamLength) {
   for (float hold : {0.0f, 0.5f, 1.5f}) {
     for (uint32_t ms : {1u, 17u, 34u}) {
@@ -134,6 +135,9 @@ TEST_F(VelisseTest, Move1BeamLength) {
       }
       const float beam = TimeOf(t, "phase", 4) - s.time;
       EXPECT_NEAR(beam, 2.0f * charge + 1.0f, 0.002f + 1e-3f * float(ms));
+      const float windUp = s.time - TimeOf(t, "phase", 2), expected = hold > 1.0f ? 0.8f : 0.45f;
+      EXPECT_GE(windUp, expected - 1e-3f);
+      EXPECT_LT(windUp, expected + 1e-3f * float(ms) + 1e-3f);
       EXPECT_EQ(t.Count("counter", 1), 1);
       movelab::Teardown();
     }

@@ -56,6 +56,14 @@ int UnitsOrdered(const CChara* c, uint8_t order) {
   return n;
 }
 
+// The unit orders of `order` the run echoed, in the order they went out.
+std::vector<movelab::Event> Echoed(const Trace& t, int order) {
+  std::vector<movelab::Event> out;
+  for (const movelab::Event& e : t.events)
+    if (e.what == "unitorder" && e.b == order) out.push_back(e);
+  return out;
+}
+
 CVector3 AboutY(const CVector3& v, float degrees) {
   CMatrix m;
   m.SetRotationY(degrees);
@@ -144,7 +152,11 @@ TEST_F(VelissexTest, Move65Deploys) {
       figure_ = units == 4 ? nullptr : WithUnits(2);
       RunOptions o;
       o.moveId = 65;
-      setup_ = [&](CChara* m, CChara*) { Level(m, level); };
+      setup_ = [&](CChara* m, CChara*) {
+        Level(m, level);
+        // Away from the origin, so that a start point is never mistaken for an order point.
+        m->Status.Position += CVector3(12, 0, -7);
+      };
       Trace t = Run(o);
       setup_ = nullptr;
       figure_ = nullptr;
@@ -154,6 +166,7 @@ TEST_F(VelissexTest, Move65Deploys) {
         EXPECT_EQ(t.frames, 2) << "the start's frame, then the first frame of the move";
         EXPECT_EQ(t.Count("counter"), 0);
         EXPECT_EQ(UnitsOrdered(mover_, 11), 0);
+        EXPECT_EQ(t.Count("unitorder"), 0);
         movelab::Teardown();
         continue;
       }
@@ -161,6 +174,24 @@ TEST_F(VelissexTest, Move65Deploys) {
       z.SetRotationZ(turn[level]);
       const CVector3 d = CVector3(0, 1, 0).Transform(z) * 5.0f;
       const RemoteUnit* u = mover_->Status.RemoteUnits;
+      // The peers are told each order with the unit's start point and its order point, in the
+      // fighter's own frame as the unit keeps it.
+      const std::vector<movelab::Event> echoed = Echoed(t, 11);
+      EXPECT_EQ(t.Count("unitorder"), int(echoed.size()));
+      if (units == 2) {
+        EXPECT_TRUE(echoed.empty());
+      } else {
+        const std::vector<int> unitsSent = level < 2 ? std::vector<int>{level} : std::vector<int>{2, 3};
+        ASSERT_EQ(echoed.size(), unitsSent.size()) << t.Text();
+        for (size_t i = 0; i < echoed.size(); ++i) {
+          SCOPED_TRACE(testing::Message() << "echo " << i);
+          EXPECT_EQ(echoed[i].a, unitsSent[i]);
+          ASSERT_TRUE(echoed[i].hasVector);
+          const CVector3 sent = i == 0 ? d : CVector3(-d.x, d.y, d.z);
+          EXPECT_TRUE(NearVec(echoed[i].vector, sent, 1e-4f));
+          EXPECT_TRUE(NearVec(echoed[i].point, mover_->Status.Position + mk::Turned(mover_, sent), 1e-3f));
+        }
+      }
       if (units == 2) {
         EXPECT_EQ(UnitsOrdered(mover_, 11), 0);
         EXPECT_EQ(mover_->Status.PowerUpLevel, 2);
@@ -215,6 +246,19 @@ TEST_F(VelissexTest, Move66Levels) {
     ASSERT_EQ(offsets.size(), 4u) << t.Text();
     for (uint8_t i = 0; i < 4; ++i) EXPECT_TRUE(NearVec(offsets[i], AboutY(CVector3(80, 20, 80), 90.0f * i), 1e-3f)) << int(i);
     EXPECT_EQ(ordered13, 4);
+    // Each order goes out to the peers: around the target, then firing, each unit with its own
+    // offset; at the end every unit is sent home.
+    for (int order : {12, 13}) {
+      const std::vector<movelab::Event> echoed = Echoed(t, order);
+      ASSERT_EQ(echoed.size(), 4u) << "order " << order << "\n" << t.Text();
+      for (uint8_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(echoed[i].a, i) << "order " << order;
+        EXPECT_TRUE(echoed[i].hasVector);
+        EXPECT_TRUE(NearVec(echoed[i].vector, AboutY(CVector3(80, 20, 80), 90.0f * i), 1e-3f))
+            << "order " << order << ", unit " << int(i);
+      }
+    }
+    EXPECT_EQ(Echoed(t, 0).size(), 4u) << t.Text();
     EXPECT_EQ(t.ShotCount(94), 1);
     EXPECT_EQ(t.ShotCount(95), 4);
     EXPECT_EQ(t.ShotCount(108), 1);
@@ -373,6 +417,7 @@ TEST_F(VelissexTest, Move67) {
     if (kind != kCaught) {
       EXPECT_EQ(t.Count("link", 1), 0);
       EXPECT_EQ(forms, std::vector<int>({13}));
+      EXPECT_EQ(t.Count("form"), 0);
       EXPECT_EQ(t.Count("counter"), 0);
       // The wall ends the move on the frame the zone has finished, the guard too: either way
       // before the zone could catch.
@@ -381,6 +426,8 @@ TEST_F(VelissexTest, Move67) {
       continue;
     }
     EXPECT_EQ(forms, std::vector<int>({13, 16, 13}));
+    EXPECT_EQ(movetest::EchoedB(t, "form", mover_->GetCharaIndex()), std::vector<int>({16, 13}))
+        << "each change told to the peers";
     EXPECT_NEAR(changedAt, 3.8f, 0.02f);
     EXPECT_EQ(motionAfter, motionBefore);
     // At most the one frame the motion played on between the two looks.

@@ -57,25 +57,59 @@ struct SampleData {
 
 // Skinned mesh 0 of the fixed loads: its loader says so when the entry is missing.
 const char kRemovedEntry[] = "Model\\Chara07\\Bubbo.x";
+
+// The data set's pack file `pack` as written under `folder`.
+std::string PackPath(const std::string& folder, int pack) {
+  const std::string name = kPackFileNames[pack];
+  return folder + "/Data/" + name.substr(name.find('\\') + 1);
+}
+
+// A pack's entries in their stored order, read back from the file: a u32 count, 268-byte
+// records (260-byte name, u32 size, u32 offset), then the bytes.
+std::vector<sampledata::PackSource> ReadPack(const std::string& path) {
+  std::vector<sampledata::PackSource> out;
+  std::ifstream f(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+  };
+  const uint32_t count = u32(0);
+  for (uint32_t i = 0; i < count && 4 + size_t(i + 1) * 268 <= bytes.size(); ++i) {
+    const size_t record = 4 + size_t(i) * 268;
+    const uint32_t size = u32(record + 260), offset = u32(record + 264);
+    if (size_t(offset) + size > bytes.size()) break;
+    out.push_back({std::string(bytes.c_str() + record, strnlen(bytes.c_str() + record, 260)), bytes.substr(offset, size)});
+  }
+  return out;
+}
+
 std::string g_sampleFolder;  // made by the first test that needs it, removed after the last
+// The suite's copy of the data set (written once per run), and the two damaged packs made from
+// its own files rather than from a data set built anew.
 const SampleData& Sample() {
   static SampleData data = [] {
     SampleData d;
     d.folder = TempFolder();
     g_sampleFolder = d.folder;
-    std::vector<sampledata::PackSource> packs[10];
-    std::vector<std::pair<std::string, std::string>> loose;
     std::string error;
-    EXPECT_TRUE(sampledata::BuildDataSetPacks(packs, &error, &loose)) << error;
-    EXPECT_TRUE(sampledata::WriteDataSetFiles(d.folder, packs, loose, &error)) << error;
-    for (sampledata::PackSource& e : packs[0])
-      if (e.name == sampledata::kEffectFileName) e.bytes = "technique Version_20 { this is not an effect";
+    EXPECT_TRUE(sampledata::WriteDataSet(d.folder, &error)) << error;
+    std::vector<sampledata::PackSource> gameData = ReadPack(PackPath(d.folder, 0));
+    bool effectFile = false;
+    for (sampledata::PackSource& e : gameData)
+      if (e.name == sampledata::kEffectFileName) {
+        e.bytes = "technique Version_20 { this is not an effect";
+        effectFile = true;
+      }
+    EXPECT_TRUE(effectFile) << sampledata::kEffectFileName;
     d.brokenGameData = d.folder + "/GameData-broken.gdp";
-    EXPECT_TRUE(sampledata::WritePack(d.brokenGameData, packs[0], &error)) << error;
+    EXPECT_TRUE(sampledata::WritePack(d.brokenGameData, gameData, &error)) << error;
+    const std::vector<sampledata::PackSource> whole = ReadPack(PackPath(d.folder, kPackExData01));
     std::vector<sampledata::PackSource> exData01;
-    for (const sampledata::PackSource& e : packs[kPackExData01])
+    for (const sampledata::PackSource& e : whole)
       if (e.name != kRemovedEntry) exData01.push_back(e);
-    EXPECT_EQ(exData01.size() + 1, packs[kPackExData01].size()) << kRemovedEntry;
+    EXPECT_EQ(exData01.size() + 1, whole.size()) << kRemovedEntry;
     d.exData01WithoutEntry = d.folder + "/ExData01-without-entry.gdp";
     EXPECT_TRUE(sampledata::WritePack(d.exData01WithoutEntry, exData01, &error)) << error;
     d.cutGameData = d.folder + "/GameData-cut.gdp";
@@ -248,8 +282,17 @@ Screenshot Capture(const XvfbSession& x, const std::string& id) {
       shot.width = attr.width;
       shot.height = attr.height;
       shot.rgb.resize(size_t(shot.width) * size_t(shot.height));
-      for (int y = 0; y < shot.height; ++y)
-        for (int x2 = 0; x2 < shot.width; ++x2) shot.rgb[size_t(y) * size_t(shot.width) + size_t(x2)] = uint32_t(XGetPixel(img, x2, y)) & 0xFFFFFF;
+      // The usual 24-bit visual is read a row at a time: a pixel call per texel cost the polls
+      // tens of milliseconds a grab, taken from the program under test.
+      const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                          img->blue_mask == 0xFF &&
+                          img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+      for (int y = 0; y < shot.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
+        for (int x2 = 0; x2 < shot.width; ++x2)
+          shot.rgb[size_t(y) * size_t(shot.width) + size_t(x2)] =
+              (direct ? row[x2] : uint32_t(XGetPixel(img, x2, y))) & 0xFFFFFF;
+      }
       XDestroyImage(img);
     }
   }
@@ -311,13 +354,16 @@ bool ShowsPrompt(const XvfbSession& x, const std::string& id) {
   return Shows(s, kSheetPart) && Shows(s, kPromptPart) && ShowsVersionText(s);
 }
 
-// A key of the game's keyboard layout ('Z', the decide key), held long enough for the
-// loading screen's input poll to see it.
-void PressGameKey(const XvfbSession& x, const std::string& id) {
+// A key of the game's keyboard layout ('Z', the decide key), held until the program shows it
+// took it (`taken`, within `timeoutMs`): a press of a fixed length can fall between the input
+// polls of a program slowed by a busy machine. False when it was not taken.
+template <class Taken>
+bool PressGameKey(const XvfbSession& x, const std::string& id, Taken taken, int timeoutMs) {
   x.Run("xdotool windowfocus --sync " + id);
   x.Run("xdotool keydown z");
-  x.Run("sleep 0.3");
+  const bool ok = XvfbSession::WaitFor(taken, timeoutMs);
   x.Run("xdotool keyup z");
+  return ok;
 }
 
 // The id of the top-level window with exactly this name (UTF-8), or "".
@@ -422,9 +468,8 @@ TEST(VornProgram, LoadingScreenThenKeyStartsTheFirstSceneAndClosingEndsWithZero)
   ASSERT_TRUE(ReleaseLoads(held)) << "the program did not read the character list";
   // After the loads, the key prompt blinks until a key.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, id); }, 120000)) << ReadBytes(inst.folder + "/stderr.txt");
-  PressGameKey(x, id);
   // The screen fades out and the first scene starts: the loading sheet is gone.
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
+  ASSERT_TRUE(PressGameKey(x, id, [&] { return Capture(x, id).width == 640 && !ShowsSheet(x, id); }, 30000))
       << ReadBytes(inst.folder + "/stderr.txt");
   EXPECT_EQ(FindWindows(x).size(), 1u);
 
@@ -532,7 +577,10 @@ TEST(VornProgram, FailedStartUpShowsTheMessageAndEndsWithMinusOne) {
     if (c.promptFirst) {
       ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << c.name << ReadBytes(log);
       EXPECT_EQ(FindWindowByName(x, u8"错误 "), "") << c.name << ": a message before the key";
-      PressGameKey(x, ids[0]);
+      // Taken: the loading screen fades, or the program's message comes at once.
+      ASSERT_TRUE(PressGameKey(
+          x, ids[0], [&] { return !ShowsSheet(x, ids[0]) || !FindWindowByName(x, u8"错误 ").empty(); }, 30000))
+          << c.name << ReadBytes(log);
     }
     ASSERT_TRUE(ConfirmMessageBox(x, u8"错误 ")) << c.name;
     if (!c.promptFirst) { EXPECT_FALSE(ShowsSheet(x, ids[0])) << c.name << ": the loading screen was shown"; }

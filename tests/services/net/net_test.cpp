@@ -193,6 +193,10 @@ TEST_F(HostTest, SendQueueStopsShortOf4000Bytes) {
   EXPECT_EQ(types, (std::vector<int>{40, 40, 40, 40, 42}));
 }
 
+// The datagram port is taken by the time NetHost returns (here, SetUp's): a peer that joins and
+// sends at once must not find it still closed while the receiving thread waits to run.
+TEST_F(HostTest, DatagramPortIsOpenWhenHostingBegins) { EXPECT_FALSE(netpeer::UdpPortFree(port_)); }
+
 TEST_F(HostTest, ReceivesDatagramsFromConnectedPeers) {
   TestPeer ann;
   ASSERT_TRUE(ann.OpenUdp(0));

@@ -274,6 +274,9 @@ void NoteEffect(const EffectRecord& e) {
 void NoteEvent(const char* what, int a, int b, float value) {
   if (g.trace) g.trace->events.push_back(Event{g.seconds, what, a, b, value});
 }
+void NoteEvent(const Event& e) {
+  if (g.trace) g.trace->events.push_back(e);
+}
 
 int Trace::Count(const std::string& what, int a) const {
   int n = 0;
@@ -302,13 +305,17 @@ const Event* Trace::First(const std::string& what, int a) const {
 
 std::string Trace::Text() const {
   std::string out;
-  char line[200];
+  char line[256];
   std::vector<std::pair<float, std::string>> rows;
   for (const Event& e : events) {
     if (e.what == "hit")
       std::snprintf(line, sizeof line, "hit       %s takes %d, life %.1f", e.a == 0 ? "mover" : "dummy", e.b, double(e.value));
     else if (e.what == "counter")
       std::snprintf(line, sizeof line, "counter   %s %d = %d", e.a < 3 ? "normal" : "super", e.a < 3 ? e.a : e.a - 3, e.b);
+    else if (e.what == "unitorder")
+      std::snprintf(line, sizeof line, "unitorder unit %d order %d at (%.1f %.1f %.1f) to (%.1f %.1f %.1f)%s", e.a, e.b,
+                    double(e.point.x), double(e.point.y), double(e.point.z), double(e.vector.x),
+                    double(e.vector.y), double(e.vector.z), e.hasVector ? "" : " none");
     else
       std::snprintf(line, sizeof line, "%-9s %d %d", e.what.c_str(), e.a, e.b);
     rows.emplace_back(e.time, line);
@@ -768,7 +775,7 @@ void Pass(CChara* c, CChara** all, uint8_t count) { Act(c, all, count); }
 
 // ---- recording fakes of the network echo ----
 // The game's senders live in one object of the game library, never linked in while every one
-// of them is defined here; those the runs do not record refuse, as offline.
+// of them is defined here. Each records what it is given, so that a move dropping an echo fails.
 using movelab::NoteEvent;
 
 int BroadcastPlaySound(uint16_t sound, uint8_t, const CVector3*, int follow, int loop) {
@@ -818,14 +825,33 @@ int BroadcastChangeWeaponAnimation(uint8_t part, uint8_t animation, uint8_t) {
   return movelab::g.hosting;
 }
 
-__attribute__((weak)) int BroadcastTriggerShot(int16_t) { return 0; }
-__attribute__((weak)) int BroadcastChangeCharaData(uint8_t, uint8_t) { return 0; }
-__attribute__((weak)) int BroadcastCommandRemoteUnit(const RemoteUnit*, const CVector3*, CChara*, CChara*, uint8_t,
-                                                     uint8_t) {
-  return 0;
+int BroadcastTriggerShot(int16_t serial) {
+  NoteEvent("trigger", serial);
+  return movelab::g.hosting;
 }
-__attribute__((weak)) int BroadcastSpawnSummon(CChara*, uint8_t, const CVector3*, uint8_t) { return 0; }
-__attribute__((weak)) int BroadcastReleaseSummons(CChara*) { return 0; }
+int BroadcastChangeCharaData(uint8_t fighter, uint8_t definition) {
+  NoteEvent("form", fighter, definition);
+  return movelab::g.hosting;
+}
+int BroadcastCommandRemoteUnit(const RemoteUnit* unit, const CVector3* orderPoint, CChara*, CChara*, uint8_t order,
+                               uint8_t unitIndex) {
+  movelab::Event e{movelab::Now(), "unitorder", unitIndex, order};
+  if (unit) e.point = unit->Position;
+  if (orderPoint) e.vector = *orderPoint;
+  e.hasVector = orderPoint != nullptr;
+  movelab::NoteEvent(e);
+  return movelab::g.hosting;
+}
+int BroadcastSpawnSummon(CChara*, uint8_t definition, const CVector3* position, uint8_t slot) {
+  movelab::Event e{movelab::Now(), "summon", definition, slot};
+  if (position) e.point = *position;
+  movelab::NoteEvent(e);
+  return movelab::g.hosting;
+}
+int BroadcastReleaseSummons(CChara*) {
+  NoteEvent("releasesummons", 0);
+  return movelab::g.hosting;
+}
 
 int GameRandom() {
   auto& q = movelab::ScriptedRandom();

@@ -90,9 +90,15 @@ struct EffectRecord {
 };
 struct Event {
   float time;
-  std::string what;  // "phase", "voice", "sound", "remove", "weapon", "hit", "link", "counter", ...
+  // "phase", "voice", "sound", "remove", "weapon", "hit", "link", "counter", ...; the echoes
+  // "trigger" (a = serial), "form" (a = fighter, b = definition), "unitorder" (a = unit,
+  // b = order; point = the unit's position, vector = the order point, none: hasVector false),
+  // "summon" (a = definition, b = slot; point = where) and "releasesummons".
+  std::string what;
   int a = 0, b = 0;
   float value = 0.0f;
+  CVector3 point = CVector3(), vector = CVector3();
+  bool hasVector = false;
 };
 
 struct Trace {
@@ -166,6 +172,7 @@ void CheckAfterMove(const CChara* c, const char* who, std::vector<std::string>* 
 void NoteShot(const CVector3* position, const CVector3* direction, float power, uint8_t type, CChara* target);
 void NoteEffect(const EffectRecord& e);
 void NoteEvent(const char* what, int a, int b = 0, float value = 0.0f);
+void NoteEvent(const Event& e);
 float Now();
 // The recording spawner's: called with a shot's serial when it is destroyed, and at teardown to
 // free the shots still kept.
