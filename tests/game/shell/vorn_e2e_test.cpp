@@ -505,8 +505,8 @@ TEST(VornProgram, ADamagedSettingsFileIsToldKeptAndTheGameStarts) {
   EXPECT_EQ(ReadBytes(inst.folder + "/Data/GameConfig.dat.damaged"), cut);
   // The start-up goes on: the loading screen, its key, the first scene.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPrompt(x, ids[0]); }, 120000)) << ReadBytes(log);
-  PressGameKey(x, ids[0]);
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return Capture(x, ids[0]).width == 640 && !ShowsSheet(x, ids[0]); }, 30000))
+  ASSERT_TRUE(PressGameKey(
+      x, ids[0], [&] { return Capture(x, ids[0]).width == 640 && !ShowsSheet(x, ids[0]); }, 30000))
       << ReadBytes(log);
   ASSERT_TRUE(RequestClose(x, ids[0]));
   int status = XvfbSession::WaitExit(vorn.pid, 30000);
