@@ -131,7 +131,8 @@ bool CTextCache::CacheFormatted(const char* text) {
       continue;
     }
     int32_t advance;
-    if (code == 0x20 || code == 0x25) {
+    // "%" is drawn like any glyph: a blank there would drop the sign from every percentage.
+    if (code == 0x20) {
       advance = tm.maxCharWidth / 2;
     } else if (code == 0x8140) {
       advance = tm.maxCharWidth;

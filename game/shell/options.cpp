@@ -36,6 +36,7 @@ constexpr uint32_t kVolumeStepMs = 17;
 constexpr uint8_t kPadButtons = 12;
 constexpr uint16_t kDiscTextures[2] = {17, 18};
 constexpr uint16_t kPageTitleTexture = 2;
+constexpr const char* kNoPadLine = "No game pad is connected";
 
 GameSettings& Edit() { return *GetEditSettings(); }
 bool HasPad() { return GetPadCount() > 0; }
@@ -385,6 +386,8 @@ void DrawKeyRows(const PageDraw& d) {
   }
   d.Pic(kRowLabels[kRowDefaults].pic, 108, KeyRowY(kKeyRowDefaults), g_KeyCursor == kKeyRowDefaults);
   d.Pic(kRowLabels[kRowAccept].pic, 188, KeyRowY(kKeyRowAccept), g_KeyCursor == kKeyRowAccept);
+  // Without a pad the button rows cannot be chosen; say why rather than leave them dim.
+  if (!pad) d.Text(140, KeyRowY(kKeyRowAccept) + 56, true, kNoPadLine);
 }
 
 void DrawDiscs() {
@@ -478,7 +481,8 @@ void DrawOptionsPage() {
   Begin2D();
   SetBlendMode(kBlendAlpha);
   const RECT background{0, 0, 1023, 767};
-  DrawSpriteStretched(&screen, &background, (uint32_t(g_Title.screenAlpha) << 24) | 0x00FFFFFF, 0, kTitleTexture);
+  DrawSpriteStretched(&screen, &background, (uint32_t(g_Title.screenAlpha) << 24) | 0x00FFFFFF, 0,
+                      kOptionsBackdropTexture);
   DrawDiscs();
   Begin2D();
   SetBlendMode(kBlendAlpha);

@@ -431,6 +431,7 @@ void InitTitleScene() {
   g_Title.splashShown = shown;
   CPackFile* packs = GetPackFiles();
   LoadTextureFromPack(&packs[kPackGameData], "Texture\\Title\\Title_01.dds", kTitleTexture);
+  LoadTextureFromPack(&packs[kPackGameData], kOptionsBackdropEntry, kOptionsBackdropTexture);
   LoadStreamSoundFromPack(&packs[kPackSoundData], "Sound\\Title\\Bgm_Title.ogg", kTitleMusic, 1);
   SetSoundVolumeOffset(kTitleMusic, GetBgmVolume());
   AddTask(1, TitleUpdate, TitleDestroy, TitleDraw);
@@ -455,6 +456,7 @@ int TitleDestroy(TaskNode*) {
     g_Title.stage = nullptr;
   }
   ReleaseTexture(kTitleTexture);
+  ReleaseTexture(kOptionsBackdropTexture);
   FreeSound(kTitleMusic);
   return 0;
 }

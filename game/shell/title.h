@@ -31,6 +31,11 @@ extern TitleGlobals g_Title;
 
 // The texture and sound slots the title fills and frees.
 constexpr uint16_t kTitleTexture = 1;
+// The options page's backdrop: a picture of its own, since the title sheet's region the page
+// would otherwise stretch over the screen holds the logo, the menu items and the page's own
+// labels.
+constexpr uint16_t kOptionsBackdropTexture = 12;
+constexpr const char* kOptionsBackdropEntry = "Texture\\Title\\Option_Back.dds";
 constexpr uint16_t kTitleMusic = 1;
 constexpr uint16_t kLogoJingle = 0;
 constexpr uint16_t kOptionsMusic = 2;

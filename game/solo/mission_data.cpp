@@ -90,6 +90,9 @@ int ReadMissionBody(CTextReader* r, MissionData* d) {
   // The player's first target is looked for among the fighters on the field, which must be
   // fighters that exist.
   if (d->OnFieldCount > d->CharaCount) d->OnFieldCount = d->CharaCount;
+  // With nobody on the field the player never enters: the mission could only run out of time,
+  // as a failure, on every retry.
+  if (d->OnFieldCount == 0) return 0;
   if (d->Kind == kMissionProtect && d->CharaCount < 2) return 0;
   for (int i = 0; i < d->CharaCount; ++i)
     if (d->Fighters[i].Team > kMaxMissionTeam) return 0;

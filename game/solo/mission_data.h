@@ -6,8 +6,9 @@
 // - A mission text is outside input. ReadMissionData refuses (0) a body that could not be
 //   played safely: a chara count of 0 or above 32 (there would be no player, or more
 //   fighters than the scene holds), kind 8 with fewer than two fighters (fighter 1 is the
-//   one to protect), a team above 31 (teams are bits of a 32-bit mask). An on-field count
-//   above the chara count is read as the chara count. What was read stays in the record;
+//   one to protect), a team above 31 (teams are bits of a 32-bit mask), an on-field count
+//   of 0 (the player would never enter). An on-field count above the chara count is read as
+//   the chara count. What was read stays in the record;
 //   FreeMissionData frees the fighters either way.
 // - Ids below mission 30 are written in the first mission set's numbering and are remapped
 //   on reading, so the caller sets the mission number before the body is read.

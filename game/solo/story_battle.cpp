@@ -37,6 +37,15 @@ int AliveTeams(const StoryStage* st, uint8_t* onlyTeam) {
 
 }  // namespace
 
+void ResetStoryTeams(StoryStage* st) {
+  for (int t = 0; t <= kMaxStoryTeam; ++t) {
+    st->TeamMembers[t] = 0;
+    st->TeamStocksLeft[t] = st->teamStocks;
+  }
+  for (int i = 0; i < FighterCount(st) && st->Cast; ++i)
+    if (st->Cast[i].Team <= kMaxStoryTeam) ++st->TeamMembers[st->Cast[i].Team];
+}
+
 bool IsStoryTeamAlive(uint8_t team) {
   const StoryStage* st = CurrentStoryStage();
   if (!st) return false;

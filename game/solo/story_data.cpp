@@ -210,6 +210,9 @@ bool IsPlayableStory(const StoryData* story) {
     if (st.castCount == 0 || st.castCount > kMaxStoryCast || !st.Cast) return false;
     if (st.fighterCount == 0 || st.fighterCount > st.castCount) return false;
     if (st.targetIndex >= st.fighterCount) return false;
+    // With nobody on the field the player never enters, and the battle could only be lost to
+    // the clock, on every retry.
+    if (st.onFieldCount == 0) return false;
     if (!(st.TimeLimit > 0.0f)) return false;
     for (int i = 0; i < st.castCount; ++i)
       if (st.Cast[i].Team > kMaxStoryTeam || st.Cast[i].CharaId >= charaCount) return false;

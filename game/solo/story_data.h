@@ -6,7 +6,7 @@
 // A story is outside input. ReadStoryFile refuses (false) a story that could not be played
 // safely: no stages, a stage that no section filled or whose script is missing (it has no
 // cast), a cast of 0 or more than 32 entries, no fighter or more fighters than cast, a
-// target that is no fighter, a team above 3, a time limit not above 0, or a random chara
+// target that is no fighter, no fighter on the field at the start, a team above 3, a time limit not above 0, or a random chara
 // with no free id left, or more commands than the command index reaches. What was read
 // stays in the record either way; FreeStoryData / ReleaseStoryData free it.
 //

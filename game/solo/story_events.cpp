@@ -3,6 +3,7 @@
 // overlay that shows what the script does over the battle view.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/app.h"
@@ -142,7 +143,10 @@ bool StepCommand(const StoryCommand& cmd, uint16_t pressed) {
       const auto* a = static_cast<const BgmArgs*>(cmd.Args);
       const uint16_t slot = uint16_t(a->Slot);
       FadeSoundVoice(slot, 0, 1, cmd.Type == kStoryPlayBGM ? 0 : -10000, 0, 200);
-      PlayStreamSound(slot, 0, a->LoopStart);
+      // A script that names a slot holding no streamed music would otherwise stay silent with
+      // nothing to say why.
+      if (!PlayStreamSound(slot, 0, a->LoopStart))
+        std::fprintf(stderr, "story: music slot %u did not start streaming\n", unsigned(slot));
       return true;
     }
     case kStoryStopBGM:

@@ -123,19 +123,13 @@ bool SetUpStage(bool threaded) {
   }
 
   LoaderScope lock(threaded);  // the set-up below still makes animation instances
-  for (int t = 0; t <= kMaxStoryTeam; ++t) {
-    st->TeamMembers[t] = 0;
-    st->TeamStocksLeft[t] = st->teamStocks;
-  }
+  ResetStoryTeams(st);
   const uint8_t difficulty = GetSettings()->Difficulty;
   const uint8_t playerTeam = st->Cast[0].Team;
   for (int i = 0; i < cast; ++i) {
     CChara* c = s.Charas[i];
     const StageCharaEntry& e = st->Cast[i];
     c->ResetForBattle(1u << i, e.Team, e.Costume);
-    // Only fighters count for a team: a cast member who only acts is never knocked out and
-    // would keep a stock battle's team alive to the end of the time.
-    if (e.Team <= kMaxStoryTeam && i < st->fighterCount) ++st->TeamMembers[e.Team];
     c->SetBattleHandicap(0, e.DamageTakenLevel, e.MagicRegenLevel, e.AwakeningGainLevel);
     c->CreateAnimInstances();
     c->SetPosition(&e.BattlePosition);

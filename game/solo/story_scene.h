@@ -188,6 +188,10 @@ constexpr uint8_t kNoStoryWinner = 4;
 // A team is alive while one of its fighters, on the field or still waiting, is not out and
 // has life left. Fighters are the first fighterCount entries of the chara table.
 bool IsStoryTeamAlive(uint8_t team);
+// A stage's teams at the start of its battle: each team's member count (fighters only: a cast
+// member who only acts is never knocked out, and alone on a team would keep a stock battle
+// going to the end of the time) and its stocks.
+void ResetStoryTeams(StoryStage* st);
 // The end test of the running stage's battle with `timeLeft` seconds left.
 bool IsStoryBattleOver(float timeLeft);
 // The winning team 0..3, or kNoStoryWinner.

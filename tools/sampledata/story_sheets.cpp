@@ -43,14 +43,14 @@ std::vector<LabelledRect> LabelledCells(const std::vector<StorySheetCell>& cells
 }
 
 std::vector<StorySheetCell> StorySelectFrameCells() {
-  return {C(sl::kFullScreen, "", 0xFF142038), C(sl::kSelectTitlePlate, "STORY MODE", 0xFF204080)};
+  return {C(sl::kFullScreen, "", 0xFF142038), C(sl::kSelectTitlePlate, "Solo mode", 0xFF204080)};
 }
 
 std::vector<StorySheetCell> StorySelectCells(int portrait, const std::string& name,
                                              const std::vector<std::string>& iconWords) {
   std::vector<StorySheetCell> r;
   r.push_back(C(sl::kSelectPicture, name, 0xFF101010 | (Shade(portrait) & 0x007F7F7F)));
-  r.push_back(C(sl::kCaptionPlate, "STORY OF " + name, 0xFF304050));
+  r.push_back(C(sl::kCaptionPlate, "Play as " + name, 0xFF304050));
   // The name plate after the caption plate: the rows they share show the plate.
   if (portrait >= 0 && portrait < sl::kPortraitCount) r.push_back(C(sl::NamePlate(portrait), name, 0xFF605020));
   for (int p = 0; p < sl::kPortraitCount; ++p)
@@ -58,19 +58,32 @@ std::vector<StorySheetCell> StorySelectCells(int portrait, const std::string& na
   r.push_back(C(sl::kIconHighlight, "", 0x00000000));  // a bare frame: the icon under it shows
   r.push_back(C(sl::kScrollArrows[0], "<", 0xFFE0C040));
   r.push_back(C(sl::kScrollArrows[1], ">", 0xFFE0C040));
-  r.push_back(C(sl::kPrologueCaption, "PROLOGUE " + name, 0xFF203060));
+  r.push_back(C(sl::kPrologueCaption, "PROLOGUE", 0xFF203060));
   return r;
 }
 
+// The card screen shows the whole upper region of this sheet as its background, and the
+// title cells of the first stages lie inside that region: so the background reads as a board
+// of the story's stages, each cell a tile of the board, and cells the story has no stage for
+// are bare ground. The intro card's strip crosses the middle of the title it picks out, so a
+// title's words stand in the cell's top band.
 std::vector<StorySheetCell> StoryCardCells(const std::vector<std::string>& titles) {
+  constexpr uint32_t kGround = 0xFF101828;
+  constexpr int kTitleBand = 100;
   std::vector<StorySheetCell> r;
-  r.push_back(C(sl::kFullScreen, "", 0xFF101828));
+  r.push_back(C(sl::kFullScreen, "", kGround));
   // Cells 6-12 first: cells 4 and 5 lie over them, as the table places them.
-  for (int k = 6; k < sl::kStageTitleCells; ++k)
-    r.push_back(C(sl::StageTitleCell(k), k < int(titles.size()) ? titles[k] : Number("Title %d", k), 0xFF303848));
-  for (int k = 0; k < 6; ++k)
-    r.push_back(C(sl::StageTitleCell(k), k < int(titles.size()) ? titles[k] : Number("Title %d", k),
-                  k < int(titles.size()) ? Shade(k) : 0xFF283040));
+  for (int k = 6; k < sl::kStageTitleCells; ++k) r.push_back(C(sl::StageTitleCell(k), "", kGround));
+  for (int k = 0; k < 6; ++k) {
+    const sl::Rect cell = sl::StageTitleCell(k);
+    if (k >= int(titles.size())) {
+      r.push_back(C(cell, "", kGround));
+      continue;
+    }
+    const uint32_t fill = 0xFF000000 | ((Shade(k) >> 1) & 0x007F7F7F);  // darker: white words read on it
+    r.push_back(C(cell, "", fill));
+    r.push_back(C(sl::Rect{cell.left + 8, cell.top + 8, cell.right - 8, cell.top + kTitleBand}, titles[k], fill));
+  }
   return r;
 }
 

@@ -275,7 +275,7 @@ TEST_F(TextCacheTest, LineFeedsBlanksAndBrokenBytes) {
       {"A\nW", std::max(advance('A'), advance('W')) + 2, uint32_t(2 * tm.height + 2), false},
       {"A\r\nW", std::max(advance('A'), advance('W')) + 2, uint32_t(2 * tm.height + 2), false},
       {" ", uint32_t(tm.maxCharWidth / 2 + 2), uint32_t(tm.height + 2), true},
-      {"%", uint32_t(tm.maxCharWidth / 2 + 2), uint32_t(tm.height + 2), true},
+      {"%", advance('%') + 2, uint32_t(tm.height + 2), false},
       {"\x81\x40", uint32_t(tm.maxCharWidth + 2), uint32_t(tm.height + 2), true},
       {"\xB9", 2, uint32_t(tm.height + 2), true},  // a lead byte with nothing after it
   };

@@ -168,6 +168,13 @@ bool ShowsMenu(const Shot& s) { return s.w && Near(s.At(90, 58), 0xFF182850, 20)
 bool TitleGround(const Shot& s, int x) { return Near(s.At(x, 13), 0xFF204080, 24); }
 bool OptionsPage(const Shot& s) { return s.w && TitleGround(s, 24) && TitleGround(s, 67); }
 bool KeysPage(const Shot& s) { return s.w && TitleGround(s, 24) && !TitleGround(s, 67); }
+// Near-white pixels in a box: words drawn there.
+int WhitePixels(const Shot& s, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) n += Near(s.At(x, y), 0xFFFFFFFF, 40);
+  return n;
+}
 
 TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   SetOpeningMovie(1);
@@ -221,7 +228,12 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   const std::string original = ReadBytes(ConfigPath());
   ASSERT_TRUE(screen.Press("z", OptionsPage));
   Sleep(700);
-  screen.Save("title_options.png");
+  const Shot options = screen.Save("title_options.png");
+  // Behind the page its own plain backdrop, not the title sheet: where the sheet has its logo
+  // (its ground and its white letters), the page shows a dark ground without words.
+  EXPECT_FALSE(Near(options.At(260, 50), 0xFF182850, 12)) << std::hex << options.At(260, 50);
+  EXPECT_TRUE(Near(options.At(260, 50), 0xFF111A2D, 12)) << std::hex << options.At(260, 50);
+  EXPECT_EQ(WhitePixels(options, 250, 30, 290, 70), 0);
 
   // Lower the music by holding left on its row for about a second, then accept.
   screen.Key("Down", 6);
@@ -246,7 +258,9 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   screen.Key("Up", 2);
   ASSERT_TRUE(screen.Press("z", KeysPage));
   Sleep(700);
-  screen.Save("title_keys.png");
+  const Shot keys = screen.Save("title_keys.png");
+  // Without a pad the button rows are dim and a line below the rows says why.
+  EXPECT_GT(WhitePixels(keys, 88, 440, 330, 460), 40) << "the no-pad line";
   ASSERT_TRUE(screen.Press("x", OptionsPage));
   Sleep(700);
   screen.Save("title_options_again.png");

@@ -40,7 +40,11 @@
 #include "platform/os/window.h"
 #include "services/sound.h"
 #include "services/sound_object.h"
+#include "game/shell/title.h"
+#include "game/solo/story_layout.h"
 #include "tools/sampledata/console_sheet.h"
+#include "tools/sampledata/dataset/roster_moves.h"
+#include "tools/sampledata/select07_sheet.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
 
@@ -455,6 +459,70 @@ TEST_F(DataSetTest, TheSettingsFileIsWrittenOnlyWhereNoneExists) {
   fs::remove_all(cacheTmpl, ec);
 }
 
+// Words the data set drew inside a rectangle.
+bool DrawnInside(const std::string& text, int left, int top, int right, int bottom) {
+  for (const LabelInk& l : g_Set->labels)
+    if (l.text == text && l.left >= left && l.top >= top && l.right <= right && l.bottom <= bottom) return true;
+  return false;
+}
+bool DrawnInside(const std::string& text, const story_layout::Rect& r) {
+  return DrawnInside(text, r.left, r.top, r.right, r.bottom);
+}
+
+// The solo screens' sheets hold their words where the screens cut them: each character's
+// select sheet (story and survival) names that character on the name plate and the icon its
+// portrait number picks, and on its caption; each story's card sheet titles its stages in the
+// top band of their tiles, clear of the strip the card screen lays over the middle; the
+// mission and survival sheet carries every cell's words.
+TEST_F(DataSetTest, TheSoloSheetsNameEachCellWhereItsScreenCutsIt) {
+  for (int id = 0; id < kRosterEntryCount; ++id) {
+    const RosterEntryMoves& r = RosterMovesOf(id);
+    SCOPED_TRACE(r.character);
+    EXPECT_TRUE(DrawnInside(r.character, story_layout::NamePlate(r.portraitIndex)));
+    EXPECT_TRUE(DrawnInside(r.character, story_layout::Icon(r.portraitIndex)));
+    EXPECT_TRUE(DrawnInside(std::string("Play as ") + r.character, story_layout::kCaptionPlate));
+  }
+  for (int k = 0; k < 2; ++k) {
+    const story_layout::Rect cell = story_layout::StageTitleCell(k);
+    EXPECT_TRUE(DrawnInside("Stage " + std::to_string(k + 1), cell.left, cell.top, cell.right, cell.top + 112))
+        << "stage " << k + 1;
+  }
+  EXPECT_TRUE(DrawnInside("Solo mode", story_layout::kSelectTitlePlate));
+  for (size_t i = 0; i < kSelect07RectCount; ++i) {
+    const LabelledRect& c = kSelect07Rects[i];
+    if (c.label) {
+      EXPECT_TRUE(DrawnInside(c.label, c.left, c.top, c.right, c.bottom)) << c.label;
+    }
+  }
+}
+
+// The options page draws its own backdrop, a plain ground without words, beside the title
+// sheet, whose words and pictures (the page's own labels among them) each stand in their cell.
+TEST_F(DataSetTest, TheOptionsPageHasAPlainBackdropOfItsOwn) {
+  bool packed = false;
+  for (const PackSource& e : g_Set->packs[kPackGameData]) packed |= e.name == kOptionsBackdropEntry;
+  EXPECT_TRUE(packed);
+  const Canvas back = DrawOptionsBackdrop();
+  int unevenRows = 0;
+  for (uint32_t y = 0; y < 768; ++y)
+    for (uint32_t x = 1; x < 1024; ++x)
+      if (back.At(x, y) != back.At(0, y)) {
+        ++unevenRows;
+        break;
+      }
+  EXPECT_EQ(unevenRows, 0) << "no words or pictures on the backdrop";
+  EXPECT_NE(back.At(0, 0), back.At(0, 767)) << "a shaded ground, not a flat fill";
+  const Canvas title = DrawTitleSheet();
+  for (size_t i = 0; i < kTitleSheetRectCount; ++i) {
+    const LabelledRect& r = kTitleSheetRects[i];
+    if (!r.label) continue;
+    EXPECT_TRUE(DrawnInside(r.label, r.left, r.top, r.right, r.bottom)) << r.label;
+    EXPECT_GT(InkInside(title, r), 4) << r.label;
+  }
+  EXPECT_TRUE(DrawnInside("When near", 240, 672, 416, 712)) << "boundary value 1 shows the wall near a fighter";
+  EXPECT_TRUE(DrawnInside("Always", 416, 672, 560, 712)) << "boundary value 0 draws the arena box always";
+}
+
 TEST(DataSetSheets, TheSheetsCarryTheirWordsAndAreWrittenForViewing) {
   fs::create_directories(VORN_SHEETS_DIR);
   struct Sheet {
@@ -481,7 +549,7 @@ TEST(DataSetSheets, TheSheetsCarryTheirWordsAndAreWrittenForViewing) {
   const LabelledRect story{762, 300, 984, 350, "Story", 0xFF2050A0};
   const LabelledRect quitLit{857, 250, 955, 300, "Quit", 0xFFFFD040};
   const LabelledRect loading{0, 769, 264, 833, "Now loading", 0xFF203060};
-  const LabelledRect prompt{0, 833, 384, 889, "Press any key", 0xFF605020};
+  const LabelledRect prompt{0, 833, 384, 889, "Press Enter, Z or X", 0xFF605020};
   EXPECT_GT(InkInside(sheets[0].canvas, story), 40);
   EXPECT_GT(InkInside(sheets[0].canvas, quitLit), 40);
   EXPECT_GT(InkInside(sheets[1].canvas, loading), 40);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "game/shell/preload.h"
+#include "game/shell/title.h"
 #include "tools/sampledata/versus_sheets.h"
 #include "tools/sampledata/dataset/dataset_stories.h"
 #include "tools/sampledata/dds_writer.h"
@@ -80,6 +81,7 @@ bool BuildDataSetPacks(std::vector<PackSource> packs[10], std::string* error,
   // Fixed files outside the tables: the title's sheet and music, the effect file, the battle
   // music and the loading pictures.
   set.Add(kPackGameData, "Texture\\Title\\Title_01.dds", [] { return PictureForEntry("Texture\\Title\\Title_01.dds"); });
+  set.Add(kPackGameData, kOptionsBackdropEntry, [] { return PictureForEntry(kOptionsBackdropEntry); });
   for (size_t i = 0; i < kVersusSheetEntryCount; ++i) {
     const std::string name = kVersusSheetEntries[i];
     set.Add(kPackGameData, name, [name] { return PictureForEntry(name); });

@@ -28,6 +28,10 @@ bool WriteDataSetFiles(const std::string& posixDir, const std::vector<PackSource
 
 // The sheets, as pictures, for the tests that show them.
 Canvas DrawTitleSheet();
+// The title sheet's cells, and the options page's backdrop (no words, a plain ground).
+extern const LabelledRect kTitleSheetRects[];
+extern const size_t kTitleSheetRectCount;
+Canvas DrawOptionsBackdrop();
 // The loading screen's sheet; with picture >= 0 loading picture `picture` (0-45) instead,
 // which carries the same label strip under its own picture.
 Canvas DrawLoadingSheet(int picture);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/shell/title.h"
 #include "game/versus/versus_layout.h"
 #include "tools/sampledata/console_sheet.h"
 #include "tools/sampledata/dataset/dataset.h"
@@ -21,14 +22,15 @@ constexpr uint32_t kItemLit = 0xFFFFD040;   // menu item under the cursor
 constexpr uint32_t kRow = 0xFF304870;       // options row label
 constexpr uint32_t kChoice = 0xFF406080;    // options choice
 
-// The title sheet (texture 1): its whole upper region is also the options page background,
-// so that is drawn first and the pictures lie on it.
+}  // namespace
+
+// The title sheet (texture 1): a dark ground, the pictures on it.
 const LabelledRect kTitleSheetRects[] = {
     {0, 0, 1023, 767, nullptr, 0xFF101828},
     {0, 0, 760, 303, "VORN", 0xFF182850},
     {112, 304, 352, 344, "Ver1.51+ sample data", 0xFF303030},
-    // Dark, although the splash shows it on white: the options page shows this whole region
-    // as its background, where a white block would outshine the page's own pictures.
+    // Dark, although the splash shows it on white: the ending shows it over a darkened
+    // screen too.
     {0, 344, 480, 576, "Splash logo", 0xFF182850},
     // Menu items, normal then under the cursor.
     {762, 300, 984, 350, "Story", kItem},
@@ -70,8 +72,8 @@ const LabelledRect kTitleSheetRects[] = {
     {304, 584, 376, 624, "Off", kChoice},
     {776, 584, 872, 624, "60 fps", kChoice},
     {872, 584, 968, 624, "30 fps", kChoice},
-    {240, 672, 416, 712, "Show", kChoice},
-    {416, 672, 560, 712, "Hide", kChoice},
+    {240, 672, 416, 712, "When near", kChoice},
+    {416, 672, 560, 712, "Always", kChoice},
     {944, 792, 1016, 832, "Vol", kChoice},
     {376, 576, 768, 608, nullptr, 0xFF202020},
     {384, 612, 640, 628, nullptr, 0xFF40C040},
@@ -82,13 +84,18 @@ const LabelledRect kTitleSheetRects[] = {
     {656, 672, 800, 712, nullptr, 0xFF8090A0},
     {784, 832, 800, 872, "<", 0xFFFFD040},
 };
+const size_t kTitleSheetRectCount = sizeof(kTitleSheetRects) / sizeof(kTitleSheetRects[0]);
+
+namespace {
 
 // The loading screen's sheet: a 1024 x 768 picture, and below it the label, one dot and the
 // key prompt.
 const LabelledRect kLoadingStripRects[] = {
     {0, 769, 264, 833, "Now loading", 0xFF203060},
     {264, 769, 280, 833, nullptr, 0x00000000},
-    {0, 833, 384, 889, "Press any key", 0xFF605020},
+    // The words keep to the strip's right part: the end-to-end runs find the prompt by its
+    // ground at the strip's left.
+    {0, 833, 384, 889, "Press Enter, Z or X", 0xFF605020, {64, 4, 4, 4}},
 };
 
 // The select sheet (texture 2); the options page title lies in its lower part. Its right part
@@ -149,7 +156,17 @@ uint32_t NameHash(const std::string& s) {
 
 Canvas DrawTitleSheet() {
   Canvas c(1024, 1024, 0xFF000000);
-  DrawLabelledRects(&c, kTitleSheetRects, sizeof(kTitleSheetRects) / sizeof(kTitleSheetRects[0]));
+  DrawLabelledRects(&c, kTitleSheetRects, kTitleSheetRectCount);
+  return c;
+}
+
+Canvas DrawOptionsBackdrop() {
+  // A plain ground for the page's pictures: dark blue, lighter towards the bottom, no words.
+  Canvas c(1024, 1024, 0xFF000000);
+  for (uint32_t y = 0; y < 768; ++y) {
+    const uint32_t t = y * 48 / 767;
+    FillRect(&c, 0, int(y), 1024, int(y) + 1, 0xFF000000 | (16 + t / 3) << 16 | (24 + t / 2) << 8 | (40 + t));
+  }
   return c;
 }
 
@@ -184,6 +201,7 @@ Canvas DrawSelectSheet() {
 
 std::string PictureForEntry(const std::string& name) {
   if (name == "Texture\\Title\\Title_01.dds") return Dds(DrawTitleSheet(), true);
+  if (name == kOptionsBackdropEntry) return Dds(DrawOptionsBackdrop(), true);
   if (name == "Texture\\Title\\Message_01.dds") return Dds(DrawLoadingSheet(-1), true);
   if (name == "Texture\\Battle\\Console_01.dds") return ConsoleSheetDds();
   if (name == "Texture\\Battle\\Select_07.dds") return Select07SheetDds();

@@ -7,6 +7,7 @@
 // first battle lasts 20 seconds and ends by the time.
 #include "tools/sampledata/dataset/dataset_stories.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "game/solo/story_data.h"
 #include "game/solo/story_layout.h"
 #include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/dataset/roster_moves.h"
 #include "tools/sampledata/select07_sheet.h"
 #include "tools/sampledata/story_sheets.h"
 #include "tools/sampledata/story_writer.h"
@@ -31,6 +33,13 @@ std::string StoryName(int i) {
   size_t a = f.find("Story_") + 6;
   return f.substr(a, f.size() - 4 - a);
 }
+
+// The heroine: story i stars chara i, and every screen names her as the roster does.
+std::string Heroine(int i) { return RosterMovesOf(i).character; }
+
+// The music streams the story scene holds while a story runs: the story's own and the ending's.
+constexpr int kStoryMusicSlot = 6;
+constexpr int kEndingMusicSlot = 7;
 
 std::string Format(const char* format, int a, int b = 0) {
   char out[160];
@@ -61,6 +70,16 @@ StoryCastDesc Member(int id, int team, int slot) {
   return c;
 }
 
+// The rules panel's four lines, each under its heading: two of battle rules, the win condition,
+// the time limit.
+std::array<std::string, 4> Rules(const std::string& kind, const std::string& detail, const std::string& win,
+                                 int seconds) {
+  return {kind, detail, win, Format("%d seconds", seconds)};
+}
+std::array<std::string, 4> KnockOutRules(const std::string& detail) {
+  return Rules("Knock-out battle", detail, "Defeat all foes", 99);
+}
+
 StoryStageDesc Stage(int story, int index, std::vector<StoryCastDesc> cast) {
   StoryStageDesc s;
   s.StageId = (story + index) % 9;
@@ -68,25 +87,27 @@ StoryStageDesc Stage(int story, int index, std::vector<StoryCastDesc> cast) {
   s.CardCell = index % 9;
   s.TimeLimit = 99;
   s.Cast = std::move(cast);
-  s.Rules = {"胜利条件：击倒所有对手", Format("Stage %d", index + 1), "", "Defeat every opponent"};
+  s.Rules = KnockOutRules("One round");
   return s;
 }
 
-// A plain script: the camera finds the two leads, a few lines, the battle, a word after it.
-std::string PlainScript(const std::string& who, int stage, bool chinese) {
+// A plain script: the story's music, the camera finds the two leads, a few lines, the battle,
+// a word after it; after the last battle the ending's music starts, and plays on into the
+// ending.
+std::string PlainScript(const std::string& who, int stage, bool last) {
   StoryScriptWriter w;
   w.Raw("// " + who + Format(", stage %d", stage + 1))
       .MoveCamera(0, 0, 4, 0, 12, 180, 24, 0, 0, "SetCamera")
+      .PlayBGM(kStoryMusicSlot, 1.0f, true)
       .ColorIn(1.0f)
-      .TextOut(96, 560, 0, chinese ? "我不会输的。" : who + ": I will not lose.")
+      .TextOut(96, 560, 0, who + ": I will not lose.")
       .MoveCamera(1, 0, 4, 0, 10, 160, 20, 0, 1.5f)
-      .TextOut(96, 560, 1, chinese ? "来吧！" : "Then come at me!")
+      .TextOut(96, 560, 1, "Then come at me!")
       .Wait(0.5f)
       .BattleStart()
-      .MoveCamera(0, 0, 4, 0, 8, 200, 18, 0, 1.0f)
-      .TextOut(96, 560, 0, Format("Stage %d cleared.", stage + 1))
-      .BlackOut(1.0f)
-      .NextStage();
+      .MoveCamera(0, 0, 4, 0, 8, 200, 18, 0, 1.0f);
+  if (last) w.PlayBGM(kEndingMusicSlot, -1.0f);
+  w.TextOut(96, 560, 0, Format("Stage %d cleared.", stage + 1)).BlackOut(1.0f).NextStage();
   return w.Text();
 }
 
@@ -96,9 +117,9 @@ std::string ShowcaseScript() {
   w.Raw("// The first stage of the first story shows every command.")
       .FilterSepia()
       .MoveCamera(0, 0, 4, 0, 15, 180, 26, 0, 0, "SetCamera")
-      .PlayBGM(5, 1.0f)
+      .PlayBGM(kStoryMusicSlot, 1.0f)
       .ColorIn(0.5f)
-      .TextOut(96, 560, 16, "从前……")
+      .TextOut(96, 560, 16, "Long ago...")
       .TimeTextOut(96, 560, 17, 2.0f, "(a memory)")
       .EndFilter()
       .FilterMonochrome()
@@ -110,7 +131,7 @@ std::string ShowcaseScript() {
       .ChangeAnimation(0, 42)
       .ChangeFace(0, 1, 0, 2)
       .PlayVoice(0, 0)
-      .TextOut(96, 560, 0, "Velisse: 这次我一定要赢。")
+      .TextOut(96, 560, 0, "Velisse: This time I will win.")
       .ChangeFace(1, 2, 1, 0)
       .PlayVoice(1, 1)
       .TextOut(96, 560, 5, "Then show me.")
@@ -120,14 +141,14 @@ std::string ShowcaseScript() {
       .StartQuake(0.6f)
       .WhiteOut(4.0f)
       .ColorIn(4.0f)
-      .StopBGM(5, true)
+      .StopBGM(kStoryMusicSlot, true)
       .ChangeAnimation(0, 0)
       .BattleStart()
-      .PlayBGM(5, 0.0f, true)
+      .PlayBGM(kStoryMusicSlot, 0.0f, true)
       .TextOut(96, 560, 0, "Velisse: One more to go.")
       .ColorOut(2.0f, 80, 0, 0)
       .ColorIn(2.0f)
-      .StopBGM(5)
+      .StopBGM(kStoryMusicSlot)
       .BlackOut(1.5f)
       .NextStage();
   return w.Text();
@@ -150,15 +171,16 @@ Built Base(int i, int stages) {
   b.desc.CellSheet = "Texture\\Story\\Cell_" + name + ".dds";
   b.desc.Music = "Sound\\Story\\Bgm_" + name + ".ogg";
   b.desc.MusicLoopStart = 1.0f;
-  b.desc.Sections.push_back(StoryPrologue({name + Format("'s tale, part %d.", i + 1), "故事开始了。", "The road is long."}));
+  const std::string who = Heroine(i);
+  b.desc.Sections.push_back(StoryPrologue({who + Format("'s tale, part %d.", i + 1), "The story begins.", "The road is long."}));
   for (int s = 0; s < stages; ++s) {
     StoryStageDesc st = Stage(i, s, {Member(i, 0, 0), Member((i + 3 + 2 * s) % 14, 1, 1)});
     st.Script = ScriptName(name, s);
-    b.scripts.push_back({st.Script, PlainScript(name, s, (i + s) % 2 == 0)});
+    b.scripts.push_back({st.Script, PlainScript(who, s, s == stages - 1)});
     b.desc.Sections.push_back(StoryBattle(st));
-    b.titles.push_back(name + Format(" - stage %d", s + 1));
+    b.titles.push_back(Format("Stage %d", s + 1));
   }
-  b.desc.Sections.push_back(StoryEnding({name + " won through.", "全剧终"}));
+  b.desc.Sections.push_back(StoryEnding({who + " won through.", "The end"}));
   return b;
 }
 
@@ -173,33 +195,33 @@ Built Story(int i) {
   const std::string name = StoryName(i);
   switch (i) {
     case 0: {
-      // Every command; then a stock battle with a random opponent, a waiting fighter and a
-      // bystander; then a case block decided by whether chara 5 fought in stage 1.
+      // Every command; then a knock-out battle with a random opponent, a waiting fighter who
+      // enters when the first falls, and a bystander; then a case block decided by whether
+      // chara 5 fought in stage 1.
       Built b = Base(i, 2);
-      b.desc.Sections[0] = StoryPrologue({"维莉丝的故事", "Long ago, in the city of bells,", "a duel was promised."});
+      b.desc.Sections[0] = StoryPrologue({"The story of " + Heroine(i), "Long ago, in the city of bells,", "a duel was promised."});
       b.scripts[0].second = ShowcaseScript();
+      b.scripts[1].second = PlainScript(Heroine(i), 1, false);
       StageOf(&b, 0).Cast = {Member(0, 0, 0), Member(5, 1, 1)};
-      StoryStageDesc& stock = StageOf(&b, 1);
-      stock.Cast = {Member(0, 0, 0), Member(255, 1, 1), Member(7, 1, 2), Member(12, 2, 3)};
-      stock.FighterCount = 3;
-      stock.OnFieldCount = 2;
-      stock.StockMode = 1;
-      stock.TeamStocks = 2;
-      stock.Rules = {"Stock battle", "Each team has 2 stocks", "A third fighter joins later", ""};
+      StoryStageDesc& waiting = StageOf(&b, 1);
+      waiting.Cast = {Member(0, 0, 0), Member(255, 1, 1), Member(7, 1, 2), Member(12, 2, 3)};
+      waiting.FighterCount = 3;
+      waiting.OnFieldCount = 2;
+      waiting.Rules = KnockOutRules("A third fighter joins later");
       StorySectionDesc cases;
       cases.kind = StorySectionDesc::kCase;
       cases.Conditions = {{"PrevStageChara", "==", 5, "1 : 0"}, {"PrevStageChara", "!=", 5, "1"}};
       StoryStageDesc target = Stage(i, 2, {Member(0, 0, 0), Member(9, 1, 1), Member(11, 1, 2)});
       target.TargetIndex = 1;
-      target.Rules = {"Target battle", "Defeat chara 9", "", ""};
+      target.Rules = Rules("Target battle", "One round", "Defeat " + Heroine(9), 99);
       target.Script = ScriptName(name, 2);
       StoryStageDesc fallback = Stage(i, 2, {Member(0, 0, 0), Member(9, 1, 1)});
       fallback.StageId = 200;  // past the stage table: cast entry 1 (chara 9) picks the stage
       fallback.Script = ScriptName(name, 2);
       cases.Variants = {target, fallback};
-      b.scripts.push_back({target.Script, PlainScript(name, 2, true)});
+      b.scripts.push_back({target.Script, PlainScript(Heroine(i), 2, true)});
       b.desc.Sections.insert(b.desc.Sections.end() - 1, cases);
-      b.titles.push_back(name + " - the last duel");
+      b.titles.push_back("The last duel");
       return b;
     }
     case 1: {
@@ -226,7 +248,7 @@ Built Story(int i) {
       timed.TimeLimit = 20;
       timed.StockMode = 1;
       timed.TeamStocks = 9;
-      timed.Rules = {"Survive 20 seconds", "Each side has 9 stocks", "", ""};
+      timed.Rules = Rules("Stock battle", "9 stocks each", "Take every stock", 20);
       StoryStageDesc& bare = StageOf(&b, 1);
       b.scripts.erase(b.scripts.begin() + 1);
       bare.Script.clear();
@@ -240,7 +262,7 @@ Built Story(int i) {
       StoryStageDesc& t = StageOf(&b, 1);
       t.Cast = {Member(4, 0, 0), Member(6, 1, 1), Member(2, 1, 2)};
       t.TargetIndex = 2;
-      t.Rules = {"Target battle", "Defeat the one in the back", "", ""};
+      t.Rules = Rules("Target battle", "One round", "Defeat the one in the back", 99);
       return b;
     }
     case 5: {
@@ -250,6 +272,7 @@ Built Story(int i) {
       for (int s = 2; s < 4; ++s) {
         StageOf(&b, s).StockMode = 1;
         StageOf(&b, s).TeamStocks = uint8_t(s);
+        StageOf(&b, s).Rules = Rules("Stock battle", Format("%d stocks each", s), "Take every stock", 99);
       }
       return b;
     }
@@ -259,6 +282,7 @@ Built Story(int i) {
       StoryStageDesc& s = StageOf(&b, 1);
       s.Cast = {Member(6, 0, 0), Member(1, 1, 1), Member(2, 1, 2), Member(3, 1, 3)};
       s.OnFieldCount = 2;
+      s.Rules = KnockOutRules("Fighters join one by one");
       return b;
     }
     case 7: {
@@ -307,15 +331,22 @@ void AddStoryContent(std::vector<PackSource> packs[10]) {
     AddOnce(&story, s.file, s.text);
     for (const auto& script : s.scripts) AddOnce(&story, script.first, script.second);
     AddOnce(&story, s.cardSheet, StorySheetDds(DrawStoryCardSheet(s.stageTitles)));
-    AddOnce(&story, s.cellSheet, StorySheetDds(DrawStoryCellSheet(StoryName(i), {})));
+    std::vector<std::string> cards;
+    for (int c = 0; c < story_layout::kCardCells; ++c) cards.push_back(Heroine(i) + Format(", chapter %d", c + 1));
+    AddOnce(&story, s.cellSheet, StorySheetDds(DrawStoryCellSheet(StoryName(i), cards)));
     AddOnce(&packs[kPackSoundData], s.music, SoundForEntry(s.music));
   }
-  // The select sheets: the frame sheet, then one per chara of the select picture table.
-  std::vector<std::string> icons;
-  for (int p = 0; p < story_layout::kPortraitCount; ++p) icons.push_back(Format("Chara%02d", p));
+  // The select sheets: the frame sheet, then one per chara of the select picture table. The
+  // screens cut a chara's icon and name plate by its portrait number, which is not its id.
+  std::vector<std::string> icons(story_layout::kPortraitCount);
+  for (int id = kRosterEntryCount - 1; id >= 0; --id) {
+    const RosterEntryMoves& r = RosterMovesOf(id);
+    if (r.portraitIndex < icons.size()) icons[r.portraitIndex] = r.character;
+  }
   AddOnce(&story, story_layout::kSelectFrameSheet, StorySheetDds(DrawStorySelectFrameSheet()));
-  for (int id = 0; id < story_layout::kPortraitCount; ++id)
-    AddOnce(&story, story_layout::kStorySelectPictures[id], StorySheetDds(DrawStorySelectSheet(id, icons[id], icons)));
+  for (int id = 0; id < int(sizeof story_layout::kStorySelectPictures / sizeof story_layout::kStorySelectPictures[0]); ++id)
+    AddOnce(&story, story_layout::kStorySelectPictures[id],
+            StorySheetDds(DrawStorySelectSheet(RosterMovesOf(id).portraitIndex, Heroine(id), icons)));
   for (const char* bgm : {"Sound\\Story\\Bgm_Prologue.ogg", "Sound\\Story\\Bgm_Story.ogg", "Sound\\Story\\Bgm_Ending.ogg"})
     AddOnce(&packs[kPackSoundData], bgm, SoundForEntry(bgm));
   AddOnce(&packs[kPackGameData], select07::kSheetName, Select07SheetDds());

@@ -116,6 +116,7 @@ TEST(MissionReader, RefusesMissionsThatCannotBePlayedSafely) {
     uint8_t kind;
     uint8_t team;
     int want;
+    uint8_t onField = 2;
   };
   const Row rows[] = {
       {"no fighter: no player", 0, kMissionDefeatAll, 1, 0},
@@ -127,9 +128,13 @@ TEST(MissionReader, RefusesMissionsThatCannotBePlayedSafely) {
       {"team 31", 2, kMissionDefeatAll, 31, 1},
       {"team 32", 2, kMissionDefeatAll, 32, 0},
       {"team 255", 3, kMissionDefeatMany, 255, 0},
+      // Nobody on the field: the player never enters and the mission only times out.
+      {"nobody on the field", 2, kMissionDefeatAll, 1, 0, 0},
+      {"the player alone on the field", 2, kMissionDefeatAll, 1, 1, 1},
   };
   for (const Row& row : rows) {
     MissionDesc m = TwoFighters(row.kind);
+    m.OnFieldCount = row.onField;
     m.Fighters.assign(size_t(row.charas), MissionFighterDesc{});
     if (row.charas > 1) m.Fighters.back().Team = row.team;
     MissionData d;

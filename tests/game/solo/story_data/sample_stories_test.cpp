@@ -81,7 +81,7 @@ TEST_F(SampleStoriesTest, EveryStoryIsPlayableAndTheSetUsesTheWholeLanguage) {
   ASSERT_EQ(Stories().size(), size_t(kStoryFileCount));
   std::set<int> keywords;
   bool stock = false, target = false, knockout = false, waiting = false, acting = false, noScript = false;
-  bool emptyPrologue = false, excluded = false, face16 = false, face17 = false, motion42 = false, cp936 = false;
+  bool emptyPrologue = false, excluded = false, face16 = false, face17 = false, motion42 = false;
   bool allOnOneTeam = false, twentySeconds = false;
   for (int i = 0; i < kStoryFileCount; ++i) {
     const SampleStory& s = Stories()[i];
@@ -91,6 +91,8 @@ TEST_F(SampleStoriesTest, EveryStoryIsPlayableAndTheSetUsesTheWholeLanguage) {
     for (const auto& script : s.scripts) texts.push_back(script.second);
     for (const std::string& t : texts) {
       ASSERT_FALSE(t.empty());
+      // One language on every screen: the sample stories are in plain English, as the sheets.
+      EXPECT_EQ(std::count_if(t.begin(), t.end(), [](char c) { return (c & 0x80) != 0; }), 0) << t;
       EXPECT_EQ(t.back(), '\n');
       CTextReader r;
       r.SetText(t.data(), int(t.size()));
@@ -108,8 +110,6 @@ TEST_F(SampleStoriesTest, EveryStoryIsPlayableAndTheSetUsesTheWholeLanguage) {
     EXPECT_STREQ(story_.Music, s.music.c_str());
     emptyPrologue |= story_.PrologueCount == 0;
     excluded |= story_.ExcludedCount > 0;
-    for (int l = 0; l < story_.PrologueCount; ++l)
-      for (const char* p = story_.Prologue[l]; p && *p; ++p) cp936 |= (*p & 0x80) != 0;
     bool oneTeam = true;
     for (int st = 0; st < story_.StageCount; ++st) {
       const StoryStage& g = story_.Stages[st];
@@ -149,13 +149,52 @@ TEST_F(SampleStoriesTest, EveryStoryIsPlayableAndTheSetUsesTheWholeLanguage) {
   EXPECT_EQ(keywords.size(), size_t(kStoryKeywordCount));
   EXPECT_TRUE(stock && target && knockout);
   EXPECT_TRUE(waiting && acting && noScript);
-  EXPECT_TRUE(emptyPrologue && excluded && cp936);
+  EXPECT_TRUE(emptyPrologue && excluded);
   EXPECT_TRUE(face16 && face17 && motion42);
   EXPECT_TRUE(allOnOneTeam) << "a story among the first eight whose battles are won at once";
   EXPECT_TRUE(twentySeconds) << "a story among the first eight whose first battle lasts 20 s";
   bool caseList = false;
   for (const SampleStory& s : Stories()) caseList |= s.text.find(") 1 : 0") != std::string::npos;
   EXPECT_TRUE(caseList);
+}
+
+// The scene holds the story's music in stream 6 and the ending's in stream 7; slot 5 holds the
+// story file's own sound, which is not streamed. Every story plays its music before its first
+// battle and starts the ending's after its last, which plays on into the ending.
+TEST_F(SampleStoriesTest, EveryStoryPlaysItsMusicAndTheEndingsOnTheMusicStreams) {
+  constexpr uint32_t kStoryStream = 6, kEndingStream = 7;
+  for (int i = 0; i < kStoryFileCount; ++i) {
+    const SampleStory& s = Stories()[i];
+    SCOPED_TRACE(s.file);
+    storytest::ScriptedRandom().assign({7, 3, 11});
+    ASSERT_TRUE(ParseStory(s.text, &story_));
+    for (uint32_t c = 0; c < story_.CommandCount; ++c) {
+      const StoryCommand& cmd = story_.Commands[c];
+      uint32_t slot = 0;
+      if (cmd.Type == kStoryPlayBGM || cmd.Type == kStoryPlayBGMFade)
+        slot = uint32_t(static_cast<const BgmArgs*>(cmd.Args)->Slot);
+      else if (cmd.Type == kStoryStopBGM || cmd.Type == kStoryStopBGMFade)
+        slot = *static_cast<const uint8_t*>(cmd.Args);
+      else
+        continue;
+      EXPECT_TRUE(slot == kStoryStream || slot == kEndingStream) << "command " << c << " names slot " << slot;
+    }
+    // The music a stage's range starts before (or after) its battle.
+    auto plays = [&](const StoryStage& st, uint32_t slot, bool afterBattle) {
+      bool battle = false;
+      for (int c = st.FirstCommand; c < st.CommandEnd; ++c) {
+        const StoryCommand& cmd = story_.Commands[c];
+        battle |= cmd.Type == kStoryBattleStart;
+        if (battle == afterBattle && (cmd.Type == kStoryPlayBGM || cmd.Type == kStoryPlayBGMFade) &&
+            uint32_t(static_cast<const BgmArgs*>(cmd.Args)->Slot) == slot)
+          return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(plays(story_.Stages[0], kStoryStream, false)) << "the story's music before the first battle";
+    EXPECT_TRUE(plays(story_.Stages[story_.StageCount - 1], kEndingStream, true)) << "the ending's after the last";
+    FreeStoryData(&story_);
+  }
 }
 
 TEST_F(SampleStoriesTest, EveryTruncationOfEveryStoryAndScriptIsReadSafely) {

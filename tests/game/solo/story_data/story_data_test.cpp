@@ -413,6 +413,8 @@ TEST_F(StoryDataTest, UnplayableStoriesAreRefusedWithoutAHangOrALeak) {
          stage(d).FighterCount = 2;
          stage(d).TargetIndex = 2;
        }},
+      // The player would never enter: the battle could only be lost to the clock.
+      {"nobody on the field", [&](StoryDesc* d) { stage(d).OnFieldCount = 0; }},
       {"team 4", [&](StoryDesc* d) { stage(d).Cast[1].Team = 4; }},
       {"a time limit of 0", [&](StoryDesc* d) { stage(d).TimeLimit = 0; }},
       {"a negative time limit", [&](StoryDesc* d) { stage(d).TimeLimit = -1; }},

@@ -300,15 +300,16 @@ TEST_F(StoryDraw, IntroCardTitleCellAndCardCell) {
     DrawStoryIntroCard();
     Save("intro_card");
     EXPECT_TRUE(Near(AtLayout(900, 100), 0xFF101828)) << "the card background";
-    EXPECT_TRUE(Near(AtLayout(396, 262), 0xFF4080A0)) << "stage 1's title cell";
+    EXPECT_TRUE(Near(AtLayout(396, 262), 0xFF204050)) << "stage 1's title cell";
     EXPECT_TRUE(Near(AtLayout(8, 376), 0xFF205080)) << "card cell 2";
     EXPECT_TRUE(Near(AtLayout(1012, 470), 0xFF205080));
     // A fourteenth stage has no title cell, and a card cell past the sheet shows nothing.
     g_StoryData.CurrentStage = 13;
     Clear();
     DrawStoryIntroCard();
-    // (The sheet's background holds cells 0-5 where the card's pieces go.)
-    EXPECT_TRUE(Near(AtLayout(396, 262), 0xFF8040A0));
+    // (The sheet's background holds cells 0-5 where the card's pieces go: a board of the
+    // story's stage tiles.)
+    EXPECT_TRUE(Near(AtLayout(396, 262), 0xFF402050));
     EXPECT_FALSE(Near(AtLayout(8, 376), 0xFF205080));
     FreeStoryData(&g_StoryData);
   }

@@ -23,6 +23,7 @@
 #include "support/window_grab.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
+#include "tools/sampledata/dataset/roster_moves.h"
 #include "tools/sampledata/png_writer.h"
 
 namespace {
@@ -55,9 +56,10 @@ bool TitleSettled(const Shot& s) {
 int TitlePlates(const Shot& s) { return CountNear(s, 0, 290, 640, 400, 0xFF2050A0, 16); }
 
 // The select picture of story n: the sheet's picture fill, and the name plate at the right.
+// Story n stars chara n; its select picture is shaded by the chara's portrait number.
 uint32_t PictureOf(int story) {
   static const uint32_t kShades[] = {0xFF8040A0, 0xFF4080A0, 0xFFA06040, 0xFF40A060, 0xFF806020, 0xFF205080};
-  return 0xFF101010 | (kShades[story % 6] & 0x007F7F7F);
+  return 0xFF101010 | (kShades[sampledata::RosterMovesOf(story).portraitIndex % 6] & 0x007F7F7F);
 }
 bool ShowsNamePlate(const Shot& s) { return CountNear(s, 470, 432, 630, 465, 0xFF605020, 16) > 1000; }
 bool SelectOn(const Shot& s, int story) {

@@ -54,6 +54,27 @@ TEST_F(StoryBattleTest, StockBattleLooksAtAllFourTeams) {
   EXPECT_EQ(GetStoryWinner(), 0);
 }
 
+// A stock battle's teams are made of its fighters: a cast member past the fighters who only
+// acts, alone on team 2, is no team that keeps the battle going once team 1's stocks are gone.
+TEST_F(StoryBattleTest, AStockBattleCountsFightersNotABystanderOnATeamOfItsOwn) {
+  StoryStage& st = Stage({0, 1}, 1, 0);
+  st.teamStocks = 2;
+  st.castCount = 3;
+  st.Cast = static_cast<StageCharaEntry*>(std::calloc(3, sizeof(StageCharaEntry)));
+  st.Cast[1].Team = 1;
+  st.Cast[2].Team = 2;
+  g_StoryScene.Charas[2] = NewFighter(2, 2);
+  ResetStoryTeams(&st);
+  EXPECT_EQ(st.TeamMembers[0], 1);
+  EXPECT_EQ(st.TeamMembers[1], 1);
+  EXPECT_EQ(st.TeamMembers[2], 0) << "the bystander is no member";
+  EXPECT_EQ(st.TeamStocksLeft[1], 2);
+  EXPECT_FALSE(IsStoryBattleOver(60.0f));
+  st.TeamStocksLeft[1] = 0;
+  EXPECT_TRUE(IsStoryBattleOver(60.0f));
+  EXPECT_EQ(GetStoryWinner(), 0);
+}
+
 TEST_F(StoryBattleTest, TargetBattleEndsOnTheTargetOnly) {
   Stage({0, 1, 1}, 0, 2);
   Down(1);  // every other opponent down: the target still stands

@@ -118,6 +118,18 @@ TEST_F(StoryEventsTest, TextWaitsForDecideAndTimedCommandsForTheirTime) {
   EXPECT_EQ(FramesOf(3, 50), 1);
 }
 
+// Music that cannot start streaming (a slot with no streamed sound in it) says so, and the
+// script goes on.
+TEST_F(StoryEventsTest, AMusicSlotThatDoesNotStreamIsReportedOnStandardError) {
+  Load({"PlayBGM(5, 1.0) PlayBGMFade(30, 0) BattleStart"});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(FramesOf(0), 1);
+  EXPECT_EQ(FramesOf(1), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("music slot 5 did not start"), std::string::npos) << said;
+  EXPECT_NE(said.find("music slot 30 did not start"), std::string::npos) << said;
+}
+
 // Cast indices that reach no chara: past the table, past the stage's cast, an empty entry.
 // The command does nothing and moves on, walking and camera moves included.
 TEST_F(StoryEventsTest, CommandsOnNoCharaMoveOn) {

@@ -14,6 +14,7 @@
 
 #include "engine/pack.h"
 #include "engine/task.h"
+#include "game/battle/computer_chara.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "game/settings/settings.h"
@@ -297,6 +298,127 @@ TEST_F(StoryFlowTest, AStoryFromTheTitleToItsEndingTwiceTheSecondWithoutNoticeAn
   EXPECT_FALSE(runs[1].noticeShown);
   EXPECT_LT(runs[1].endingFrames * 5, runs[0].endingFrames) << "a held button hurries a second ending";
   gs->UnlockFlags = 0;
+}
+
+// Story 0 played through by keys on the hardest difficulty: its opening plays the story's
+// music stream and each battle its own; the computer fighters take the level the difficulty
+// makes of their cast entry's; the third fighter of stage 2 waits until the first opponent
+// falls, then enters; every won battle hands the cast to the script in its after-battle
+// places; the last battle's script starts the ending's music, which plays on into the ending.
+TEST_F(StoryFlowTest, StoryZeroPlaysItsMusicHandicapsItsFightersSendsItsThirdAndPosesItsCast) {
+  constexpr uint16_t kStoryMusic = 6, kEndingMusic = 7;
+  GameSettings* settings = GetSettings();
+  const uint8_t difficulty = settings->Difficulty;
+  settings->Difficulty = 3;
+  TitleToStory();
+  ChooseStory(0);
+  bool openingMusic = false, endingMusic = false, reinforced = false;
+  int battles = 0, battleMusic = 0, posed = 0, levelsChecked = 0;
+  uint8_t last = 255;
+  for (int i = 0; i < 40000 && g_SceneId == kSceneStory; ++i) {
+    const uint8_t state = S().State;
+    const bool entered = state != last;
+    last = state;
+    const StoryStage* st = CurrentStoryStage();
+    switch (state) {
+      case kStoryEventsBefore:
+        if (g_StoryData.CurrentStage == 0) openingMusic |= MusicStarted(kStoryMusic);
+        Tap(SDL_SCANCODE_Z);
+        break;
+      case kStoryBattle: {
+        ASSERT_NE(st, nullptr);
+        CChara* player = S().Charas[0];
+        if (entered) {
+          ++battles;
+          battleMusic += MusicStarted(kStoryBattleMusic);
+          for (int k = 1; k < st->fighterCount; ++k) {
+            const StoryHandicap h = AdjustStoryHandicap(3, st->Cast[k].Team == st->Cast[0].Team, st->Cast[k]);
+            EXPECT_EQ(static_cast<CComputerChara*>(S().Charas[k])->AiLevel, h.Level) << "stage " << int(g_StoryData.CurrentStage) << " fighter " << k;
+            ++levelsChecked;
+          }
+        }
+        if (g_StoryData.CurrentStage == 1 && !reinforced) {
+          CChara* third = S().Charas[2];
+          ASSERT_NE(third, nullptr);
+          EXPECT_FALSE(third->IsOnField()) << "the third fighter waits";
+          S().Charas[1]->GetStatus()->Life = 0.0f;
+          reinforced = Until([third] { return third->IsOnField() != 0; }, 10);
+          EXPECT_TRUE(reinforced) << "the third fighter enters once the first opponent falls";
+          EXPECT_EQ(S().State, kStoryBattle) << "the battle goes on";
+        }
+        BeatOpponents();
+        (void)player;
+        Frame();
+        break;
+      }
+      case kStoryEventsAfter:
+        if (entered) {
+          ASSERT_NE(st, nullptr);
+          for (int k = 0; k < st->castCount; ++k) {
+            const CVector3* at = S().Charas[k]->GetPosition();
+            EXPECT_NEAR(at->x, st->Cast[k].AfterPosition.x, 0.5f) << "stage " << int(g_StoryData.CurrentStage) << " cast " << k;
+            EXPECT_NEAR(at->z, st->Cast[k].AfterPosition.z, 0.5f) << "stage " << int(g_StoryData.CurrentStage) << " cast " << k;
+          }
+          ++posed;
+        }
+        Tap(SDL_SCANCODE_Z);
+        break;
+      case kStoryEndingState:
+        if (entered) endingMusic = MusicStarted(kEndingMusic);
+        if (S().SubState == 1)
+          Frame();
+        else
+          Tap(SDL_SCANCODE_Z);
+        break;
+      case kStoryBattleIntro:
+      case kStoryBattleEnd:
+      case kStoryLoad:
+        Frame();
+        break;
+      default:
+        Tap(SDL_SCANCODE_Z);
+        break;
+    }
+  }
+  Frame();
+  settings->Difficulty = difficulty;
+  EXPECT_EQ(g_SceneId, kSceneTitle);
+  EXPECT_EQ(battles, 3);
+  EXPECT_EQ(battleMusic, 3) << "each battle plays its stream";
+  EXPECT_EQ(posed, 3) << "each won battle poses the cast";
+  EXPECT_GE(levelsChecked, 4);
+  EXPECT_TRUE(openingMusic) << "the story's music before the first battle";
+  EXPECT_TRUE(reinforced);
+  EXPECT_TRUE(endingMusic) << "the ending's music from the last battle's script into the ending";
+}
+
+// Story 3's first battle is a stock battle: a fallen opponent comes back for one of its team's
+// stocks, and the fall of its last stock wins the battle.
+TEST_F(StoryFlowTest, AStockBattleBringsAFallenFighterBackForAStockAndTheLastStockEndsIt) {
+  TitleToStory();
+  ChooseStory(3);
+  ASSERT_TRUE(ToBattle());
+  StoryStage* st = CurrentStoryStage();
+  ASSERT_NE(st, nullptr);
+  ASSERT_EQ(st->stockMode, 1);
+  CChara* opponent = S().Charas[1];
+  const uint8_t team = opponent->GetTeam();
+  const uint8_t stocks = st->TeamStocksLeft[team];
+  ASSERT_GT(stocks, 1);
+  g_StoryScene.TimeLeft = 99.0f;  // the 20 s this battle has would end it first
+  opponent->KnockOut();
+  ASSERT_TRUE(Until([&] { return st->TeamStocksLeft[team] == stocks - 1; }, 1200)) << "a stock spent";
+  EXPECT_EQ(S().State, kStoryBattle);
+  EXPECT_GT(opponent->GetStatus()->Life, 0.0f) << "back on its feet";
+  EXPECT_NE(opponent->GetStatus()->ActionState, kActionOut);
+  st->TeamStocksLeft[team] = 1;
+  opponent->KnockOut();
+  ASSERT_TRUE(Until([] { return S().State != kStoryBattle; }, 1200));
+  EXPECT_EQ(S().State, kStoryBattleEnd);
+  EXPECT_EQ(S().Winner, S().Charas[0]->GetTeam());
+  EXPECT_EQ(st->TeamStocksLeft[team], 0);
+  // Leave by the pause menu's quit once the battle is done with.
+  ASSERT_TRUE(Until([] { return S().State != kStoryBattleEnd; }, 1500));
 }
 
 TEST_F(StoryFlowTest, TimedOutBattleRetriesTenTimesIntoTheSameSlotsThenPauseQuitsToTheTitle) {

@@ -115,10 +115,17 @@ TEST_F(SurvivalFlowTest, StageZeroWonStageOneLostAtTheTimeLimitSavesBestOne) {
   EXPECT_EQ(SurvivalFighterCount(), 2);
   EXPECT_EQ(player->GetStatus()->Life, float(player->MaxLife)) << "a run starts with full life";
   EXPECT_EQ(g_SurvivalScene.TimeLimit, 200.0f);
+  // The opponents take the stage's damage level (stage 0: level 1, three times the damage);
+  // the player always the normal one.
+  EXPECT_EQ(g_SurvivalCharas[1]->GetStatus()->DamageTakenRate, 3.0f);
+  EXPECT_EQ(player->GetStatus()->DamageTakenRate, 1.0f);
 
-  // Stage 0: the opponent falls with 300 life left to the player.
+  // Stage 0: the opponent falls with 300 life left to the player, who defeated one and took
+  // 100 damage.
   ASSERT_TRUE(EndStage([] {
     g_SurvivalCharas[0]->GetStatus()->Life = 300.0f;
+    g_SurvivalCharas[0]->GetBattleStats()->KnockOuts = 1;
+    g_SurvivalCharas[0]->GetBattleStats()->DamageTaken = 100;
     g_SurvivalCharas[1]->GetStatus()->Life = 0.0f;
   }));
   EXPECT_EQ(GetSurvivalWinner(), 0);
@@ -131,10 +138,17 @@ TEST_F(SurvivalFlowTest, StageZeroWonStageOneLostAtTheTimeLimitSavesBestOne) {
   ASSERT_NO_FATAL_FAILURE(ReachBattle());
   EXPECT_EQ(g_SurvivalCharas[0]->GetStatus()->Life, float(g_SurvivalScene.CarriedLife));
 
-  // Stage 1: the time runs out with both standing: lost.
-  ASSERT_TRUE(EndStage([] { g_SurvivalScene.TimeLeft = 0.001f; }));
+  // Stage 1: the time runs out with both standing: lost, after two more defeated and 50 more
+  // damage. The totals add each stage's counts.
+  ASSERT_TRUE(EndStage([] {
+    g_SurvivalCharas[0]->GetBattleStats()->KnockOuts = 2;
+    g_SurvivalCharas[0]->GetBattleStats()->DamageTaken = 50;
+    g_SurvivalScene.TimeLeft = 0.001f;
+  }));
   EXPECT_EQ(GetSurvivalWinner(), 4);
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_SurvivalState == kSurvivalResult; }, 700));
+  EXPECT_EQ(g_SurvivalScene.Totals.Stats.KnockOuts, 3u);
+  EXPECT_EQ(g_SurvivalScene.Totals.Stats.DamageTaken, 150u) << "damage received, added up";
   EXPECT_EQ(g_SurvivalScene.StagesCleared, 1u);
   EXPECT_EQ(FileBest(), 0u) << "nothing saved before the result closes";
   ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_SurvivalSubState == 1; }, 100));
