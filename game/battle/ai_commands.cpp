@@ -101,7 +101,11 @@ bool CComputerChara::TrySpecialMove(uint8_t variant, float distance, int hold) {
     if (!SlotFilled(slot) || !GaugeFull(this, i) || slot.Variant != variant) continue;
     if (variant == 1 && distance > slot.Reach) continue;
     const bool held = hold || slot.ChargeKind == 2 || slot.ChargeKind == 4;
-    if (!StartSpecialMove(i, held ? 1 : 0, 1, Animation == Motion[7] ? 1 : 0)) return false;
+    const int started = StartSpecialMove(i, held ? 1 : 0, 1, Animation == Motion[7] ? 1 : 0);
+    // A held slot of charge kind 3 or 4 answers 0 while it charges: its charge has begun all
+    // the same, and only the charge command lets it go once full.
+    const bool charging = held && s.MoveHeld && s.MoveSlotIndex == i;
+    if (!started && !charging) return false;
     if (held) Command = kAiChargeSpecial;
     return true;
   }
