@@ -254,13 +254,16 @@ TEST_F(AiCommandTest, AHeldSlotOfEveryChargeKindStartsOnceCharged) {
     uint8_t kind;
     int hold;
     bool slotUser;
+    uint8_t move;  // 2 charges from its first frame; 6 once its opening motion has played
   };
-  const Case cases[] = {{2, 0, false}, {4, 0, false}, {3, 1, false}, {2, 0, true}, {4, 0, true}};
+  const Case cases[] = {{2, 0, false, 2}, {4, 0, false, 2}, {3, 1, false, 2},
+                        {2, 0, true, 2},  {4, 0, true, 2},  {4, 0, false, 6}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("charge kind " + std::to_string(c.kind) + (c.slotUser ? " (slot user)" : ""));
+    SCOPED_TRACE("charge kind " + std::to_string(c.kind) + (c.slotUser ? " (slot user)" : "") + ", move " +
+                 std::to_string(c.move));
     Place(false, 600.0f);
     GiveSlot(a_, 0, 0, c.kind);
-    a_->NormalSlot[0].MoveId = 2;  // a move whose charge phase counts the charge time
+    a_->NormalSlot[0].MoveId = c.move;
     a_->Status.Magic = 0.0f;       // charging without a boost reads no rolls
     // Kind 3 keeps its charge only while the target is open: here it is busy with another.
     CChara* other = NewTarget(2, 0, CVector3(50, 0, 0));
@@ -276,13 +279,19 @@ TEST_F(AiCommandTest, AHeldSlotOfEveryChargeKindStartsOnceCharged) {
     EXPECT_EQ(a_->Status.MoveHeld, 1);
     EXPECT_EQ(a_->Status.ActionState, 0);
     int frames = 0;
-    while (a_->Status.ActionState != 13 && frames < 200) {
+    while (a_->Status.ActionState != 13 && frames < 300) {
       RunOne();
+      a_->UpdateAnimation();  // as the per-frame control does after the command
       ++frames;
     }
     EXPECT_EQ(a_->Status.ActionState, 13) << "never released";
-    // A full charge at 1 a second, released on the frame after.
-    EXPECT_NEAR(frames, 60, 2);
+    // A full charge at 1 a second, released on the frame after; move 6 plays its opening
+    // motion first.
+    if (c.move == 2) {
+      EXPECT_NEAR(frames, 60, 2);
+    } else {
+      EXPECT_GT(frames, 60);
+    }
     EXPECT_EQ(a_->Status.MoveHeld, 0);
     EXPECT_EQ(a_->Status.SlotGauge[0], 0.0f);
     EXPECT_EQ(a_->Command, kAiStand);
