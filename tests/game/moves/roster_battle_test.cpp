@@ -379,8 +379,10 @@ TEST_P(RosterBattleTest, EveryStartedMoveEnds) {
     for (int k = 0; k < 5; ++k) {
       t.started[k] += StartsOf(c, k);
       t.succeeded[k] += SuccessesOf(c, k);
-      // A fighter that fought the whole 100 s started each of its moves.
-      if (knockOut || c->Status.Eliminated || SlotDef(c, k).MoveId >= 68) continue;
+      // A fighter that fought the whole 100 s started each of its moves; one whose team spent
+      // its last stock is down for good, whether or not its own flag says so.
+      const bool teamOut = g_VersusSetup.TeamStocks[c->GetTeam()] == 0 && c->Status.ActionState == 16;
+      if (knockOut || c->Status.Eliminated || teamOut || SlotDef(c, k).MoveId >= 68) continue;
       EXPECT_GT(StartsOf(c, k), 0u) << kNames[w.entry] << " never started the move of slot " << k;
     }
     std::printf("battle %d, %.1f s%s: %s started", battle, double(now), knockOut ? " (ended by knock-out)" : "",

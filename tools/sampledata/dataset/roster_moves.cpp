@@ -176,10 +176,7 @@ std::vector<RosterEntryMoves> MakeRoster() {
   r[5].meleeMasks = {1, 4};              // Dravik's field
   r[10].meleeMasks = {1, 4};             // Skrell's grab dash
   r[13].meleeMasks = r[16].meleeMasks = {1, 7};  // Velissex's charging dash
-  // Feyla's grab: her dash comes in with the hand at her side, and the bodies stop each other
-  // before that hand meets the other's; the sphere ahead of her chest grabs as well.
-  r[2].spheres = Spheres({2, 4, 8, 16 | 2});
-  r[2].meleeMasks = {1, 2};
+  r[2].meleeMasks = {1, 2};              // Feyla's grab
   r[3].meleeMasks = {1, 16};             // Zelphine's grab
   // Gorrin's blade strikes, and the grab of his dash at the chest sphere beside its own group.
   r[12].spheres = Spheres({2, 4, 8, 16 | 0x40});
