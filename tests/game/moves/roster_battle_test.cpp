@@ -99,13 +99,16 @@ struct Watch {
 };
 
 // What a fighter must look like on the frame its move is over. It may have begun something
-// else on that frame already (the charge of its next move, a dash or a magic charge with their
-// loops, an awakening that darkens the screen itself), or have been caught by another's move.
+// else on that frame already (the charge of its next move, a volley with its effect, a dash or
+// a magic charge with their loops, an awakening that darkens the screen itself), or have been
+// caught by another's move.
 std::string Unclean(const CChara* c) {
   const CharaStatus& s = c->Status;
   if (s.ActionState == 15 || s.MoveHeld) return "";
   std::string what;
-  for (int k = 0; k < 20; ++k)
+  // A volley begun on that frame (the computer decides at once when its move ends) keeps its
+  // own effect in the first move slot.
+  for (int k = s.ActionState == 1 ? 1 : 0; k < 20; ++k)
     if (s.MoveEffect[k]) {
       what += " slot " + std::to_string(k + 5) + " holds an effect;";
       break;

@@ -1,9 +1,9 @@
 // A beginner against the computer at each level of the rules menu, on the whole game with the
 // sample data set. The beginner's fighter is a player's, driven only by keys pushed to the
 // window as a person would press them: lock on, close in, a melee combo when near, a shot when
-// far, guard when a shot comes, a special move when a gauge is full. It looks at what a person
-// sees on the screen (where both fighters stand, its own gauges, shots flying at it), never
-// at what the computer has decided. Reactions are a person's: a new look every 0.2-0.4 s.
+// far, guard when a shot comes from afar, a special move when a gauge is full. It looks at what
+// a person sees on the screen (where both fighters stand, its own gauges, shots flying at it),
+// never at what the computer has decided. Reactions are a person's: a new look every 0.2-0.4 s.
 //
 // Rounds of one stock each, 100 s, on the largest sample stage, in every pairing class (the
 // player's weight class against the computer's behaviour group), two pairs a class, each with
@@ -101,11 +101,6 @@ class Beginner {
   void Set(SDL_Scancode key, bool down) {
     for (int k = 0; k < kKeyCount; ++k)
       if (kKeys[k] == key) want_[k] = down;
-  }
-  bool Holding(SDL_Scancode key) const {
-    for (int k = 0; k < kKeyCount; ++k)
-      if (kKeys[k] == key) return want_[k];
-    return false;
   }
   float Uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng_); }
 
