@@ -101,7 +101,11 @@ bool CComputerChara::TrySpecialMove(uint8_t variant, float distance, int hold) {
     if (!SlotFilled(slot) || !GaugeFull(this, i) || slot.Variant != variant) continue;
     if (variant == 1 && distance > slot.Reach) continue;
     const bool held = hold || slot.ChargeKind == 2 || slot.ChargeKind == 4;
-    if (!StartSpecialMove(i, held ? 1 : 0, 1, Animation == Motion[7] ? 1 : 0)) return false;
+    const int started = StartSpecialMove(i, held ? 1 : 0, 1, Animation == Motion[7] ? 1 : 0);
+    // A held slot of charge kind 3 or 4 answers 0 while it charges: its charge has begun all
+    // the same, and only the charge command lets it go once full.
+    const bool charging = held && s.MoveHeld && s.MoveSlotIndex == i;
+    if (!started && !charging) return false;
     if (held) Command = kAiChargeSpecial;
     return true;
   }
@@ -192,18 +196,21 @@ bool CComputerChara::KeepPreferredDistance(CStage* stage) {
   return false;
 }
 
+// The fighter moves in the charging move's own pose: a move whose charge begins once its
+// opening motion has played would otherwise see that motion restarted every frame, never
+// charge, and be held for good.
 void CComputerChara::MoveWhileCharging() {
   CharaStatus& s = Status;
   const bool near = Target && IsTargetNear();
   if (s.MoveVariant) {
     if (near) {
-      UpdateMovement(nullptr, 180.0f, s.Magic >= MagicReserve ? 1 : 0, 0);
+      UpdateMovement(nullptr, 180.0f, s.Magic >= MagicReserve ? 1 : 0, 1);
       return;
     }
     float reach = s.MoveSlotIndex < kNormalSlotCount ? NormalSlot[s.MoveSlotIndex].Reach : 0.0f;
     float angle = DistanceTo(this, Target) > reach ? 0.0f : 90.0f;
-    UpdateMovement(nullptr, angle, s.Magic >= BoostReserve ? 1 : 0, 0);
+    UpdateMovement(nullptr, angle, s.Magic >= BoostReserve ? 1 : 0, 1);
     return;
   }
-  UpdateMovement(nullptr, 0.0f, (!near && s.Magic > MagicReserve) ? 1 : 0, 0);
+  UpdateMovement(nullptr, 0.0f, (!near && s.Magic > MagicReserve) ? 1 : 0, 1);
 }

@@ -165,7 +165,8 @@ void CComputerChara::RunBehaviourBits(CStage*) {
     if (s.SlotGauge[i] >= 1.0f) {
       uint8_t kind = NormalSlot[i].ChargeKind;
       if (kind == 2 || kind == 4) {
-        if (StartSpecialMove(i, 1, 1, 0)) Command = kAiChargeSpecial;
+        // Kind 4 answers 0 while it charges; the charge command still has to release it.
+        if (StartSpecialMove(i, 1, 1, 0) || s.MoveHeld) Command = kAiChargeSpecial;
       } else {
         StartSpecialMove(i, 0, 1, 0);
       }

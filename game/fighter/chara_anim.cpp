@@ -378,6 +378,10 @@ void CChara::ChangeCharaData(const CCharaData* def, int broadcast, int keepAnima
   }
   if (s.RemoteUnits)
     for (uint8_t i = 0; i < RemoteUnitCount; ++i) RemoveEffect(uint8_t(kEffectSlotRemoteUnit + i));
+  // A held loop follows a bone point of the arrays freed below: from here it follows the
+  // fighter's position, which stays.
+  if (s.HeldSound != -1 && s.HeldSoundChannel != 255)
+    SetSoundVoicePosition(uint16_t(s.HeldSound), s.HeldSoundChannel, &s.Position, true);
   // 5.
   FreeDefinitionArrays(this);
   // 6.

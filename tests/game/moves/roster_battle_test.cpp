@@ -99,15 +99,16 @@ struct Watch {
 };
 
 // What a fighter must look like on the frame its move is over. It may have begun something
-// else on that frame already (the charge of its next move, a dash or a magic charge with their
-// loops, an awakening that darkens the screen itself, a shot volley whose first shot Gorrin
-// marks with an effect in slot 5), or have been caught by another's move.
+// else on that frame already (the charge of its next move, a volley with its effect, a dash or
+// a magic charge with their loops, an awakening that darkens the screen itself), or have been
+// caught by another's move.
 std::string Unclean(const CChara* c) {
   const CharaStatus& s = c->Status;
   if (s.ActionState == 15 || s.MoveHeld) return "";
   std::string what;
-  const bool volleyMark = c->CharaKind == 12 && s.ActionState == 1;
-  for (int k = volleyMark ? 1 : 0; k < 20; ++k)
+  // A volley begun on that frame (the computer decides at once when its move ends) keeps its
+  // own effect in the first move slot.
+  for (int k = s.ActionState == 1 ? 1 : 0; k < 20; ++k)
     if (s.MoveEffect[k]) {
       what += " slot " + std::to_string(k + 5) + " holds an effect;";
       break;
@@ -381,8 +382,10 @@ TEST_P(RosterBattleTest, EveryStartedMoveEnds) {
     for (int k = 0; k < 5; ++k) {
       t.started[k] += StartsOf(c, k);
       t.succeeded[k] += SuccessesOf(c, k);
-      // A fighter that fought the whole 100 s started each of its moves.
-      if (knockOut || c->Status.Eliminated || SlotDef(c, k).MoveId >= 68) continue;
+      // A fighter that fought the whole 100 s started each of its moves; one whose team spent
+      // its last stock is down for good, whether or not its own flag says so.
+      const bool teamOut = g_VersusSetup.TeamStocks[c->GetTeam()] == 0 && c->Status.ActionState == 16;
+      if (knockOut || c->Status.Eliminated || teamOut || SlotDef(c, k).MoveId >= 68) continue;
       EXPECT_GT(StartsOf(c, k), 0u) << kNames[w.entry] << " never started the move of slot " << k;
     }
     std::printf("battle %d, %.1f s%s: %s started", battle, double(now), knockOut ? " (ended by knock-out)" : "",

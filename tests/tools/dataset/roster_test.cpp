@@ -74,6 +74,8 @@ const std::vector<Need>& Needs() {
 const std::set<int> kChargeable = {0,  1,  2,  6,  7,  10, 11, 12, 15, 16, 17, 21, 25,
                                    26, 31, 32, 36, 37, 46, 47, 48, 52, 53, 54, 55, 59};
 const std::set<int> kGuarding = {2, 7, 32, 37};
+// The normal-slot moves that strike with the fighter's own spheres: they hit only in class 0.
+const std::set<int> kStriking = {5, 12, 20, 30, 51, 58, 63};
 
 std::string g_Dir;
 
@@ -141,7 +143,7 @@ TEST_F(RosterTest, EveryEntryCarriesWhatItsMovesNeed) {
     EXPECT_EQ(d->PortraitIndex, n.portrait);
 
     // Slots: the move ids; chargeable moves charge in about a second, the others start at
-    // once; the guarding moves carry variant 2 or 3; one slot can store its charge.
+    // once; one slot can store its charge.
     int kind4 = 0, chargeable = 0;
     for (int s = 0; s < 5; ++s) {
       const MoveSlot& slot = s < 3 ? d->NormalSlot[s] : d->SuperSlot[s - 3];
@@ -157,8 +159,16 @@ TEST_F(RosterTest, EveryEntryCarriesWhatItsMovesNeed) {
         EXPECT_EQ(slot.ChargeKind, 0) << "move " << move;
       }
       kind4 += slot.ChargeKind == 4;
+      // The computer's class of the slot: the guarding moves 2 or 3, raised at once (never a
+      // charge kind the computer holds); a normal slot whose move is used from afar 1; the
+      // moves of the middle and close distances (those striking with their own spheres among
+      // them) and the supers 0.
       if (kGuarding.count(move)) {
         EXPECT_TRUE(slot.Variant == 2 || slot.Variant == 3) << "move " << move;
+        EXPECT_NE(slot.ChargeKind, 2) << "move " << move;
+        EXPECT_NE(slot.ChargeKind, 4) << "move " << move;
+      } else if (s < 3 && slot.Reach > 60.0f && !kStriking.count(move)) {
+        EXPECT_EQ(slot.Variant, 1) << "move " << move;
       } else {
         EXPECT_EQ(slot.Variant, 0) << "move " << move;
       }

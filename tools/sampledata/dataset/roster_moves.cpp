@@ -14,19 +14,25 @@ const uint8_t kChargeable[] = {0,  1,  2,  6,  7,  10, 11, 12, 15, 16, 17, 21, 2
                                32, 36, 37, 46, 47, 48, 52, 53, 54, 55, 59};
 const uint8_t kGuarding[] = {2, 7, 32, 37};
 
+constexpr float kCloseInReach = 30.0f;
+constexpr float kMiddleReach = 60.0f;
+// As far as the farthest distance a computer profile keeps to its target.
+constexpr float kFarReach = 160.0f;
+
 // How far from its target the computer player uses a move: grabs and dashes close in,
-// shots and beams from afar, the finishers from a middle distance.
+// shots, beams, traps set at the target and units sent out from afar, the finishers from a
+// middle distance.
 float ReachOf(uint8_t move) {
   switch (move) {
-    case 5: case 7: case 12: case 17: case 20: case 30: case 51: case 58: case 63:
-      return 30.0f;
-    case 2: case 32: case 37: case 22: case 27: case 35: case 65:
-      return 60.0f;
+    case 5: case 7: case 12: case 20: case 30: case 51: case 58: case 63:
+      return kCloseInReach;
+    case 2: case 32: case 37: case 22: case 27: case 35:
+      return kMiddleReach;
     case 4: case 9: case 14: case 19: case 24: case 29: case 34: case 39: case 44: case 50: case 57:
     case 62: case 67:
       return 80.0f;
     default:
-      return 120.0f;
+      return kFarReach;
   }
 }
 
@@ -88,11 +94,22 @@ RosterEntryMoves Character(uint8_t entry, const char* name, uint8_t portrait, st
       slot.chargeKind = 2;
       slot.chargeRate = rateBase + 0.05f * float(charged++);
     }
-    if (IsGuardingMove(slot.moveId)) slot.variant = uint8_t(2 + entry % 2);
+    // The computer picks a normal slot by its class: the moves of the middle and close
+    // distances (0) up close, the shots and beams (1) from afar within their reach, the
+    // guarding moves (2, 3) against shots and attacks. A move that strikes with its own spheres
+    // stays in class 0, the only one they hit in.
+    if (IsGuardingMove(slot.moveId)) {
+      slot.variant = uint8_t(2 + entry % 2);
+      // A guard is raised at once when something comes: a chargeable one charges only while
+      // its button is held, and is never kept held for a charge of its own.
+      if (slot.chargeKind) slot.chargeKind = 3;
+    } else if (s < 3 && slot.reach > kMiddleReach) {
+      slot.variant = 1;
+    }
     if (s >= 3) slot.durability = 300;
   }
   for (int s = 2; s >= 0; --s)
-    if (e.normal[size_t(s)].chargeKind) {
+    if (e.normal[size_t(s)].chargeKind == 2) {
       e.normal[size_t(s)].chargeKind = 4;
       break;
     }

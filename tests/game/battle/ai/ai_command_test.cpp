@@ -246,6 +246,60 @@ TEST_F(AiCommandTest, ChargeKindTwoIsReleasedAtFiveSecondsAtTheLatest) {
   EXPECT_EQ(a_->DecisionTimer, 0.0f);
 }
 
+// However a slot comes to be held (a tree's special with or without hold, a slot-user story
+// fighter), its charge runs under the charge command and the move starts once it is full.
+// Kinds 3 and 4 answer 0 from the start while they charge.
+TEST_F(AiCommandTest, AHeldSlotOfEveryChargeKindStartsOnceCharged) {
+  struct Case {
+    uint8_t kind;
+    int hold;
+    bool slotUser;
+    uint8_t move;  // 2 charges from its first frame; 6 once its opening motion has played
+  };
+  const Case cases[] = {{2, 0, false, 2}, {4, 0, false, 2}, {3, 1, false, 2},
+                        {2, 0, true, 2},  {4, 0, true, 2},  {4, 0, false, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("charge kind " + std::to_string(c.kind) + (c.slotUser ? " (slot user)" : "") + ", move " +
+                 std::to_string(c.move));
+    Place(false, 600.0f);
+    GiveSlot(a_, 0, 0, c.kind);
+    a_->NormalSlot[0].MoveId = c.move;
+    a_->Status.Magic = 0.0f;       // charging without a boost reads no rolls
+    // Kind 3 keeps its charge only while the target is open: here it is busy with another.
+    CChara* other = NewTarget(2, 0, CVector3(50, 0, 0));
+    if (c.kind == 3) b_->Target = other;
+    if (c.slotUser) {
+      a_->Status.DisabledActions = kAiUseSlot0;
+      a_->RunBehaviourBits(&stage_.stage);
+    } else {
+      Script({0, kSentinel});  // the special-chance roll
+      EXPECT_TRUE(a_->TrySpecialMove(0, 600.0f, c.hold));
+    }
+    EXPECT_EQ(a_->Command, kAiChargeSpecial);
+    EXPECT_EQ(a_->Status.MoveHeld, 1);
+    EXPECT_EQ(a_->Status.ActionState, 0);
+    int frames = 0;
+    while (a_->Status.ActionState != 13 && frames < 300) {
+      RunOne();
+      a_->UpdateAnimation();  // as the per-frame control does after the command
+      ++frames;
+    }
+    EXPECT_EQ(a_->Status.ActionState, 13) << "never released";
+    // A full charge at 1 a second, released on the frame after; move 6 plays its opening
+    // motion first.
+    if (c.move == 2) {
+      EXPECT_NEAR(frames, 60, 2);
+    } else {
+      EXPECT_GT(frames, 60);
+    }
+    EXPECT_EQ(a_->Status.MoveHeld, 0);
+    EXPECT_EQ(a_->Status.SlotGauge[0], 0.0f);
+    EXPECT_EQ(a_->Command, kAiStand);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(AiCommandTest, WanderKeepsItsWayThenRepicksByTwoSeconds) {
   Place(false);
   a_->Command = kAiWander;

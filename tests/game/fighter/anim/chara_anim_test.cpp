@@ -9,6 +9,8 @@
 #include "game/battle/stage.h"
 #include "game/fighter/chara_util.h"
 #include "game/fighter/support/fighter_fixture.h"
+#include "services/sound.h"
+#include "services/sound_object.h"
 
 namespace {
 
@@ -324,6 +326,24 @@ TEST_F(CharaAnim, FormChangeKeepsTheFighterAndReplacesTheDefinition) {
   fighters_.clear();
   other->Unload();
   delete other;
+}
+
+// A held loop that follows one of the fighter's bone points must not be left following the
+// freed array when the fighter changes form.
+TEST_F(CharaAnim, AHeldLoopOnABonePointOutlivesAFormChange) {
+  CChara* c = Posed(2, 0);
+  c->UpdateBoneFrames();
+  ASSERT_GT(c->BonePointCount, 0);
+  const uint8_t voice = c->PlaySound(fightertest::kFirstTestSound, &c->Status.BonePointPositions[0], 1, 1);
+  ASSERT_NE(voice, 255);
+  SoundVoice* v = GetSoundVoice(fightertest::kFirstTestSound, voice);
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->followed, &c->Status.BonePointPositions[0]);
+  c->ChangeCharaData(SampleDefinition(), 0, 0);
+  EXPECT_EQ(v->followed, &c->Status.Position);
+  // The sound table reads the followed point on its next pass (the sanitizer checks the read).
+  UpdateSounds();
+  c->StopLoopSound();
 }
 
 TEST_F(CharaAnim, WeaponChangeFlashesOnlyForANewPart) {
