@@ -11,6 +11,7 @@
 #include "game/shell/menu_draw.h"
 #include "game/shell/scene.h"
 #include "game/shell/startup.h"
+#include "game/versus/net_battle.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/net_senders.h"
@@ -139,6 +140,10 @@ int NetLobbyState() {
       if (FadeOutStep(&g_NetMenuFade, &g_NetTimer, 15)) {
         EnableTextInput(0);
         NetStopListening();
+        // Each player confirms its choices anew, whatever was sent in the lobby.
+        g_NetGameLock.Enter();
+        ClearNetReadyFields();
+        g_NetGameLock.Leave();
         SetNetSceneState(kNetSelect);
         g_NetCursor = 0;
       }

@@ -107,6 +107,7 @@ void ResetNetSceneData() {
   g_NetMacroCooldown = 0;
   g_NetFramePending = g_NetSnapshotArrived = 0;
   g_NetBackdropAngles[0] = g_NetBackdropAngles[1] = 0;
+  ResetNetRelayBudgets();
   g_NetInputLock.Leave();
   g_NetGameLock.Leave();
   g_NetStateLock.Enter();

@@ -3,6 +3,9 @@
 // settings file are only ever the argument of "%s".
 #include "game/versus/net_screens.h"
 
+#include <cstring>
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/renderstate.h"
 #include "engine/sprite.h"
@@ -17,12 +20,42 @@
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_layout.h"
+#include "platform/text/text.h"
 
 namespace nl = net_layout;
 namespace s7 = select07;
 namespace gfx = plat::gfx;
 
 namespace {
+
+// The longest run of whole characters from the start of `text` that the cache's font draws
+// within `pixels`, copied into `out` (which may be `text`): a long name or line from
+// another program is cut at its column rather than drawn over the next one.
+void FitText(const CTextCache* cache, const char* text, float pixels, char* out, size_t outSize) {
+  size_t n = std::strlen(text);
+  if (n >= outSize) n = outSize - 1;
+  std::vector<size_t> ends;  // the end of each whole character
+  for (size_t i = 0; i < n;) {
+    i += plat::IsDbcsLeadByte(uint8_t(text[i])) && i + 1 < n ? 2 : 1;
+    ends.push_back(i);
+  }
+  auto fits = [&](size_t bytes) {
+    int32_t cx = 0, cy = 0;
+    return !cache->GetFont() || !plat::GetTextExtent(cache->GetFont(), text, bytes, &cx, &cy) || float(cx) <= pixels;
+  };
+  size_t keep = n;
+  if (!fits(n)) {
+    size_t lo = 0, hi = ends.size();  // ends[lo - 1] fits, ends[hi - 1] does not
+    while (lo + 1 < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (fits(ends[mid - 1])) lo = mid;
+      else hi = mid;
+    }
+    keep = lo ? ends[lo - 1] : 0;
+  }
+  std::memmove(out, text, keep);  // `out` may be `text` itself
+  out[keep] = 0;
+}
 
 struct Screen {
   int32_t w, h;
@@ -173,8 +206,9 @@ void DrawNetLobby() {
     const float y = nl::PlayerRowY(n++);
     Piece(f, s7::LargeDigit(slot + 1), nl::kRowNumberX, y, white);
     Piece(f, s7::kSeparator, nl::kRowSeparatorX, y, white);
-    char name[kNetNameBytes] = {};
-    for (int i = 0; i < kNetNameBytes - 1 && s.Name[i]; ++i) name[i] = s.Name[i];
+    char full[kNetNameBytes] = {}, name[kNetNameBytes] = {};
+    for (int i = 0; i < kNetNameBytes - 1 && s.Name[i]; ++i) full[i] = s.Name[i];
+    if (cache) FitText(cache, full, (nl::kRowNameRight - nl::kRowNameX) / 1.45f, name, sizeof name);
     if (cache)
       cache->DrawTextOutlined(nl::kRowNameX * f.s, y * f.s, white, (uint32_t(a) << 24) | 0x3C3C64, 1.45f * f.s,
                               1.5f * f.s, 0, "%s", name);
@@ -208,6 +242,8 @@ void DrawLobbyChat() {
     NetMsgChat line = g_NetChatLines[i];
     TerminateNetText(line.Name, sizeof line.Name);
     TerminateNetText(line.Text, sizeof line.Text);
+    FitText(cache, line.Name, nl::kChatNameRight - nl::kChatNameX, line.Name, sizeof line.Name);
+    FitText(cache, line.Text, nl::kChatTextRight - nl::kChatTextX, line.Text, sizeof line.Text);
     const float y = nl::ChatLineY(i, n) * f.s;
     cache->DrawTextOutlined(nl::kChatNameX * f.s, y, white, (uint32_t(a) << 24) | 0x3C3C64, f.s, f.s, 0, "%s",
                             line.Name);
