@@ -29,8 +29,9 @@ namespace gfx = plat::gfx;
 namespace {
 
 // The longest run of whole characters from the start of `text` that the cache's font draws
-// within `pixels`, copied into `out` (which may be `text`): a long name or line from
-// another program is cut at its column rather than drawn over the next one.
+// within `pixels`, copied into `out` (which may be `text`): a long line from another program
+// is cut at the chat frame's edge rather than drawn past it. (Names, 16 bytes at most, fit
+// their columns.)
 void FitText(const CTextCache* cache, const char* text, float pixels, char* out, size_t outSize) {
   size_t n = std::strlen(text);
   if (n >= outSize) n = outSize - 1;
@@ -39,10 +40,7 @@ void FitText(const CTextCache* cache, const char* text, float pixels, char* out,
     i += plat::IsDbcsLeadByte(uint8_t(text[i])) && i + 1 < n ? 2 : 1;
     ends.push_back(i);
   }
-  auto fits = [&](size_t bytes) {
-    int32_t cx = 0, cy = 0;
-    return !cache->GetFont() || !plat::GetTextExtent(cache->GetFont(), text, bytes, &cx, &cy) || float(cx) <= pixels;
-  };
+  auto fits = [&](size_t bytes) { return float(cache->MeasureLine(text, bytes)) <= pixels; };
   size_t keep = n;
   if (!fits(n)) {
     size_t lo = 0, hi = ends.size();  // ends[lo - 1] fits, ends[hi - 1] does not
@@ -206,9 +204,8 @@ void DrawNetLobby() {
     const float y = nl::PlayerRowY(n++);
     Piece(f, s7::LargeDigit(slot + 1), nl::kRowNumberX, y, white);
     Piece(f, s7::kSeparator, nl::kRowSeparatorX, y, white);
-    char full[kNetNameBytes] = {}, name[kNetNameBytes] = {};
-    for (int i = 0; i < kNetNameBytes - 1 && s.Name[i]; ++i) full[i] = s.Name[i];
-    if (cache) FitText(cache, full, (nl::kRowNameRight - nl::kRowNameX) / 1.45f, name, sizeof name);
+    char name[kNetNameBytes] = {};
+    for (int i = 0; i < kNetNameBytes - 1 && s.Name[i]; ++i) name[i] = s.Name[i];
     if (cache)
       cache->DrawTextOutlined(nl::kRowNameX * f.s, y * f.s, white, (uint32_t(a) << 24) | 0x3C3C64, 1.45f * f.s,
                               1.5f * f.s, 0, "%s", name);
@@ -242,7 +239,6 @@ void DrawLobbyChat() {
     NetMsgChat line = g_NetChatLines[i];
     TerminateNetText(line.Name, sizeof line.Name);
     TerminateNetText(line.Text, sizeof line.Text);
-    FitText(cache, line.Name, nl::kChatNameRight - nl::kChatNameX, line.Name, sizeof line.Name);
     FitText(cache, line.Text, nl::kChatTextRight - nl::kChatTextX, line.Text, sizeof line.Text);
     const float y = nl::ChatLineY(i, n) * f.s;
     cache->DrawTextOutlined(nl::kChatNameX * f.s, y, white, (uint32_t(a) << 24) | 0x3C3C64, f.s, f.s, 0, "%s",
