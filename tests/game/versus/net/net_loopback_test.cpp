@@ -36,12 +36,12 @@ constexpr int kWaitMs = 3000;
 // Frames the game's handler has been given, by channel: the tests wait on these rather than
 // on time (frames of one socket are handled in the order they came).
 std::atomic<int> g_handledDatagrams{0};
-std::atomic<int> g_handledMacros{0};
+std::atomic<int> g_handledRelays{0};
 
 int32_t CountingHandler(CPeer* peer, const void* payload, uint32_t type, int32_t length) {
   const int32_t r = HandleNetMessage(peer, payload, type, length);
   if (NetReceivingDatagram()) ++g_handledDatagrams;
-  else if (type == kNetMsgChatMacro) ++g_handledMacros;
+  else if (type == kNetMsgChatMacro || type == kNetMsgChat) ++g_handledRelays;
   return r;
 }
 
@@ -402,7 +402,7 @@ TEST_F(LoopbackTest, AFloodOfMacrosIsCutToTheRelayBudgetAndTheHostsStatesAllGetT
   ASSERT_EQ(Join(bob, "Bob.127.0.0.1"), 2);
   NetFlush();
   SetNetSceneState(kNetBattle);
-  const int macrosBefore = g_handledMacros.load();
+  const int macrosBefore = g_handledRelays.load();
   std::string flood;
   constexpr int kFlood = 400;
   for (int i = 0; i < kFlood; ++i) flood += Message(kNetMsgChatMacro, [](NetMessage& m) { m.ChatMacro = {1, 0, "spam"}; });
@@ -413,7 +413,7 @@ TEST_F(LoopbackTest, AFloodOfMacrosIsCutToTheRelayBudgetAndTheHostsStatesAllGetT
     NetFlush();
     plat::SleepMs(1);
   }
-  ASSERT_TRUE(WaitCount(g_handledMacros, macrosBefore + kFlood));
+  ASSERT_TRUE(WaitCount(g_handledRelays, macrosBefore + kFlood));
   NetFlush();
   std::vector<int> states;
   int macros = 0;
@@ -434,11 +434,26 @@ TEST_F(LoopbackTest, AFloodOfMacrosIsCutToTheRelayBudgetAndTheHostsStatesAllGetT
       m.ChatMacro = {1, 0, "gg"};
       return m;
     }())));
-  ASSERT_TRUE(WaitCount(g_handledMacros, macrosBefore + kFlood + 4));
+  ASSERT_TRUE(WaitCount(g_handledRelays, macrosBefore + kFlood + 4));
   NetFlush();
   macros = 0;
   while (bob.ReadFrame(&f, 300)) macros += f.type == kNetMsgChatMacro;
   EXPECT_EQ(macros, 3);
+
+  // Chat lines in the lobby draw on the same budget, full again a few seconds on.
+  g_clock += 5000;
+  SetNetSceneState(kNetLobby);
+  std::string lines;
+  for (int i = 0; i < 50; ++i) lines += Message(kNetMsgChat, [](NetMessage& m) { m.Chat = {1, "spam", "Ann"}; });
+  ASSERT_TRUE(ann.SendRaw(lines));
+  ASSERT_TRUE(WaitCount(g_handledRelays, macrosBefore + kFlood + 4 + 50));
+  NetFlush();
+  int chats = 0;
+  while (bob.ReadFrame(&f, 300)) chats += f.type == kNetMsgChat;
+  EXPECT_EQ(chats, 5);
+  g_NetGameLock.Enter();
+  EXPECT_EQ(g_NetChatLineCount, 5) << "the host shows what it relays";
+  g_NetGameLock.Leave();
 }
 
 // Events of a busy frame have filled the queue: the host's own state still goes out.
