@@ -517,8 +517,7 @@ bool HandleLeave(uint8_t slot) {
   }
   g_NetGameLock.Leave();
   if (present && slot == 0) {
-    SetNetSceneState(kNetError);
-    SetNetSubState(kNetErrorHostLeft);
+    SetNetError(kNetErrorHostLeft);
   }
   return present;
 }
@@ -596,8 +595,7 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
     }
     case kNetMsgSlotAssign:
       if (m.SlotAssign.Slot >= kNetSlots) {
-        SetNetSceneState(kNetError);
-        SetNetSubState(kNetErrorRefused);
+        SetNetError(kNetErrorRefused);
         return 0;
       }
       g_NetGameLock.Enter();
@@ -606,8 +604,7 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       return 1;
     case kNetMsgVersion:
       if (std::memcmp(m.Version.Values, kNetVersion, sizeof kNetVersion) != 0) {
-        SetNetSceneState(kNetError);
-        SetNetSubState(kNetErrorVersion);
+        SetNetError(kNetErrorVersion);
       }
       return 1;
     case kNetMsgRoom: {

@@ -136,6 +136,13 @@ void SetNetSubState(uint8_t subState) {
   g_NetStateLock.Leave();
 }
 
+void SetNetError(uint8_t kind) {
+  g_NetStateLock.Enter();
+  g_NetState = kNetError;
+  g_NetSubState = kind;
+  g_NetStateLock.Leave();
+}
+
 // A joining program draws only once a snapshot has come since its last drawn frame and its
 // own tick has come too, so it never shows a frame the host has not sent.
 int GateNetClientFrame(int tick) {

@@ -3,6 +3,7 @@
 // settings file are only ever the argument of "%s".
 #include "game/versus/net_screens.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "game/versus/text_input.h"
 #include "game/versus/versus_layout.h"
 #include "platform/text/text.h"
+#include "services/net.h"
 
 namespace nl = net_layout;
 namespace s7 = select07;
@@ -88,7 +90,14 @@ const char* NetErrorText(uint8_t subState) {
   switch (subState) {
     case kNetErrorVersion: return "连接失败\n游戏版本不一致，请更新到最新版本";
     case kNetErrorRefused: return "连接失败\n已经达到最大接入人数";
-    case kNetErrorConnect: return "连接失败\n主机大厅并非待机状态";
+    case kNetErrorConnect: {
+      if (!g_NetIsHost) return "连接失败\n主机大厅并非待机状态";
+      // Hosting fails when the game's port cannot be opened (another program holds it): the
+      // joining program's text would blame a lobby that does not exist.
+      static char hostText[64];
+      std::snprintf(hostText, sizeof hostText, "创建失败\n无法打开端口 %u", unsigned(kNetPort));
+      return hostText;
+    }
     default: return nullptr;
   }
 }

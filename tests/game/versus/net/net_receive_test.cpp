@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/versus/net_battle.h"
@@ -497,6 +499,35 @@ TEST(NetReceiveTest, AnInputWithTheLastSequenceNumberHoldsOnlyUntilTheNextLoadin
   Deliver(&ann.peer, 11, Msg(11, [](NetMessage& m) { m.Input = {0x20, 0, 1, 1}; }));
   EXPECT_EQ(g_NetInputs[1].held, 0x20);
   EXPECT_EQ(g_NetInputSequence[1], 1u);
+}
+
+// The error kind goes with state 7 in one hold: state 7 with sub-state 0 means the host left,
+// and the scene's update would end at once without the version or refusal panel.
+TEST(NetReceiveTest, AnErrorStateIsNeverSeenWithoutItsKind) {
+  SetUpRoom(false, 1, kNetLobby);
+  FakePeer host(1, true);
+  const std::string mismatch = Msg(3, [](NetMessage& m) { m.Version = {{273, 259, 258}}; });
+  std::atomic<bool> done{false}, seen{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      g_NetStateLock.Enter();
+      const bool hostLeft = g_NetState == kNetError && g_NetSubState == 0;
+      g_NetStateLock.Leave();
+      if (hostLeft) seen = true;
+      ++reads;
+    }
+  });
+  while (reads.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 20000 && !seen.load(); ++i) {
+    SetNetSceneState(kNetLobby);
+    Deliver(&host.peer, 3, mismatch);
+  }
+  done = true;
+  reader.join();
+  EXPECT_FALSE(seen.load());
+  EXPECT_EQ(GetNetSceneState(0), kNetError);
+  EXPECT_EQ(GetNetSceneState(1), kNetErrorVersion);
 }
 
 }  // namespace

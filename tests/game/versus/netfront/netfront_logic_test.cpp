@@ -13,6 +13,9 @@
 #include "game/shell/scene.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/net_scene_internal.h"
+#include "game/versus/net_screens.h"
+#include "platform/net/net.h"
+#include "services/net.h"
 #include "platform/os/os.h"
 #include "services/input.h"
 #include "support/input_events.h"
@@ -254,6 +257,42 @@ TEST_F(NetFrontLogic, TheErrorStateEndsAtOnceWhenTheHostLeftElseOnAPadButton) {
     EXPECT_EQ(node.state, kTaskRemove);
     EXPECT_EQ(g_SceneId, kSceneTitle);
   }
+}
+
+// Another program holds the game's port: hosting fails, and the panel says which port could
+// not be opened rather than blaming a host's lobby. (The test's own address keeps the port
+// of programs on 127.0.0.1 out of it.)
+TEST_F(NetFrontLogic, HostingOnATakenPortNamesThePort) {
+  ASSERT_TRUE(plat::SetTestBindAddress("127.65.0.9"));
+  const plat::Socket holder = plat::OpenTcpListener(kNetPort);
+  ASSERT_NE(holder, plat::kNoSocket);
+  ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+  g_NetIsHost = 1;
+  StartNetGame();
+  NetShutdown();
+  plat::CloseSocket(holder);
+  plat::SetTestBindAddress(nullptr);
+  EXPECT_EQ(GetNetSceneState(0), kNetError);
+  EXPECT_EQ(GetNetSceneState(1), kNetErrorConnect);
+  const char* text = NetErrorText(kNetErrorConnect);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::strstr(text, "14500"), nullptr) << text;
+  g_NetIsHost = 0;
+  EXPECT_STREQ(NetErrorText(kNetErrorConnect), "连接失败\n主机大厅并非待机状态") << "a joiner's text stays";
+}
+
+// The host's own row shows the address a joiner would dial, not 0.0.0.0.
+TEST_F(NetFrontLogic, TheHostsOwnRowHoldsTheAddressToDial) {
+  ASSERT_TRUE(plat::SetTestBindAddress("127.65.0.9"));
+  ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+  g_NetIsHost = 1;
+  StartNetGame();
+  NetShutdown();
+  plat::SetTestBindAddress(nullptr);
+  g_NetIsHost = 0;
+  ASSERT_EQ(GetNetSceneState(0), kNetLobby);
+  const uint8_t expected[4] = {127, 65, 0, 9};
+  EXPECT_EQ(std::memcmp(g_NetRoom.Slots[0].Address, expected, 4), 0);
 }
 
 TEST_F(NetFrontLogic, AHostAloneCannotStartAndTheStartSendsTheSubState) {
