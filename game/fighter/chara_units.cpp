@@ -8,7 +8,7 @@
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
+#include "game/versus/net_senders.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ bool CChara::CommandRemoteUnit(const CVector3* point, const CVector3* targetPoin
                   slot, 1);
   }
   // 5.
-  if (local) BroadcastCommandRemoteUnit(&u, point, this, target, orderType, unitIndex);
+  // The others get where the unit starts and where it is ordered to, as it now holds them.
+  if (local) BroadcastCommandRemoteUnit(&u, &u.TargetPoint, this, target, orderType, unitIndex);
   return true;
 }
 

@@ -27,8 +27,10 @@ const LabelledRect kConsoleSheetRects[] = {
     {648, 544, 824, 552, nullptr, 0xFF6080C0},
     {824, 512, 992, 536, nullptr, 0x00000000},  // the cursor: clear inside, markers drawn below
     {854, 992, 1014, 1016, "Quit the game?", 0xFF203060, MENU_WORDS},
-    {832, 704, 992, 728, "Yes, quit", 0xFF203060, MENU_WORDS},
-    {832, 728, 992, 752, "No, go on", 0xFF203060, MENU_WORDS},
+    // Yes and no serve every yes/no panel (this dialog, the result menu's "Are you sure?",
+    // the host's "To the lobby"), so they name no action of their own.
+    {832, 704, 992, 728, "Yes", 0xFF203060, MENU_WORDS},
+    {832, 728, 992, 752, "No", 0xFF203060, MENU_WORDS},
     // Battle HUD. Rectangles under 20 pixels high carry no words, only their colour. The
     // radar's bottom row and the status panel's top row share y 120. The panel and the radar
     // are grounds that bars, names and arrows cover: no words. The portrait frame and the
