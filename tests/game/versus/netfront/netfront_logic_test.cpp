@@ -259,6 +259,38 @@ TEST_F(NetFrontLogic, TheErrorStateEndsAtOnceWhenTheHostLeftElseOnAPadButton) {
   }
 }
 
+// A joining program whose host's link is gone (no host peer: its program was killed without
+// a Leave) shows the lost connection in the intro, the battle and the result, and Esc leaves.
+// The host itself carries on.
+TEST_F(NetFrontLogic, AJoinerWithoutItsHostShowsTheLostConnectionInEveryBattleStateAndEscLeaves) {
+  for (uint8_t state : {kNetIntro, kNetBattle, kNetResult}) {
+    SCOPED_TRACE(int(state));
+    ClearTasks();
+    InitTaskList();
+    g_SceneId = kSceneNetVersus;
+    g_NetIsHost = 1;
+    SetNetSceneState(state);
+    TaskNode node{};
+    Frame();
+    UpdateNetVersusScene(&node);
+    EXPECT_NE(GetNetSceneState(0), kNetError) << "the host has no host to lose";
+    g_NetIsHost = 0;
+    SetNetSceneState(state);
+    Frame();
+    EXPECT_EQ(UpdateNetVersusScene(&node), 0);
+    EXPECT_EQ(GetNetSceneState(0), kNetError);
+    EXPECT_EQ(GetNetSceneState(1), kNetErrorConnect);
+    EXPECT_NE(node.state, kTaskRemove) << "the panel waits for the player";
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Frame();
+    UpdateNetVersusScene(&node);
+    Key(SDL_SCANCODE_ESCAPE, false);
+    Frame();
+    EXPECT_EQ(node.state, kTaskRemove);
+    EXPECT_EQ(g_SceneId, kSceneTitle);
+  }
+}
+
 // Another program holds the game's port: hosting fails, and the panel says which port could
 // not be opened rather than blaming a host's lobby. (The test's own address keeps the port
 // of programs on 127.0.0.1 out of it.)
