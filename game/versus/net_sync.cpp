@@ -96,6 +96,7 @@ void SendSnapshots() {
   NetMsgSnapshot& snapshot = m.Type == kNetMsgSnapshot ? m.Snapshot : m.SnapshotTimed.Snapshot;
   const NetSnapshotChannel channel = SnapshotChannel(g_NetSnapshot.Frame);
 
+  bool lost[kNetSlots] = {};
   LockPeers();
   const CPeerList* peers = GetPeerList();
   for (int slot = 1; slot < kNetSlots; ++slot) {
@@ -103,6 +104,7 @@ void SendSnapshots() {
     CPeer* peer = peers->FindById(int32_t(g_NetSlotPeerIds[slot - 1]));
     if (!peer || peer->GetState() != 1) {
       RemoveFromRoom(slot);
+      lost[slot] = true;
       continue;
     }
     if (channel == kSnapshotNotSent) continue;
@@ -120,6 +122,15 @@ void SendSnapshots() {
     FreeNetFrame(frame);
   }
   UnlockPeers();
+  // The others are told as if the lost player had left: their copy of its fighter goes, and
+  // their round ends as the host's does.
+  for (int slot = 1; slot < kNetSlots; ++slot) {
+    if (!lost[slot]) continue;
+    NetMessage leave;
+    leave.Type = kNetMsgLeave;
+    leave.Leave.Slot = uint8_t(slot);
+    QueueNetMessage(leave);
+  }
 
   const int hostWatch = NetCameraSlot(g_NetRoom, 0, FighterOut(g_NetCharas[0]), g_NetWatchSlots[0]);
   if (hostWatch != 0) g_NetCameras[0] = g_NetCameras[hostWatch];

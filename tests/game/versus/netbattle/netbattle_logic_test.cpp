@@ -407,4 +407,23 @@ TEST_F(NetBattleLogic, TheHostsAbortBringsEveryoneToTheLobbyWithoutTheMenu) {
   }
 }
 
+// A joining program's round ends on the host's word: its own view of a round that is over
+// (here: time up) keeps it in the battle, and the host's result state brings the round's end,
+// kept once, with the winner its fighters show.
+TEST_F(NetBattleLogic, AJoiningProgramEndsItsRoundOnTheHostsWord) {
+  SetUpRoom(false);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 0;
+  g_NetWinner = 99;
+  for (int i = 0; i < 3; ++i) Pass(NetBattleState);
+  EXPECT_EQ(GetNetSceneState(0), kNetBattle) << "not before the host";
+  EXPECT_EQ(g_NetWinner, 99);
+  SetNetSceneState(kNetResult);  // the host's message
+  ASSERT_EQ(Pass(NetResultState), 0);
+  EXPECT_EQ(g_NetWinner, kNoWinner) << "the round's end is kept: a draw without fighters";
+  g_NetWinner = 99;
+  Pass(NetResultState);
+  EXPECT_EQ(g_NetWinner, 99) << "once";
+}
+
 }  // namespace

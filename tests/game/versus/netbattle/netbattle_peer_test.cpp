@@ -229,6 +229,50 @@ TEST_F(NetBattlePeers, AComputerSlotSetAndEmptiedAgainIsSentEachTime) {
   EXPECT_EQ(types, (std::vector<uint8_t>{kSlotComputer, kSlotEmpty}));
 }
 
+// The host's round ends: the joined programs are told at once, so that they end theirs at the
+// same moment.
+TEST_F(NetBattlePeers, TheHostAnnouncesTheEndOfItsRound) {
+  TestPeer ann;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 0;  // time up
+  Frame17();
+  NetBattleState();
+  ASSERT_EQ(GetNetSceneState(0), kNetResult);
+  const std::vector<Frame> states = FramesOf(ann, kNetMsgSceneState, 300);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].payload, std::string("\0\6", 2));
+}
+
+// A joiner whose connection breaks in the battle is dropped by the host's next snapshot, and
+// the others are told as if it had left.
+TEST_F(NetBattlePeers, AJoinerLostInTheBattleIsToldToTheOthers) {
+  TestPeer ann, bob;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  ASSERT_EQ(Join(bob, "Bob.127.0.0.1"), 2);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 100;
+  bob.Close();
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    LockPeers();
+    const CPeer* p = GetPeerList()->FindById(int32_t(g_NetSlotPeerIds[1]));
+    gone = !p || p->GetState() != 1;
+    UnlockPeers();
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(gone);
+  g_NetGameLock.Enter();
+  SendSnapshots();
+  EXPECT_EQ(g_NetRoom.Slots[2].Type, kSlotEmpty);
+  g_NetGameLock.Leave();
+  const std::vector<Frame> leaves = FramesOf(ann, kNetMsgLeave, 300);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].payload, std::string(1, '\2'));
+}
+
 // Over 120 frame numbers: the multiples of 30 by TCP (and only so), the other multiples of 8
 // not at all, the other 102 by datagram. Ann has an address of her own, so that she can take datagrams at the game's
 // port beside the host, which binds 127.0.0.1.
