@@ -141,6 +141,21 @@ void ClearOwnInput() {
   g_NetInputLock.Leave();
 }
 
+}  // namespace
+
+void UpdateNetWatchSlots() {
+  for (int i = 0; i < kNetSlots; ++i) {
+    const uint8_t type = g_NetRoom.Slots[i].Type;
+    if (!IsOccupied(i) || (type != kNetSlotLocal && type != kNetSlotRemote)) continue;
+    const CChara* c = g_NetCharas[i];
+    const bool out = c->Status.Life <= 0 || c->Status.ActionState == kCharaOut;
+    if (out && (g_NetInputs[i].pressed & kNetLockOnBit))
+      g_NetWatchSlots[i] = NextNetWatchSlot(g_NetRoom, i, g_NetWatchSlots[i]);
+  }
+}
+
+namespace {
+
 void HostBattleStep() {
   CStage* stage = g_NetStage;
   if (stage) stage->Update();
@@ -148,6 +163,7 @@ void HostBattleStep() {
   UpdateShots();
 
   g_NetInputLock.Enter();
+  UpdateNetWatchSlots();
   bool stocksChanged = false;
   for (int i = 0; i < kNetSlots; ++i) {
     if (!IsOccupied(i)) continue;

@@ -46,6 +46,15 @@ int NetCameraSlot(const BattleSetup& room, int slot, bool fighterOut, uint8_t wa
   return slot;
 }
 
+uint8_t NextNetWatchSlot(const BattleSetup& room, int slot, uint8_t watching) {
+  const int from = watching < kNetSlots ? watching : slot;
+  for (int step = 1; step <= kNetSlots; ++step) {
+    const int k = (from + step) % kNetSlots;
+    if (k != slot && room.Slots[k].Type != kSlotEmpty) return uint8_t(k);
+  }
+  return uint8_t(slot);
+}
+
 bool SendSummonState(CChara* companion, uint8_t ownerSlot, uint8_t companionSlot) {
   if (!companion) return false;
   NetMessage m;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/fighter/chara.h"
+#include "game/versus/net_battle.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/net_senders.h"
 #include "net_fuzz_entry.h"
@@ -174,6 +175,31 @@ TEST_F(NetFightersTest, ReceiveThreadBesideMenuSounds) {
   EXPECT_STREQ(g_NetCharas[1]->Status.ChatText, "gg");
   FreeSound(50);
   FreeSound(104);
+}
+
+// On the host, a knocked-out player's lock-on press moves its watched slot, and the camera its
+// snapshots carry with it; a standing player's lock-on is its fighter's own.
+TEST_F(NetFightersTest, AKnockedOutPlayersLockOnTurnsItsWatch) {
+  SetUpRoom(true, 0, kNetBattle);
+  for (uint8_t i = 0; i < 4; ++i) g_NetCharas[i] = fighters_[i];
+  g_NetCharas[1]->Status.Life = 0;
+  g_NetCharas[1]->Status.ActionState = 16;
+  for (uint8_t i = 0; i < 4; ++i) g_NetWatchSlots[i] = i;
+  g_NetInputs[1].pressed = kNetLockOnBit;
+  g_NetInputs[2].pressed = kNetLockOnBit;
+  g_NetGameLock.Enter();
+  g_NetInputLock.Enter();
+  UpdateNetWatchSlots();
+  EXPECT_EQ(g_NetWatchSlots[1], 2);
+  EXPECT_EQ(g_NetWatchSlots[2], 2) << "standing";
+  UpdateNetWatchSlots();
+  EXPECT_EQ(g_NetWatchSlots[1], 3) << "the computer's slot is watched too";
+  g_NetInputs[1].pressed = 0;
+  UpdateNetWatchSlots();
+  EXPECT_EQ(g_NetWatchSlots[1], 3) << "no press, no change";
+  g_NetInputLock.Leave();
+  g_NetGameLock.Leave();
+  EXPECT_EQ(NetCameraSlot(g_NetRoom, 1, true, g_NetWatchSlots[1]), 3);
 }
 
 // A host's fighter orders its units; the joining program that receives the orders holds the
