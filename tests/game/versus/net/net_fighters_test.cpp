@@ -202,8 +202,9 @@ TEST_F(NetFightersTest, AKnockedOutPlayersLockOnTurnsItsWatch) {
   EXPECT_EQ(NetCameraSlot(g_NetRoom, 1, true, g_NetWatchSlots[1]), 3);
 }
 
-// A host's fighter orders its units; the joining program that receives the orders holds the
-// same start and order point for each unit as the host's fighter does.
+// A host's fighter orders its units, and an action cut short changes one unit's order; the
+// joining program that receives the orders holds the same start and order point for each unit
+// as the host's fighter does.
 TEST_F(NetFightersTest, ARemoteUnitsOrderReachesAJoinerWithItsStartAndItsOrderPoint) {
   sampledata::SampleFighterOptions o;
   o.name = "Units";
@@ -224,6 +225,9 @@ TEST_F(NetFightersTest, ARemoteUnitsOrderReachesAJoinerWithItsStartAndItsOrderPo
   ASSERT_TRUE(hosts->CommandRemoteUnit(&start, &order, g_NetCharas[3], 11, 1, 1));
   ASSERT_TRUE(hosts->CommandRemoteUnit(nullptr, &home, nullptr, 5, 0, 1));
   ASSERT_EQ(g_UnitOrders.size(), 2u);
+  // A cut-short action turns the unit on its way home (order 5) to waiting, and says so.
+  hosts->CancelAction();
+  ASSERT_EQ(g_UnitOrders.size(), 3u);
 
   // The joining program replays them on its own copy of the fighter.
   fightertest::SetHosting(false);
