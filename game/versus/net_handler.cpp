@@ -620,7 +620,9 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       return 1;
     }
     case kNetMsgLoaded:
-      if (!SenderOwns(from.id, m.Loaded.Slot)) return 1;
+      // Nothing is loading in the lobby: a ready mark from there would carry into the
+      // selection.
+      if (state <= kNetLobby || !SenderOwns(from.id, m.Loaded.Slot)) return 1;
       g_NetGameLock.Enter();
       g_NetRoom.Slots[m.Loaded.Slot].Ready = 1;
       g_NetGameLock.Leave();

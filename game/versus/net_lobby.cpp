@@ -77,6 +77,11 @@ void LobbyInput() {
     if (pressed & kInputDown) g_NetCursor = 1;
     if (pressed & kInputUp) g_NetCursor = 0;
     if ((pressed & kInputButton1) && g_NetCursor == 1) {
+      // The selection begins with nobody ready: each player confirms its choices anew. (Only
+      // here, before any program has entered it: a joiner that is quicker through its fade
+      // may confirm before the host's own fade has ended.)
+      ClearNetReadyFields();
+      BroadcastRoom();
       SendSceneState(1, kLobbyToSelect);
       SetNetSubState(kLobbyToSelect);
     }
@@ -140,10 +145,6 @@ int NetLobbyState() {
       if (FadeOutStep(&g_NetMenuFade, &g_NetTimer, 15)) {
         EnableTextInput(0);
         NetStopListening();
-        // Each player confirms its choices anew, whatever was sent in the lobby.
-        g_NetGameLock.Enter();
-        ClearNetReadyFields();
-        g_NetGameLock.Leave();
         SetNetSceneState(kNetSelect);
         g_NetCursor = 0;
       }

@@ -478,52 +478,38 @@ TEST_F(LoopbackTest, AStateMessageFindsRoomInAFullQueue) {
   EXPECT_EQ(types, (std::vector<int>{kNetMsgSceneState, kNetMsgRoom, kNetMsgSlotSelect}));
 }
 
-// A Loaded sent in the lobby marks the sender's slot ready; neither the next player of that
-// slot nor the selection may start with it.
-TEST_F(LoopbackTest, ReadyMarksFromTheLobbyAreClearedAtAdmissionAndWhenTheSelectionBegins) {
+// Nothing loads in the lobby: a Loaded sent there marks nothing ready, and a slot filled at
+// admission starts not ready whatever it held.
+TEST_F(LoopbackTest, ReadyMarksFromTheLobbyAreRefusedAndClearedAtAdmission) {
   TestPeer ann;
   ASSERT_EQ(Join(ann, "A\x1bnn\n.127.0.0.1"), 1);
   g_NetGameLock.Enter();
   EXPECT_STREQ(g_NetRoom.Slots[1].Name, "A nn ") << "control bytes of the transport name";
   g_NetGameLock.Leave();
-  auto readyAfterLoaded = [&](TestPeer& peer) {
-    EXPECT_TRUE(peer.SendFrame(kNetMsgLoaded, std::string(1, '\1')));
-    for (int i = 0; i < kWaitMs / 5; ++i) {
-      g_NetGameLock.Enter();
-      const bool ready = g_NetRoom.Slots[1].Ready != 0;
-      g_NetGameLock.Leave();
-      if (ready) return true;
-      plat::SleepMs(5);
-    }
-    return false;
-  };
-  ASSERT_TRUE(readyAfterLoaded(ann));
-  // Ann goes; the lobby's check empties her slot and Bob gets it.
-  ann.Close();
-  bool gone = false;
-  for (int i = 0; i < kWaitMs / 5 && !gone; ++i) {
+  // The Loaded, then a chat line: handled in that order, so once the line shows, the Loaded
+  // has been handled.
+  ASSERT_TRUE(ann.SendFrame(kNetMsgLoaded, std::string(1, '\1')));
+  NetMessage line;
+  line.Type = kNetMsgChat;
+  line.Chat = {1, "after", "Ann"};
+  ASSERT_TRUE(ann.SendFrame(kNetMsgChat, Encode(line)));
+  bool shown = false;
+  for (int i = 0; i < kWaitMs / 5 && !shown; ++i) {
     g_NetGameLock.Enter();
-    gone = CheckNetPeers() == 1;
+    shown = g_NetChatLineCount > 0;
     g_NetGameLock.Leave();
-    if (!gone) plat::SleepMs(5);
+    if (!shown) plat::SleepMs(5);
   }
-  ASSERT_TRUE(gone);
-  TestPeer bob;
-  ASSERT_EQ(Join(bob, "Bob.127.0.0.1"), 1);
+  ASSERT_TRUE(shown);
   g_NetGameLock.Enter();
-  EXPECT_EQ(g_NetRoom.Slots[1].Ready, 0u) << "admitted not ready";
+  EXPECT_EQ(g_NetRoom.Slots[1].Ready, 0u) << "a Loaded in the lobby";
+  // A mark left in the empty slot 2 (by whatever way) does not pass to the next player there.
+  g_NetRoom.Slots[2].Ready = 1;
   g_NetGameLock.Leave();
-  // Bob sends one too; the lobby's fade to the selection ends it.
-  ASSERT_TRUE(readyAfterLoaded(bob));
-  SetNetSubState(2);
-  g_NetMenuFade = 0;
-  for (int i = 0; i < 100 && GetNetSceneState(0) == kNetLobby; ++i) {
-    g_NetTimer = 17;
-    NetLobbyState();
-  }
-  ASSERT_EQ(GetNetSceneState(0), kNetSelect);
+  TestPeer bob;
+  ASSERT_EQ(Join(bob, "Bob.127.0.0.1"), 2);
   g_NetGameLock.Enter();
-  EXPECT_EQ(g_NetRoom.Slots[1].Ready, 0u) << "the selection starts with nobody ready";
+  EXPECT_EQ(g_NetRoom.Slots[2].Ready, 0u) << "admitted not ready";
   g_NetGameLock.Leave();
 }
 

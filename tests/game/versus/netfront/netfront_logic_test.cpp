@@ -343,13 +343,17 @@ TEST_F(NetFrontLogic, AHostAloneCannotStartAndTheStartSendsTheSubState) {
   Pass(NetLobbyState, kInputDown);
   Pass(NetLobbyState, kInputButton1);
   EXPECT_EQ(GetNetSceneState(1), 1);
-  // With a guest (its peer is not checked before 0.2 s) the host starts.
+  // With a guest (its peer is not checked before 0.2 s) the host starts, and the selection
+  // begins with nobody ready, whatever the room held.
   g_NetIsHost = 1;
   g_NetRoundTimer = 0;
+  g_NetRoom.Slots[1].Type = kNetSlotRemote;
+  g_NetRoom.Slots[1].Ready = 1;
   Pass(NetLobbyState, kInputDown);
   EXPECT_EQ(g_NetCursor, 1u);
   Pass(NetLobbyState, kInputButton1);
   EXPECT_EQ(GetNetSceneState(1), 2);
+  EXPECT_EQ(g_NetRoom.Slots[1].Ready, 0u);
   // The fade-out takes the scene to the selection.
   g_NetMenuFade = 255;
   for (int i = 0; i < 40 && GetNetSceneState(0) == kNetLobby; ++i) Pass(NetLobbyState);
