@@ -67,6 +67,33 @@ bool CTextCache::CacheText(const char* format, ...) {
   return CacheFormatted(text);
 }
 
+uint32_t CTextCache::MeasureLine(const char* text, size_t length) const {
+  plat::TextMetrics tm;
+  if (!font_ || !text || !plat::GetTextMetrics(font_, &tm)) return 0;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  uint32_t w = 0;
+  for (size_t i = 0; i < length;) {
+    uint32_t code = p[i++];
+    if (plat::IsDbcsLeadByte(uint8_t(code))) {
+      if (i >= length) break;
+      code = code << 8 | p[i++];
+    }
+    int32_t advance;
+    if (code == 0x20 || code == 0x25) {
+      advance = tm.maxCharWidth / 2;
+    } else if (code == 0x8140) {
+      advance = tm.maxCharWidth;
+    } else {
+      plat::GlyphMetrics gm;
+      advance = plat::GetGlyphGray8(font_, code, &gm, nullptr, 0) == plat::kGlyphError
+                    ? 0
+                    : int32_t(gm.blackBoxX) + gm.originX;
+    }
+    if (advance > 0) w += uint32_t(advance);
+  }
+  return w + 2;
+}
+
 bool CTextCache::CacheFormatted(const char* text) {
   if (Find(text)) return true;
   if (!font_) return false;

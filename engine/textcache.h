@@ -44,6 +44,10 @@ class CTextCache : public CTexture {
                                float offset, uint8_t centred, const char* format, ...)
       __attribute__((format(printf, 10, 11)));
 
+  // The width an entry of this one-line text would have (CacheText's layout), without caching
+  // it: for cutting a text to a column before it is cached. 0 without a font.
+  uint32_t MeasureLine(const char* text, size_t length) const;
+
   uint32_t GetEntryCount() const { return entryCount_; }
   const TextCacheEntry* GetEntry(uint32_t i) const { return i < entryCount_ ? &entries_[i] : nullptr; }
   uint32_t GetCursorX() const { return cursorX_; }

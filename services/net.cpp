@@ -40,6 +40,12 @@ void FreePeer(CPeer* p) {
   delete p;
 }
 
+void CloseSockets(CPeer* p) {
+  plat::CloseSocket(p->tcpSocket);
+  plat::CloseSocket(p->udpSocket);
+  p->tcpSocket = p->udpSocket = plat::kNoSocket;
+}
+
 // Waits with 100 ms sleeps until a thread state read under the lock is 0.
 void WaitThreadStopped(int32_t* state) {
   for (;;) {
@@ -115,7 +121,13 @@ uint32_t ReceiveThread(void* arg) {
     peer->threadState = 0;
     if (g_PeerList.liveThreads > 0) --g_PeerList.liveThreads;
   }
-  g_PeerList.Remove(peer);
+  if (!peer->removed) {
+    g_PeerList.Remove(peer);
+  } else {
+    // Taken off the list while this thread ran: the rest is this thread's to do.
+    CloseSockets(peer);
+    if (peer->users == 0) FreePeer(peer);
+  }
   g_PeerLock.Leave();
   return 0;
 }
@@ -230,18 +242,23 @@ void StartUdpThread() {
   g_NetThreadLock.Leave();
 }
 
-// Adds the own peer unless there is one; false when the list refuses it.
-bool AddLocalPeer(const char* ownName, bool host) {
-  char address[plat::kAddressTextSize];
-  plat::GetLocalAddress(address);
-  g_PeerLock.Enter();
+// Under the peer lock: adds the own peer unless there is one; false when the list refuses it.
+bool AddLocalPeerLocked(const char* ownName, const char* address, bool host) {
   CPeer* own = g_PeerList.FindLocal();
   if (!own) {
     own = g_PeerList.Add(ownName, address, host);
     if (own) own->isLocal = 1;
   }
-  g_PeerLock.Leave();
   return own != nullptr;
+}
+
+bool AddLocalPeer(const char* ownName, bool host) {
+  char address[plat::kAddressTextSize];
+  plat::GetLocalAddress(address);
+  g_PeerLock.Enter();
+  const bool added = AddLocalPeerLocked(ownName, address, host);
+  g_PeerLock.Leave();
+  return added;
 }
 
 }  // namespace
@@ -368,9 +385,7 @@ void UnlinkPeer(CPeerList* list, CPeer* p) {
   p->next = p->prev = nullptr;
   p->removed = true;
   --list->count;
-  plat::CloseSocket(p->tcpSocket);
-  plat::CloseSocket(p->udpSocket);
-  p->tcpSocket = p->udpSocket = plat::kNoSocket;
+  CloseSockets(p);
   p->state = 0;
 }
 
@@ -378,6 +393,19 @@ void UnlinkPeer(CPeerList* list, CPeer* p) {
 
 void CPeerList::Remove(CPeer* p) {
   if (!p || p->removed) return;
+  if (p->threadState != 0) {
+    // Its receive thread still reads the socket and the peer: it is asked to stop and woken,
+    // and closes and frees both as it ends.
+    p->prev->next = p->next;
+    p->next->prev = p->prev;
+    p->next = p->prev = nullptr;
+    p->removed = true;
+    --count;
+    p->state = 0;
+    p->threadState = 2;
+    plat::ShutdownSocket(p->tcpSocket);
+    return;
+  }
   UnlinkPeer(this, p);
   if (p->users == 0) FreePeer(p);
 }
@@ -391,7 +419,7 @@ void CPeerList::Clear() {
 void netimpl::HoldPeer(CPeer* peer) { ++peer->users; }
 
 void netimpl::ReleasePeer(CPeer* peer) {
-  if (--peer->users == 0 && peer->removed) FreePeer(peer);
+  if (--peer->users == 0 && peer->removed && peer->threadState == 0) FreePeer(peer);
 }
 
 void netimpl::ConnectListedPeers() {
@@ -497,6 +525,8 @@ bool NetConnect(const char* ownName, const char* address, uint16_t port, bool ho
   g_NetPort.store(port);
   uint32_t ip;
   if (!plat::ParseAddress(address, &ip)) return false;
+  char ownAddress[plat::kAddressTextSize];
+  plat::GetLocalAddress(ownAddress);
 
   g_PeerLock.Enter();
   CPeer* peer = nullptr;
@@ -530,7 +560,9 @@ bool NetConnect(const char* ownName, const char* address, uint16_t port, bool ho
     peer->since = plat::TimeGetTime();
     peer->udpSocket = plat::OpenUdpSocket(0);
     peer->udpUsable = peer->udpSocket != plat::kNoSocket;
-    ok = StartReceiveThread(peer);
+    // The own peer first: the receive thread answers the host's hello with the own name, and
+    // the hello may be waiting already.
+    ok = (!host || AddLocalPeerLocked(ownName, ownAddress, false)) && StartReceiveThread(peer);
   } else {
     plat::CloseSocket(s);
   }
@@ -541,10 +573,7 @@ bool NetConnect(const char* ownName, const char* address, uint16_t port, bool ho
   g_PeerLock.Leave();
   if (!ok) return false;
 
-  if (host) {
-    StartUdpThread();
-    return AddLocalPeer(ownName, false);
-  }
+  if (host) StartUdpThread();
   return true;
 }
 

@@ -200,3 +200,7 @@ constexpr int kNetDispatchBad = -2;
 // frame's size. `datagram` marks bytes that came by UDP, where hellos do not belong.
 int DispatchNetFrame(CPeer* peer, const void* bytes, int length, int* consumed,
                      bool datagram = false);
+// True while the calling thread runs the handler for a frame that came by datagram. A
+// datagram's sender address proves nothing, so the game takes by datagram only the types
+// it sends that way.
+bool NetReceivingDatagram();

@@ -141,7 +141,20 @@ bool ApplyPeerList(const uint8_t* payload, int length) {
   return true;
 }
 
+thread_local bool t_datagram = false;
+
+// The handler, told which channel the frame came on.
+int32_t CallHandler(NetMessageHandler handler, CPeer* peer, const void* payload, uint32_t type,
+                    int32_t length, bool datagram) {
+  t_datagram = datagram;
+  int32_t r = handler(peer, payload, type, length);
+  t_datagram = false;
+  return r;
+}
+
 }  // namespace
+
+bool NetReceivingDatagram() { return t_datagram; }
 
 NetFrame* MakeNetFrame(const void* payload, int16_t* length, int16_t type) {
   if (!length || *length < 0 || *length > kNetMaxPayload || (*length > 0 && !payload))
@@ -221,7 +234,7 @@ int DispatchNetFrame(CPeer* peer, const void* bytes, int length, int* consumed, 
         break;
       default:
         if (state != 1) return kNetDispatchBad;
-        if (handler && handler(peer, payload, uint16_t(type), payloadLength) == 0)
+        if (handler && CallHandler(handler, peer, payload, uint16_t(type), payloadLength, datagram) == 0)
           return kNetDispatchClose;
         break;
     }

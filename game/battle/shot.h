@@ -216,6 +216,8 @@ CShot* SpawnShot(const CVector3* position, const CVector3* direction, float powe
                  CChara* owner, CChara* target, int16_t serial);
 // The first shot in list order with that serial; null when none or without the list.
 CShot* FindShotBySerial(int16_t serial);
+// The type id of a live shot; 255 for none.
+uint8_t GetShotTypeOf(const CShot* shot);
 CShot* FindIncomingShot(CChara* chara, float margin);
 // Reach of a type for the computer player and the HUD; 0 for types without one.
 float GetShotRange(uint8_t id);

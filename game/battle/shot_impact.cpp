@@ -5,7 +5,7 @@
 #include "engine/meshslots.h"
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
-#include "game/fighter/standins.h"
+#include "game/versus/net_senders.h"
 #include "services/sound.h"
 
 namespace {

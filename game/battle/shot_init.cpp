@@ -7,7 +7,7 @@
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
+#include "game/versus/net_senders.h"
 
 CShot* g_ShotListHead = nullptr;
 CShot* g_ShotListTail = nullptr;

@@ -4,7 +4,6 @@
 
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
-#include "game/fighter/standins.h"
 
 // Serials run 0..32766: 32767 is never given, so a peer's 16-bit field never holds it for
 // a local shot.

@@ -11,7 +11,7 @@
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
+#include "game/versus/net_senders.h"
 #include "services/sound.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/app.h"
 #include "engine/effect.h"
 #include "engine/skinmesh.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 
 static CStage* g_CurrentStage = nullptr;
 

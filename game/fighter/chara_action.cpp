@@ -8,9 +8,9 @@
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 #include "game/moves/move_kit.h"
 #include "game/shell/unity.h"
+#include "game/versus/net_senders.h"
 
 using namespace chara_action;
 
@@ -380,7 +380,7 @@ void CChara::CancelAction() {
     } else {
       continue;
     }
-    BroadcastCommandRemoteUnit(&u, &u.Position, this, u.TargetChara, u.Order, i);
+    BroadcastCommandRemoteUnit(&u, &u.TargetPoint, this, u.TargetChara, u.Order, i);
   }
   ReleaseSummons(1, 1);
   // A borrowed form's change back cut short would leave the form for good, its timer spent:

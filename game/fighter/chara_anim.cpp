@@ -12,8 +12,8 @@
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 #include "game/moves/move_kit.h"
+#include "game/versus/net_senders.h"
 #include "services/sound.h"
 
 namespace {

@@ -4,8 +4,9 @@
 #include "engine/effect.h"
 #include "engine/meshslots.h"
 #include "engine/skinmesh.h"
+#include "game/battle/shot.h"
 #include "game/fighter/chara.h"
-#include "game/fighter/standins.h"
+#include "game/versus/net_senders.h"
 #include "services/sound.h"
 
 namespace {

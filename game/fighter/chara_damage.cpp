@@ -9,7 +9,6 @@
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 #include "game/shell/unity.h"
 
 using namespace chara_action;

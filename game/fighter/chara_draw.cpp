@@ -18,7 +18,6 @@
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 #include "platform/gfx/effect.h"
 #include "platform/gfx/gfx.h"
 #include "platform/gfx/matrix.h"

@@ -5,7 +5,6 @@
 #include "engine/app.h"
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 #include "game/moves/move_kit.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 
 using namespace chara_action;
 

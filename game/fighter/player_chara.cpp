@@ -11,7 +11,6 @@
 #include "game/fighter/chara.h"
 #include "game/fighter/chara_action.h"
 #include "game/fighter/chara_util.h"
-#include "game/fighter/standins.h"
 #include "services/input.h"
 
 using chara_action::AwakeFactor;

@@ -6,8 +6,8 @@
 #include "engine/effect.h"
 #include "game/battle/stage.h"
 #include "game/fighter/chara.h"
-#include "game/fighter/standins.h"
 #include "game/shell/unity.h"
+#include "game/versus/net_senders.h"
 #include "services/sound.h"
 
 namespace movekit {

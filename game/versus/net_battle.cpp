@@ -78,8 +78,14 @@ void CountDownRound() {
   }
 }
 
-// Each program ends its round itself, from its own timer and fighters.
+// Set once the round's end has been kept (winner, win counts, music); the battle clears it.
+bool g_NetRoundEnded = false;
+
+// The host ends its round from its own timer and fighters and announces it; a joining program
+// ends its round on that word, from its fighters as the host's records left them, so that
+// every program ends the round at the host's moment and with its winner.
 void EndRound() {
+  g_NetRoundEnded = true;
   g_NetTimer = 0;
   g_NetConfirmOpen = 0;
   g_NetConfirmDecided = 0;
@@ -87,6 +93,7 @@ void EndRound() {
   g_NetStateLock.Enter();
   g_NetState = kNetResult;
   g_NetStateLock.Leave();
+  if (g_NetIsHost) SendSceneState(0, kNetResult);
   g_NetWinner = GetNetWinner();
   FadeSoundVoice(kBattleMusic, 0, kSoundFadeDown, 0, -10000, 100);
   bool ownWon = false;
@@ -134,6 +141,21 @@ void ClearOwnInput() {
   g_NetInputLock.Leave();
 }
 
+}  // namespace
+
+void UpdateNetWatchSlots() {
+  for (int i = 0; i < kNetSlots; ++i) {
+    const uint8_t type = g_NetRoom.Slots[i].Type;
+    if (!IsOccupied(i) || (type != kNetSlotLocal && type != kNetSlotRemote)) continue;
+    const CChara* c = g_NetCharas[i];
+    const bool out = c->Status.Life <= 0 || c->Status.ActionState == kCharaOut;
+    if (out && (g_NetInputs[i].pressed & kNetLockOnBit))
+      g_NetWatchSlots[i] = NextNetWatchSlot(g_NetRoom, i, g_NetWatchSlots[i]);
+  }
+}
+
+namespace {
+
 void HostBattleStep() {
   CStage* stage = g_NetStage;
   if (stage) stage->Update();
@@ -141,6 +163,7 @@ void HostBattleStep() {
   UpdateShots();
 
   g_NetInputLock.Enter();
+  UpdateNetWatchSlots();
   bool stocksChanged = false;
   for (int i = 0; i < kNetSlots; ++i) {
     if (!IsOccupied(i)) continue;
@@ -371,6 +394,7 @@ int NetBattleState() {
   }
 
   g_NetGameLock.Enter();
+  g_NetRoundEnded = false;
   if (host) {
     CountDownRound();
     if (IsNetRoundOver())
@@ -392,12 +416,8 @@ int NetBattleState() {
     }
   }
   CountDownRound();
-  if (IsNetRoundOver()) {
-    EndRound();
-  } else {
-    JoinerFrame(true);
-    UpdateChatMacroKeys();
-  }
+  JoinerFrame(true);
+  UpdateChatMacroKeys();
   g_NetGameLock.Leave();
   return 0;
 }
@@ -423,6 +443,9 @@ int NetResultState() {
       OpenExitDialog();
     }
     g_NetGameLock.Enter();
+    // The host's word has brought the result: the round's end is kept here once. (An abort
+    // brings it too, with a round that is not over: nothing to keep then.)
+    if (!g_NetRoundEnded && IsNetRoundOver()) EndRound();
     JoinerFrame(false);
     UpdateChatMacroKeys();
     g_NetGameLock.Leave();

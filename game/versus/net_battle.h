@@ -85,6 +85,14 @@ int StepNetTeam(BattleSetup* room, int slot, bool right);
 // The slot whose camera slot `slot`'s player sees: the watched slot while its fighter is out
 // and that slot is occupied, else its own.
 int NetCameraSlot(const BattleSetup& room, int slot, bool fighterOut, uint8_t watchSlot);
+// The slot a knocked-out player watches after a press of its lock-on control: the next occupied
+// slot after the one watched now, its own left out; its own when no other is occupied.
+uint8_t NextNetWatchSlot(const BattleSetup& room, int slot, uint8_t watching);
+// The lock-on control's bit in an input record.
+constexpr uint16_t kNetLockOnBit = 0x200;
+// Host, each battle step, with g_NetGameLock and g_NetInputLock held: every human player whose
+// fighter is out and who pressed its lock-on control watches the next slot.
+void UpdateNetWatchSlots();
 // The cursor after button 7 (lower) or 8 (higher) on the host: the nearest such slot that is
 // empty or a computer; lower falls back to the own slot 0, higher stays.
 uint32_t NetHostCursorStep(const BattleSetup& room, uint32_t cursor, bool higher);

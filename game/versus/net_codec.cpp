@@ -368,3 +368,12 @@ float DecodeNetMagic(uint8_t byte) { return byte / 2.55f; }
 void TerminateNetText(char* text, int size) {
   if (text && size > 0) text[size - 1] = 0;
 }
+
+void CleanNetText(char* text, int size) {
+  TerminateNetText(text, size);
+  if (!text) return;
+  for (int i = 0; i < size && text[i]; ++i) {
+    const uint8_t b = uint8_t(text[i]);
+    if (b < 0x20 || b == 0x7F) text[i] = ' ';
+  }
+}

@@ -14,6 +14,7 @@
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_scene.h"
+#include "platform/net/net.h"
 #include "services/input.h"
 #include "services/net.h"
 #include "services/sound.h"
@@ -149,6 +150,25 @@ int HeldAddressDigit() {
   return -1;
 }
 
+namespace {
+
+// The host's own row shows the address a joining player would dial: the transport's own
+// peer's (the first network address of this machine, or loopback without one).
+void ShowOwnAddress() {
+  uint32_t ip = 0;
+  LockPeers();
+  const CPeer* own = GetPeerList()->FindLocal();
+  const bool known = own && own->GetAddress() && plat::ParseAddress(own->GetAddress(), &ip);
+  UnlockPeers();
+  if (!known) return;
+  const uint8_t* octets = reinterpret_cast<const uint8_t*>(&ip);  // network order: first octet first
+  g_NetGameLock.Enter();
+  std::memcpy(g_NetRoom.Slots[0].Address, octets, 4);
+  g_NetGameLock.Leave();
+}
+
+}  // namespace
+
 void StartNetGame() {
   const char* player = GetGameState()->PlayerName;
   char name[kNetMaxHelloText];
@@ -164,6 +184,7 @@ void StartNetGame() {
     g_NetOwnSlot = 0;
     g_NetGameLock.Leave();
     started = NetHost(name, kNetPort);
+    if (started) ShowOwnAddress();
   } else {
     char address[16];
     const uint8_t* a = g_NetTargetAddress;
@@ -174,8 +195,7 @@ void StartNetGame() {
   if (started) {
     SetNetSceneState(kNetLobby);
   } else {
-    SetNetSceneState(kNetError);
-    SetNetSubState(kNetErrorConnect);
+    SetNetError(kNetErrorConnect);
   }
 }
 

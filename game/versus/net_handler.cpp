@@ -19,6 +19,7 @@
 #include "game/versus/net_scene.h"
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/net_senders.h"
+#include "platform/os/os.h"
 #include "services/net.h"
 #include "services/sound.h"
 
@@ -49,6 +50,35 @@ uint8_t SlotOfPeer(int32_t peerId) {
 
 bool IsFinite3(const float v[3]) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Lines and macros a joiner may have relayed to everyone: a burst, then a few per second.
+// The rest are dropped, so that one player cannot fill the host's send queue (and with it
+// lose the host's own messages) nor make every program play the chat sound on end.
+constexpr uint32_t kRelayBurst = 5;
+constexpr uint32_t kRelayPerSecond = 3;
+
+struct RelayBudget {
+  uint32_t at;      // when it was last topped up
+  uint32_t tokens;  // thousandths of a relay
+};
+RelayBudget g_RelayBudgets[kNetSlots];
+bool g_RelayBudgetsFull[kNetSlots];
+
+// With g_NetGameLock held: true when the slot may have one more message relayed.
+bool TakeRelay(uint8_t slot) {
+  const uint32_t now = plat::TimeGetTime(), full = kRelayBurst * 1000;
+  RelayBudget& b = g_RelayBudgets[slot];
+  if (g_RelayBudgetsFull[slot]) {
+    b = {now, full};
+    g_RelayBudgetsFull[slot] = false;
+  }
+  const uint64_t topped = b.tokens + uint64_t(now - b.at) * kRelayPerSecond;
+  b.tokens = topped < full ? uint32_t(topped) : full;
+  b.at = now;
+  if (b.tokens < 1000) return false;
+  b.tokens -= 1000;
+  return true;
 }
 
 CChara* FighterAt(uint8_t index) { return index < kNetSlots ? g_NetCharas[index] : nullptr; }
@@ -155,21 +185,26 @@ int32_t Admit(CPeer* peer) {
   std::memcpy(s.Address, octets, 4);
   std::memset(s.Name, 0, sizeof s.Name);
   std::memcpy(s.Name, name, sizeof name);
+  CleanNetText(s.Name, sizeof s.Name);
   s.Type = kSlotRemote;
+  // Whatever the slot's last player left (a Loaded sent in the lobby), the new one confirms
+  // its own choices.
+  s.Ready = 0;
+  g_RelayBudgetsFull[slot] = true;
   g_NetSlotPeerIds[slot - 1] = uint32_t(peerId);
   g_NetWinCounts[slot] = 0;
   if (g_NetRoom.HumanCount < kNetSlots) ++g_NetRoom.HumanCount;
-  NetMessage room;
-  room.Type = kNetMsgRoom;
-  room.Room.Room = g_NetRoom;
   g_NetGameLock.Leave();
-  return QueueNetMessage(room) ? 1 : 0;
+  return BroadcastRoom() ? 1 : 0;
 }
 
 // ---- checks of what a message carries ----
 
-bool ValidCharaList(uint8_t count, const uint8_t* list, uint8_t choice) {
-  if (count > kSlotCharaListSize || choice > count) return false;
+// A list of none would fail the loading on every program. A choice at or past the list's
+// length means random and is kept as the length.
+bool ValidCharaList(uint8_t count, const uint8_t* list, uint8_t* choice) {
+  if (count == 0 || count > kSlotCharaListSize) return false;
+  if (*choice > count) *choice = count;
   uint8_t charas = GetGameState()->CharaCount;
   for (uint8_t i = 0; i < count; ++i)
     if (list[i] >= charas) return false;
@@ -180,14 +215,14 @@ bool ValidChoices(uint8_t colour, uint8_t team, uint8_t handicap, uint8_t type) 
   return colour <= 3 && team < kVersusTeams && handicap >= 1 && handicap <= 5 && type <= kSlotComputer;
 }
 
-bool ValidRoom(const BattleSetup& r) {
+bool ValidRoom(BattleSetup& r) {
   if (r.HumanCount > kNetSlots || r.TeamCount > kVersusTeams) return false;
   for (uint8_t m : r.TeamMembers)
     if (m > kNetSlots) return false;
-  for (const PlayerSlot& s : r.Slots) {
+  for (PlayerSlot& s : r.Slots) {
     if (!std::memchr(s.Name, 0, sizeof s.Name)) return false;
     if (!ValidChoices(s.Colour, s.Team, s.Handicap, s.Type)) return false;
-    if (!ValidCharaList(s.CharaCount, s.CharaList, s.CharaChoice)) return false;
+    if (!ValidCharaList(s.CharaCount, s.CharaList, &s.CharaChoice)) return false;
   }
   if (r.StageCount > 9 || r.StageChoice > r.StageCount) return false;
   for (uint8_t i = 0; i < r.StageCount; ++i)
@@ -456,7 +491,7 @@ void HandleBattleEvent(const NetMessage& m) {
 // Type 28: the host relays it whether or not it shows here.
 void HandleChatMacro(NetMsgChatMacro& f, bool fromPeerSlot) {
   if (f.Slot >= kNetSlots || !fromPeerSlot) return;
-  TerminateNetText(f.Text, sizeof f.Text);
+  CleanNetText(f.Text, sizeof f.Text);
   g_NetGameLock.Enter();
   CChara* sender = g_NetCharas[f.Slot];
   CChara* own = OwnFighter();
@@ -482,10 +517,16 @@ bool HandleLeave(uint8_t slot) {
   }
   g_NetGameLock.Leave();
   if (present && slot == 0) {
-    SetNetSceneState(kNetError);
-    SetNetSubState(kNetErrorHostLeft);
+    SetNetError(kNetErrorHostLeft);
   }
   return present;
+}
+
+// Datagrams carry only the battle's fast traffic: snapshots and companions' states from the
+// host, input to it. Their sender address can be forged, so any other type by datagram is.
+bool TakenByDatagram(uint32_t type, bool host) {
+  if (host) return type == kNetMsgInput;
+  return type == kNetMsgSnapshot || type == kNetMsgSnapshotTimed || type == kNetMsgSummonState;
 }
 
 // The types a host takes from the programs that joined it.
@@ -513,6 +554,10 @@ bool SenderOwns(int32_t peerId, uint8_t slot) {
 
 }  // namespace
 
+void ResetNetRelayBudgets() {
+  for (bool& full : g_RelayBudgetsFull) full = true;
+}
+
 void PushNetChatLine(const NetMsgChat& line) {
   std::memmove(&g_NetChatLines[1], &g_NetChatLines[0], sizeof g_NetChatLines[0] * (kNetChatLines - 1));
   g_NetChatLines[0] = line;
@@ -527,6 +572,7 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
   const Sender from = ReadSender(peer);
   const bool host = g_NetIsHost != 0;
   if (host ? !HostTakes(type) : !from.isHost) return 1;
+  if (NetReceivingDatagram() && !TakenByDatagram(type, host)) return 1;
   const uint8_t state = GetNetSceneState(0);
 
   switch (type) {
@@ -534,18 +580,22 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       NetMsgChat& f = m.Chat;
       if (state != kNetLobby || f.Slot >= kNetSlots) return 1;
       if (host && !SenderOwns(from.id, f.Slot)) return 1;
-      TerminateNetText(f.Text, sizeof f.Text);
-      TerminateNetText(f.Name, sizeof f.Name);
+      CleanNetText(f.Text, sizeof f.Text);
       g_NetGameLock.Enter();
-      PushNetChatLine(f);
+      const bool relayed = !host || TakeRelay(f.Slot);
+      if (relayed) {
+        // The line is shown under the name its slot holds, not the one it claims.
+        std::memcpy(f.Name, g_NetRoom.Slots[f.Slot].Name, sizeof f.Name);
+        CleanNetText(f.Name, sizeof f.Name);
+        PushNetChatLine(f);
+      }
       g_NetGameLock.Leave();
-      if (host) QueueNetMessage(m);
+      if (host && relayed) QueueNetMessage(m);
       return 1;
     }
     case kNetMsgSlotAssign:
       if (m.SlotAssign.Slot >= kNetSlots) {
-        SetNetSceneState(kNetError);
-        SetNetSubState(kNetErrorRefused);
+        SetNetError(kNetErrorRefused);
         return 0;
       }
       g_NetGameLock.Enter();
@@ -554,12 +604,12 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       return 1;
     case kNetMsgVersion:
       if (std::memcmp(m.Version.Values, kNetVersion, sizeof kNetVersion) != 0) {
-        SetNetSceneState(kNetError);
-        SetNetSubState(kNetErrorVersion);
+        SetNetError(kNetErrorVersion);
       }
       return 1;
     case kNetMsgRoom: {
       if (!ValidRoom(m.Room.Room)) return 1;
+      for (PlayerSlot& s : m.Room.Room.Slots) CleanNetText(s.Name, sizeof s.Name);
       g_NetGameLock.Enter();
       uint8_t music = g_NetRoom.MusicChoice;
       g_NetRoom = m.Room.Room;
@@ -570,7 +620,9 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       return 1;
     }
     case kNetMsgLoaded:
-      if (!SenderOwns(from.id, m.Loaded.Slot)) return 1;
+      // Nothing is loading in the lobby: a ready mark from there would carry into the
+      // selection.
+      if (state <= kNetLobby || !SenderOwns(from.id, m.Loaded.Slot)) return 1;
       g_NetGameLock.Enter();
       g_NetRoom.Slots[m.Loaded.Slot].Ready = 1;
       g_NetGameLock.Leave();
@@ -584,7 +636,7 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       const NetMsgSlotSelect& f = m.SlotSelect;
       if (state != kNetSelect || f.Slot >= kNetSlots || f.Ready > 1) return 1;
       if (!ValidChoices(f.Colour, f.Team, f.Handicap, f.Type) ||
-          !ValidCharaList(f.CharaCount, f.CharaList, f.CharaChoice))
+          !ValidCharaList(f.CharaCount, f.CharaList, &m.SlotSelect.CharaChoice))
         return 1;
       if (host && !SenderOwns(from.id, f.Slot)) return 1;
       g_NetGameLock.Enter();
@@ -614,6 +666,11 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
     case kNetMsgChatMacro: {
       if (state < kNetIntro) return 1;
       bool owned = !host || SenderOwns(from.id, m.ChatMacro.Slot);
+      if (host && owned) {
+        g_NetGameLock.Enter();
+        owned = TakeRelay(m.ChatMacro.Slot);
+        g_NetGameLock.Leave();
+      }
       HandleChatMacro(m.ChatMacro, owned);
       if (host && owned) QueueNetMessage(m);
       return 1;

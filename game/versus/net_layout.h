@@ -90,6 +90,8 @@ constexpr float kRowNumberX = 40, kRowSeparatorX = 72, kRowNameX = 120, kRowAddr
 inline constexpr Point kWinRowAt[4] = {{688, 16}, {688, 56}, {856, 16}, {856, 56}};
 constexpr Point kChatBoxAt{44, 294};
 constexpr float kChatNameX = 44, kChatArrowX = 228, kChatTextX = 250, kChatArrowScale = 0.7f;
+// Where a chat line must end: the right edge of the chat frame.
+constexpr float kChatTextRight = 52 + 920;
 // Line i of n (0 the newest): the newest lowest.
 constexpr float ChatLineY(int i, int n) { return 360.0f + 21.0f * float(n - 1 - i); }
 

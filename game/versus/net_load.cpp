@@ -191,8 +191,7 @@ bool WaitForNetHostRelease() {
   // The loading set the state to 4 itself; the host's release is the intro's first sub-state.
   while (GetNetSceneState(0) == kNetIntro && GetNetSceneState(1) == 0) {
     if (!HostPeerConnected() || plat::TimeGetTime() - start >= kNetLoadWaitMs) {
-      SetNetSceneState(kNetError);
-      SetNetSubState(kNetErrorHostLeft);
+      SetNetError(kNetErrorHostLeft);
       break;
     }
     pump.Run();

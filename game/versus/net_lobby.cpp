@@ -11,6 +11,7 @@
 #include "game/shell/menu_draw.h"
 #include "game/shell/scene.h"
 #include "game/shell/startup.h"
+#include "game/versus/net_battle.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/net_senders.h"
@@ -76,6 +77,11 @@ void LobbyInput() {
     if (pressed & kInputDown) g_NetCursor = 1;
     if (pressed & kInputUp) g_NetCursor = 0;
     if ((pressed & kInputButton1) && g_NetCursor == 1) {
+      // The selection begins with nobody ready: each player confirms its choices anew. (Only
+      // here, before any program has entered it: a joiner that is quicker through its fade
+      // may confirm before the host's own fade has ended.)
+      ClearNetReadyFields();
+      BroadcastRoom();
       SendSceneState(1, kLobbyToSelect);
       SetNetSubState(kLobbyToSelect);
     }

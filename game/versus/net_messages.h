@@ -234,3 +234,7 @@ float DecodeNetMagic(uint8_t byte);
 
 // A received text field: the last byte forced to 0.
 void TerminateNetText(char* text, int size);
+// As TerminateNetText, and every control byte (below 0x20, and 0x7F) before the end turned
+// into a space: a line feed or an escape from another program must not move or restyle
+// what is drawn. The trail bytes of double-byte characters are never in that range.
+void CleanNetText(char* text, int size);

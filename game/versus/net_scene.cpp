@@ -16,6 +16,7 @@
 #include "game/fighter/chara.h"
 #include "game/settings/settings.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/menu_draw.h"
 #include "game/shell/scene.h"
 #include "game/shell/settings_apply.h"
 #include "game/shell/startup.h"
@@ -23,6 +24,7 @@
 #include "game/versus/net_screens.h"
 #include "game/versus/net_senders.h"
 #include "game/versus/text_panel.h"
+#include "services/input.h"
 #include "services/net.h"
 #include "services/sound.h"
 
@@ -107,6 +109,7 @@ void ResetNetSceneData() {
   g_NetMacroCooldown = 0;
   g_NetFramePending = g_NetSnapshotArrived = 0;
   g_NetBackdropAngles[0] = g_NetBackdropAngles[1] = 0;
+  ResetNetRelayBudgets();
   g_NetInputLock.Leave();
   g_NetGameLock.Leave();
   g_NetStateLock.Enter();
@@ -132,6 +135,13 @@ void SetNetSceneState(uint8_t state) {
 void SetNetSubState(uint8_t subState) {
   g_NetStateLock.Enter();
   g_NetSubState = subState;
+  g_NetStateLock.Leave();
+}
+
+void SetNetError(uint8_t kind) {
+  g_NetStateLock.Enter();
+  g_NetState = kNetError;
+  g_NetSubState = kind;
   g_NetStateLock.Leave();
 }
 
@@ -262,14 +272,34 @@ void InitNetVersusScene() {
   AddTask(1, UpdateNetVersusScene, ReleaseNetVersusScene, DrawNetVersusScene);
 }
 
+namespace {
+
+bool HostLinked() {
+  LockPeers();
+  const CPeer* host = GetPeerList()->FindHost();
+  const bool linked = host && host->GetState() == 1;
+  UnlockPeers();
+  return linked;
+}
+
+}  // namespace
+
 int UpdateNetVersusScene(TaskNode* node) {
-  const uint8_t state = GetNetSceneState(0);
+  uint8_t state = GetNetSceneState(0);
+  // A joining program whose host's link has closed without a Leave (the host's program was
+  // killed) gets no more snapshots, so its frames would stop: whatever state of the battle it
+  // is in, it shows the lost connection and leaves on the player's word.
+  if (!g_NetIsHost && state >= kNetIntro && state <= kNetResult && !HostLinked()) {
+    SetNetError(kNetErrorConnect);
+    state = kNetError;
+  }
   if (state == kNetError) {
     const uint8_t sub = GetNetSceneState(1);
     if (sub >= kNetErrorVersion) {
       UpdateInput();
       const PlayerInput* pad = GetPlayerInput(0);
-      if (!pad || !pad->pressed) return 0;
+      // Esc leaves too, as it leaves every other screen of the scene.
+      if ((!pad || !pad->pressed) && !IsKeyDown(kKeyEscape)) return 0;
     }
     return EndScene(node);
   }

@@ -104,6 +104,9 @@ uint8_t GetNetSceneState(uint8_t which);
 // The state, with the sub-state set to 0 in the same lock.
 void SetNetSceneState(uint8_t state);
 void SetNetSubState(uint8_t subState);
+// State 7 with its error kind, in one hold: a reader must never see state 7 with the kind
+// of another moment (sub-state 0 means the host left and ends the scene at once).
+void SetNetError(uint8_t kind);
 
 // ---- receiving ----------------------------------------------------------------------------
 

@@ -14,6 +14,9 @@ constexpr uint16_t kNetFirstAnnouncerSound = 104;
 constexpr uint8_t kNetSlotLocal = 1;
 constexpr uint8_t kNetSlotRemote = 2;
 
+// Every slot's relay budget full again (a new scene, or a test's new room).
+void ResetNetRelayBudgets();
+
 // Puts a line at the top of the chat ring, the oldest falling off. Call with g_NetGameLock.
 void PushNetChatLine(const NetMsgChat& line);
 

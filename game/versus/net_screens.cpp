@@ -3,6 +3,10 @@
 // settings file are only ever the argument of "%s".
 #include "game/versus/net_screens.h"
 
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/renderstate.h"
 #include "engine/sprite.h"
@@ -17,12 +21,41 @@
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/text_input.h"
 #include "game/versus/versus_layout.h"
+#include "platform/text/text.h"
+#include "services/net.h"
 
 namespace nl = net_layout;
 namespace s7 = select07;
 namespace gfx = plat::gfx;
 
 namespace {
+
+// The longest run of whole characters from the start of `text` that the cache's font draws
+// within `pixels`, copied into `out` (which may be `text`): a long line from another program
+// is cut at the chat frame's edge rather than drawn past it. (Names, 16 bytes at most, fit
+// their columns.)
+void FitText(const CTextCache* cache, const char* text, float pixels, char* out, size_t outSize) {
+  size_t n = std::strlen(text);
+  if (n >= outSize) n = outSize - 1;
+  std::vector<size_t> ends;  // the end of each whole character
+  for (size_t i = 0; i < n;) {
+    i += plat::IsDbcsLeadByte(uint8_t(text[i])) && i + 1 < n ? 2 : 1;
+    ends.push_back(i);
+  }
+  auto fits = [&](size_t bytes) { return float(cache->MeasureLine(text, bytes)) <= pixels; };
+  size_t keep = n;
+  if (!fits(n)) {
+    size_t lo = 0, hi = ends.size();  // ends[lo - 1] fits, ends[hi - 1] does not
+    while (lo + 1 < hi) {
+      const size_t mid = (lo + hi) / 2;
+      if (fits(ends[mid - 1])) lo = mid;
+      else hi = mid;
+    }
+    keep = lo ? ends[lo - 1] : 0;
+  }
+  std::memmove(out, text, keep);  // `out` may be `text` itself
+  out[keep] = 0;
+}
 
 struct Screen {
   int32_t w, h;
@@ -57,7 +90,14 @@ const char* NetErrorText(uint8_t subState) {
   switch (subState) {
     case kNetErrorVersion: return "连接失败\n游戏版本不一致，请更新到最新版本";
     case kNetErrorRefused: return "连接失败\n已经达到最大接入人数";
-    case kNetErrorConnect: return "连接失败\n主机大厅并非待机状态";
+    case kNetErrorConnect: {
+      if (!g_NetIsHost) return "连接失败\n主机大厅并非待机状态";
+      // Hosting fails when the game's port cannot be opened (another program holds it): the
+      // joining program's text would blame a lobby that does not exist.
+      static char hostText[64];
+      std::snprintf(hostText, sizeof hostText, "创建失败\n无法打开端口 %u", unsigned(kNetPort));
+      return hostText;
+    }
     default: return nullptr;
   }
 }
@@ -208,6 +248,7 @@ void DrawLobbyChat() {
     NetMsgChat line = g_NetChatLines[i];
     TerminateNetText(line.Name, sizeof line.Name);
     TerminateNetText(line.Text, sizeof line.Text);
+    FitText(cache, line.Text, nl::kChatTextRight - nl::kChatTextX, line.Text, sizeof line.Text);
     const float y = nl::ChatLineY(i, n) * f.s;
     cache->DrawTextOutlined(nl::kChatNameX * f.s, y, white, (uint32_t(a) << 24) | 0x3C3C64, f.s, f.s, 0, "%s",
                             line.Name);

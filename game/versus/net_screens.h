@@ -8,7 +8,7 @@
 // 0.625 at a screen width of 640, 0.78125 at 800, else 1.
 float NetScreenScale(int32_t screenWidth);
 // The error panel's text of an error sub-state (253 version, 254 refused, 255 no
-// connection); null for the others, which show nothing.
+// connection, or on the host no port); null for the others, which show nothing.
 const char* NetErrorText(uint8_t subState);
 
 void DrawNetSelectScreen();

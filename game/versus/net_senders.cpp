@@ -18,6 +18,19 @@ bool QueueNetMessage(const NetMessage& m) {
   return NetSend(nullptr, bytes, int16_t(n), int16_t(m.Type)) != -1;
 }
 
+namespace {
+
+// The scene's own messages (room, states, slot choices) must reach everyone, or a program
+// waits for ever: when events or relays have filled the queue, what is queued goes out now
+// and the message takes the room that made.
+bool QueueOwnMessage(const NetMessage& m) {
+  if (QueueNetMessage(m)) return true;
+  NetFlush();
+  return QueueNetMessage(m);
+}
+
+}  // namespace
+
 bool SendChatLine() {
   if (GetNetSceneState(0) != kNetLobby) return false;
   NetMessage m;
@@ -65,7 +78,7 @@ bool BroadcastRoom() {
   g_NetGameLock.Enter();
   m.Room.Room = g_NetRoom;
   g_NetGameLock.Leave();
-  return QueueNetMessage(m);
+  return QueueOwnMessage(m);
 }
 
 bool SendSceneState(uint8_t kind, uint8_t value) {
@@ -73,7 +86,7 @@ bool SendSceneState(uint8_t kind, uint8_t value) {
   m.Type = kNetMsgSceneState;
   m.SceneState.Kind = kind;
   m.SceneState.Value = value;
-  return QueueNetMessage(m);
+  return QueueOwnMessage(m);
 }
 
 bool SendSlotSelect(uint8_t slot) {
@@ -97,5 +110,5 @@ bool SendSlotSelect(uint8_t slot) {
   f.CharaCount = s.CharaCount;
   std::memcpy(f.CharaList, s.CharaList, kSlotCharaListSize);
   g_NetGameLock.Leave();
-  return QueueNetMessage(m);
+  return QueueOwnMessage(m);
 }

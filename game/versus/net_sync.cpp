@@ -46,6 +46,15 @@ int NetCameraSlot(const BattleSetup& room, int slot, bool fighterOut, uint8_t wa
   return slot;
 }
 
+uint8_t NextNetWatchSlot(const BattleSetup& room, int slot, uint8_t watching) {
+  const int from = watching < kNetSlots ? watching : slot;
+  for (int step = 1; step <= kNetSlots; ++step) {
+    const int k = (from + step) % kNetSlots;
+    if (k != slot && room.Slots[k].Type != kSlotEmpty) return uint8_t(k);
+  }
+  return uint8_t(slot);
+}
+
 bool SendSummonState(CChara* companion, uint8_t ownerSlot, uint8_t companionSlot) {
   if (!companion) return false;
   NetMessage m;
@@ -96,6 +105,7 @@ void SendSnapshots() {
   NetMsgSnapshot& snapshot = m.Type == kNetMsgSnapshot ? m.Snapshot : m.SnapshotTimed.Snapshot;
   const NetSnapshotChannel channel = SnapshotChannel(g_NetSnapshot.Frame);
 
+  bool lost[kNetSlots] = {};
   LockPeers();
   const CPeerList* peers = GetPeerList();
   for (int slot = 1; slot < kNetSlots; ++slot) {
@@ -103,6 +113,7 @@ void SendSnapshots() {
     CPeer* peer = peers->FindById(int32_t(g_NetSlotPeerIds[slot - 1]));
     if (!peer || peer->GetState() != 1) {
       RemoveFromRoom(slot);
+      lost[slot] = true;
       continue;
     }
     if (channel == kSnapshotNotSent) continue;
@@ -120,6 +131,15 @@ void SendSnapshots() {
     FreeNetFrame(frame);
   }
   UnlockPeers();
+  // The others are told as if the lost player had left: their copy of its fighter goes, and
+  // their round ends as the host's does.
+  for (int slot = 1; slot < kNetSlots; ++slot) {
+    if (!lost[slot]) continue;
+    NetMessage leave;
+    leave.Type = kNetMsgLeave;
+    leave.Leave.Slot = uint8_t(slot);
+    QueueNetMessage(leave);
+  }
 
   const int hostWatch = NetCameraSlot(g_NetRoom, 0, FighterOut(g_NetCharas[0]), g_NetWatchSlots[0]);
   if (hostWatch != 0) g_NetCameras[0] = g_NetCameras[hostWatch];

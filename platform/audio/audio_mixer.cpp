@@ -14,18 +14,31 @@ namespace plat {
 // ---- events ----------------------------------------------------------------------------
 
 namespace {
-std::mutex g_setsMutex;
-std::vector<SoundEventSet*> g_sets;  // every live set, for the memory output's settling
+
+// Every live set, for the memory output's settling. Like the mixer, never destroyed: sets
+// and buffers that static objects hold are let go while the program ends, in an order the
+// program does not choose, and the audio thread may mix until the very end.
+struct EventSets {
+  std::mutex mutex;
+  std::vector<SoundEventSet*> sets;
+};
+
+EventSets& Sets() {
+  static EventSets* sets = new EventSets;
+  return *sets;
+}
+
 }  // namespace
 
 SoundEventSet::SoundEventSet(int count) : count_(std::clamp(count, 1, 32)) {
-  std::lock_guard<std::mutex> l(g_setsMutex);
-  g_sets.push_back(this);
+  std::lock_guard<std::mutex> l(Sets().mutex);
+  Sets().sets.push_back(this);
 }
 
 SoundEventSet::~SoundEventSet() {
-  std::lock_guard<std::mutex> l(g_setsMutex);
-  g_sets.erase(std::remove(g_sets.begin(), g_sets.end(), this), g_sets.end());
+  EventSets& all = Sets();
+  std::lock_guard<std::mutex> l(all.mutex);
+  all.sets.erase(std::remove(all.sets.begin(), all.sets.end(), this), all.sets.end());
 }
 
 void SoundEventSet::Signal(int index) {
@@ -78,8 +91,8 @@ bool SoundEventSet::IsSettled() {
 // ---- mixer state -----------------------------------------------------------------------
 
 SoundMixer& Mixer() {
-  static SoundMixer m;
-  return m;
+  static SoundMixer* m = new SoundMixer;  // never destroyed: see Sets()
+  return *m;
 }
 
 static float GainOf(int32_t volume) {
@@ -294,8 +307,9 @@ void MixSilent(SoundBufferState& b, uint32_t n, std::vector<SoundEventSet*>* fir
 void SettleAllEventSets() {
   // Sets are made and destroyed by the thread that pulls the memory mix (the test's), so
   // holding the registry lock here blocks nobody that must run meanwhile.
-  std::lock_guard<std::mutex> l(g_setsMutex);
-  for (SoundEventSet* s : g_sets) s->IsSettled();
+  EventSets& all = Sets();
+  std::lock_guard<std::mutex> l(all.mutex);
+  for (SoundEventSet* s : all.sets) s->IsSettled();
 }
 
 // ---- buffers ---------------------------------------------------------------------------

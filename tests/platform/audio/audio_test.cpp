@@ -2,9 +2,13 @@
 // duplicates, formats and position notifications; plus the null output and the RIFF reader.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -336,3 +340,39 @@ TEST(RiffReader, SurvivesMutants) {
 }
 
 }  // namespace
+
+namespace {
+
+// A buffer that a static object of the program still holds when the program ends: that
+// object was made before anything used the mixer, so its destructor runs after the mixer's
+// would have.
+struct HeldAtExit {
+  plat::SoundBuffer* buffer = nullptr;
+  ~HeldAtExit() {
+    if (buffer) buffer->Release();
+  }
+};
+HeldAtExit g_heldAtExit;
+
+TEST(AudioAtExit, ABufferLetGoWhileTheProgramEndsStillFindsTheMixer) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a forked child under ThreadSanitizer";
+#else
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plat::UseMemorySoundOutput(true);
+    plat::SoundDevice* device = plat::SoundDevice::Create();
+    const plat::WaveFormat f{1, 1, 22050, 44100, 2, 16, 0};
+    g_heldAtExit.buffer = device ? device->CreateBuffer(0, 4410, &f) : nullptr;
+    std::exit(g_heldAtExit.buffer ? 0 : 3);  // the static destructors run here
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the sanitizers found the exit's release using freed memory";
+#endif
+}
+
+}  // namespace
+

@@ -504,6 +504,25 @@ TEST_F(JoinTest, FailedConnectLeavesNoPeer) {
   UnlockPeers();
 }
 
+// A peer taken off the list while its receive thread runs is left to that thread, which
+// ends, closes the connection and frees it: nothing uses it after it is gone.
+TEST_F(HostTest, RemovingAPeerWhoseReceiveThreadRunsLeavesItToThatThread) {
+  TestPeer ann, bob;
+  Join(ann, "Ann");
+  Join(bob, "Bob");
+  LockPeers();
+  CPeer* p = GetPeerList()->FindByName("Ann");
+  ASSERT_NE(p, nullptr);
+  GetPeerList()->Remove(p);
+  EXPECT_EQ(GetPeerList()->FindByName("Ann"), nullptr);
+  UnlockPeers();
+  ann.SendFrame(5, "late");
+  EXPECT_TRUE(ann.WaitClosed(5000));
+  // Bob's link is untouched.
+  ASSERT_TRUE(bob.SendFrame(6, "on"));
+  EXPECT_EQ(WaitGame(6, 1).size(), 1u);
+}
+
 TEST(NetLifecycle, CallsOutsideASessionFail) {
   EXPECT_EQ(NetSend(nullptr, "x", 1, 1), -1);
   EXPECT_EQ(NetSendUdp(nullptr, "x", 1, 1), -1);

@@ -106,11 +106,23 @@ TestPeer::~TestPeer() {
   if (udp_ >= 0) close(udp_);
 }
 
+bool TestPeer::SetOwnAddress(const std::string& dotted) {
+  in_addr a;
+  if (inet_pton(AF_INET, dotted.c_str(), &a) != 1) return false;
+  own_ = ntohl(a.s_addr);
+  return true;
+}
+
 bool TestPeer::Connect(uint16_t port, int receiveBuffer) {
   Close();
   tcp_ = socket(AF_INET, SOCK_STREAM, 0);
   if (receiveBuffer > 0)
     setsockopt(tcp_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  if (own_ != INADDR_LOOPBACK) {
+    sockaddr_in from = Loopback(0);
+    from.sin_addr.s_addr = htonl(own_);
+    if (bind(tcp_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return false;
+  }
   sockaddr_in sa = Loopback(port);
   return connect(tcp_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
@@ -222,11 +234,19 @@ bool TestPeer::Greet(const std::string& myName, const std::string& key, uint8_t*
 bool TestPeer::OpenUdp(uint16_t port) {
   udp_ = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in sa = Loopback(port);
+  sa.sin_addr.s_addr = htonl(own_);
   return bind(udp_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
 }
 
 bool TestPeer::SendDatagram(const std::string& bytes, uint16_t port) {
   sockaddr_in sa = Loopback(port);
+  return sendto(udp_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa),
+                sizeof sa) == ssize_t(bytes.size());
+}
+
+bool TestPeer::SendDatagramTo(const std::string& bytes, const std::string& dotted, uint16_t port) {
+  sockaddr_in sa = Loopback(port);
+  if (inet_pton(AF_INET, dotted.c_str(), &sa.sin_addr) != 1) return false;
   return sendto(udp_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa),
                 sizeof sa) == ssize_t(bytes.size());
 }

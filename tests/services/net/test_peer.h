@@ -37,6 +37,10 @@ class TestPeer {
   TestPeer& operator=(const TestPeer&) = delete;
   ~TestPeer();
 
+  // The loopback address (127.x.y.z) its sockets bind to from now on; 127.0.0.1 unless set.
+  // A peer of its own address can take datagrams at the game's port beside a program that
+  // bound 127.0.0.1 there.
+  bool SetOwnAddress(const std::string& dotted);
   // With `receiveBuffer`, the socket's receive buffer is made that small first.
   bool Connect(uint16_t port, int receiveBuffer = 0);
   bool Listen(uint16_t port);
@@ -60,11 +64,13 @@ class TestPeer {
 
   bool OpenUdp(uint16_t port);  // 0: any free port
   bool SendDatagram(const std::string& bytes, uint16_t port);
+  bool SendDatagramTo(const std::string& bytes, const std::string& dotted, uint16_t port);
   bool ReadDatagram(std::string* out, int timeoutMs);
 
  private:
   bool Fill(int timeoutMs);
   int tcp_ = -1, listener_ = -1, udp_ = -1;
+  uint32_t own_ = 0x7F000001;  // host order
   std::string in_;
 };
 

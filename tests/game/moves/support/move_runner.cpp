@@ -15,7 +15,7 @@
 #include "game/battle/computer_chara.h"
 #include "game/battle/shot.h"
 #include "game/fighter/chara.h"
-#include "game/fighter/standins.h"
+#include "game/versus/net_senders.h"
 #include "platform/audio/audio.h"
 #include "platform/os/os.h"
 #include "platform/os/window.h"

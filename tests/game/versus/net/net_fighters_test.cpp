@@ -1,14 +1,19 @@
 // The handler against a scene of four sample fighters: the replayed sounds, voices and
-// macros, the seeded mutation run over every message type, and a receive thread replaying
-// events while the main thread plays menu sounds.
+// macros, the seeded mutation run over every message type, a receive thread replaying events
+// while the main thread plays menu sounds, and a remote unit's order as a host sends it and a
+// joining program replays it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "game/fighter/chara.h"
+#include "game/versus/net_battle.h"
 #include "game/versus/net_scene.h"
+#include "game/versus/net_senders.h"
 #include "net_fuzz_entry.h"
 #include "net_scene_fixture.h"
 #include "services/sound.h"
@@ -18,6 +23,9 @@
 using namespace nettest;
 
 namespace {
+
+// What the host's fighter asked its unit-order sender to send.
+std::vector<NetMessage> g_UnitOrders;
 
 class NetFightersTest : public fightertest::FighterTest {
  protected:
@@ -169,4 +177,104 @@ TEST_F(NetFightersTest, ReceiveThreadBesideMenuSounds) {
   FreeSound(104);
 }
 
+// On the host, a knocked-out player's lock-on press moves its watched slot, and the camera its
+// snapshots carry with it; a standing player's lock-on is its fighter's own.
+TEST_F(NetFightersTest, AKnockedOutPlayersLockOnTurnsItsWatch) {
+  SetUpRoom(true, 0, kNetBattle);
+  for (uint8_t i = 0; i < 4; ++i) g_NetCharas[i] = fighters_[i];
+  g_NetCharas[1]->Status.Life = 0;
+  g_NetCharas[1]->Status.ActionState = 16;
+  for (uint8_t i = 0; i < 4; ++i) g_NetWatchSlots[i] = i;
+  g_NetInputs[1].pressed = kNetLockOnBit;
+  g_NetInputs[2].pressed = kNetLockOnBit;
+  g_NetGameLock.Enter();
+  g_NetInputLock.Enter();
+  UpdateNetWatchSlots();
+  EXPECT_EQ(g_NetWatchSlots[1], 2);
+  EXPECT_EQ(g_NetWatchSlots[2], 2) << "standing";
+  UpdateNetWatchSlots();
+  EXPECT_EQ(g_NetWatchSlots[1], 3) << "the computer's slot is watched too";
+  g_NetInputs[1].pressed = 0;
+  UpdateNetWatchSlots();
+  EXPECT_EQ(g_NetWatchSlots[1], 3) << "no press, no change";
+  g_NetInputLock.Leave();
+  g_NetGameLock.Leave();
+  EXPECT_EQ(NetCameraSlot(g_NetRoom, 1, true, g_NetWatchSlots[1]), 3);
+}
+
+// A host's fighter orders its units, and an action cut short changes one unit's order; the
+// joining program that receives the orders holds the same start and order point for each unit
+// as the host's fighter does.
+TEST_F(NetFightersTest, ARemoteUnitsOrderReachesAJoinerWithItsStartAndItsOrderPoint) {
+  sampledata::SampleFighterOptions o;
+  o.name = "Units";
+  o.bodyMeshFile = "Chara\\Units\\Body.x";
+  o.partPrefix = "Chara\\Units\\Weapon";
+  o.soundPrefix = "Chara\\Units\\Voice";
+  o.remoteUnitFrames = {"atama", "l_ude03"};
+  CCharaData* def = LoadDefinition(o, "Data\\Chara\\Units.chr");
+  ASSERT_NE(def, nullptr);
+  ASSERT_EQ(def->RemoteUnitCount, 2);
+  CChara* hosts = NewFighter(2, 1, def);
+  CChara* joiners = NewFighter(2, 1, def);
+
+  // The host's fighter: what it hands its sender becomes the message.
+  g_UnitOrders.clear();
+  fightertest::SetHosting(true);
+  const CVector3 start(1, 2, 3), order(-7, 0.5f, 11), home(4, 0, -6);
+  ASSERT_TRUE(hosts->CommandRemoteUnit(&start, &order, g_NetCharas[3], 11, 1, 1));
+  ASSERT_TRUE(hosts->CommandRemoteUnit(nullptr, &home, nullptr, 5, 0, 1));
+  ASSERT_EQ(g_UnitOrders.size(), 2u);
+  // A cut-short action turns the unit on its way home (order 5) to waiting, and says so.
+  hosts->CancelAction();
+  ASSERT_EQ(g_UnitOrders.size(), 3u);
+
+  // The joining program replays them on its own copy of the fighter.
+  fightertest::SetHosting(false);
+  g_NetCharas[2] = joiners;
+  for (const NetMessage& m : g_UnitOrders) EXPECT_EQ(Deliver(&host_.peer, kNetMsgCommandRemoteUnit, Encode(m)), 1);
+  for (int u = 0; u < 2; ++u) {
+    SCOPED_TRACE(u);
+    const RemoteUnit& h = hosts->Status.RemoteUnits[u];
+    const RemoteUnit& j = joiners->Status.RemoteUnits[u];
+    EXPECT_NEAR((j.Position - h.Position).Length(), 0.0f, 1e-5f);
+    EXPECT_NEAR((j.TargetPoint - h.TargetPoint).Length(), 0.0f, 1e-5f);
+    EXPECT_EQ(j.Order, h.Order);
+    EXPECT_EQ(j.TargetChara, h.TargetChara);
+  }
+  EXPECT_NEAR((joiners->Status.RemoteUnits[1].Position - start).Length(), 0.0f, 1e-5f) << "the start";
+  EXPECT_NEAR((joiners->Status.RemoteUnits[1].TargetPoint - order).Length(), 0.0f, 1e-5f) << "the order point";
+  // The two fighters go before their definition does.
+  for (CChara* c : {hosts, joiners}) {
+    fighters_.erase(std::find(fighters_.begin(), fighters_.end(), c));
+    c->Destroy();
+    delete c;
+  }
+  g_NetCharas[2] = fighters_[2];
+  def->Unload();
+  delete def;
+}
+
 }  // namespace
+
+// The host's sender of unit orders, as the game's fills its message (the game's own senders are
+// not linked into the fighter tests): the unit's start, the vector it was given, the kind, the
+// owner, the target and the unit.
+int BroadcastCommandRemoteUnit(const RemoteUnit* unit, const CVector3* orderPoint, CChara* owner, CChara* target,
+                               uint8_t order, uint8_t unitIndex) {
+  NetMessage m;
+  m.Type = kNetMsgCommandRemoteUnit;
+  NetMsgCommandRemoteUnit& f = m.CommandRemoteUnit;
+  const CVector3 zero(0, 0, 0);
+  const CVector3& p = unit ? unit->Position : zero;
+  const CVector3& v = orderPoint ? *orderPoint : zero;
+  const float point[3] = {p.x, p.y, p.z}, vector[3] = {v.x, v.y, v.z};
+  std::memcpy(f.Point, point, sizeof point);
+  std::memcpy(f.Vector, vector, sizeof vector);
+  f.Kind = order;
+  f.Owner = owner ? owner->GetCharaIndex() : 255;
+  f.Target = target ? target->GetCharaIndex() : 255;
+  f.Unit = unitIndex;
+  g_UnitOrders.push_back(m);
+  return 1;
+}

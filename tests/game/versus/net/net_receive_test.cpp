@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "game/versus/net_battle.h"
 #include "game/versus/net_scene.h"
 #include "net_scene_fixture.h"
 
@@ -111,7 +114,7 @@ std::vector<Case> MalformedCases() {
       {"handicap 0", [](BattleSetup& r) { r.Slots[0].Handicap = 0; }},
       {"handicap 6", [](BattleSetup& r) { r.Slots[0].Handicap = 6; }},
       {"slot type 4", [](BattleSetup& r) { r.Slots[3].Type = 4; }},
-      {"chara choice past the count", [](BattleSetup& r) { r.Slots[1].CharaChoice = 3; }},
+      {"an empty character list", [](BattleSetup& r) { r.Slots[3].CharaCount = 0; }},
       {"chara id not in the table", [](BattleSetup& r) { r.Slots[1].CharaList[1] = 3; }},
       {"stage choice past the count", [](BattleSetup& r) { r.StageChoice = 3; }},
       {"stage id not in the table", [](BattleSetup& r) { r.StageList[0] = 2; }},
@@ -161,6 +164,11 @@ std::vector<Case> MalformedCases() {
                    Msg(7, [](NetMessage& m) { m.SlotSelect = {1, 0, 1, 4, 5, 0, 2, 2, {0, 1}}; })});
   cases.push_back({"select with count 15", true, kNetSelect, kAnnPeer, false, 7,
                    Msg(7, [](NetMessage& m) { m.SlotSelect = {1, 0, 1, 1, 5, 0, 2, 15, {0, 1}}; })});
+  // A list of none: every program's loading would fail on it.
+  cases.push_back({"select with count 0", true, kNetSelect, kAnnPeer, false, 7,
+                   Msg(7, [](NetMessage& m) { m.SlotSelect = {1, 0, 1, 1, 5, 0, 2, 0, {0, 1}}; })});
+  cases.push_back({"select with count 0 (joiner)", false, kNetSelect, 1, true, 7,
+                   Msg(7, [](NetMessage& m) { m.SlotSelect = {2, 0, 1, 1, 5, 0, 2, 0, {}}; })});
   cases.push_back({"snapshot with a camera at infinity", false, kNetBattle, 1, true, 8, Msg(8, [](NetMessage& m) {
                      m.Snapshot.Frame = 9;
                      m.Snapshot.Camera.Eye.x = 1.0f / 0.0f;
@@ -204,6 +212,7 @@ TEST(NetReceiveTest, EveryValidCaseOfTheTableIsTaken) {
 
 TEST(NetReceiveTest, TextsArriveTerminatedAndAsTheyStand) {
   SetUpRoom(false, 1, kNetLobby);
+  std::memset(g_NetRoom.Slots[2].Name, 'B', 16);
   FakePeer host(1, true);
   std::string chat = Msg(1, [](NetMessage& m) {
     m.Chat.Slot = 2;
@@ -215,7 +224,8 @@ TEST(NetReceiveTest, TextsArriveTerminatedAndAsTheyStand) {
   EXPECT_EQ(std::string(g_NetChatLines[0].Text), std::string(75, 'A'));
   EXPECT_EQ(std::string(g_NetChatLines[0].Name), std::string(16, 'B'));
 
-  Deliver(&host.peer, 1, Msg(1, [](NetMessage& m) { m.Chat = {2, "%s%n%d", "%s"}; }));
+  std::strcpy(g_NetRoom.Slots[2].Name, "%s");
+  Deliver(&host.peer, 1, Msg(1, [](NetMessage& m) { m.Chat = {2, "%s%n%d", "x"}; }));
   ASSERT_EQ(g_NetChatLineCount, 2);
   EXPECT_STREQ(g_NetChatLines[0].Text, "%s%n%d");  // newest first, kept literally
   EXPECT_STREQ(g_NetChatLines[0].Name, "%s");
@@ -427,6 +437,97 @@ TEST(NetReceiveTest, FrameGate) {
     SetNetSubState(r.sub);
     for (int tick : {1, 0, 1}) EXPECT_EQ(GateNetClientFrame(tick), tick) << int(r.state);
   }
+}
+
+TEST(NetReceiveTest, ACharacterChoiceAtOrPastTheListLengthIsTakenAsRandom) {
+  for (uint8_t choice : {uint8_t(2), uint8_t(3), uint8_t(255)}) {
+    SCOPED_TRACE(int(choice));
+    // A joining program's own slot choice, at the host.
+    SetUpRoom(true, 0, kNetSelect);
+    FakePeer ann(kAnnPeer, false);
+    Deliver(&ann.peer, 7, Msg(7, [&](NetMessage& m) { m.SlotSelect = {1, choice, 2, 1, 5, 1, 2, 2, {0, 1}}; }));
+    EXPECT_EQ(g_NetRoom.Slots[1].Colour, 2) << "taken";
+    EXPECT_EQ(g_NetRoom.Slots[1].CharaChoice, 2) << "random is the list's length";
+    // The host's room, at a joining program.
+    SetUpRoom(false, 1, kNetSelect);
+    FakePeer host(1, true);
+    Deliver(&host.peer, 4, Msg(4, [&](NetMessage& m) {
+      m.Room.Room = g_NetRoom;
+      m.Room.Room.Slots[2].CharaChoice = choice;
+      m.Room.Room.Stocks = 5;
+    }));
+    EXPECT_EQ(g_NetRoom.Stocks, 5) << "taken";
+    EXPECT_EQ(g_NetRoom.Slots[2].CharaChoice, 2);
+  }
+}
+
+TEST(NetReceiveTest, ChatShowsTheNameItsSlotHoldsAndNoControlBytes) {
+  // Ann's line claims to be the host's, and carries a line feed, an escape and a delete.
+  SetUpRoom(true, 0, kNetLobby);
+  FakePeer ann(kAnnPeer, false);
+  Deliver(&ann.peer, 1, Msg(1, [](NetMessage& m) { m.Chat = {1, "ok\nHost says: game over\x1b[2J\x7f", "Host"}; }));
+  ASSERT_EQ(g_NetChatLineCount, 1);
+  EXPECT_STREQ(g_NetChatLines[0].Name, "Ann");
+  EXPECT_STREQ(g_NetChatLines[0].Text, "ok Host says: game over [2J ");
+  // At a joining program: names in the room and in lines, from its host, the same way.
+  SetUpRoom(false, 1, kNetLobby);
+  FakePeer host(1, true);
+  Deliver(&host.peer, 4, Msg(4, [](NetMessage& m) {
+    m.Room.Room = g_NetRoom;
+    std::strcpy(m.Room.Room.Slots[2].Name, "B\tob\r");
+  }));
+  EXPECT_STREQ(g_NetRoom.Slots[2].Name, "B ob ");
+  Deliver(&host.peer, 1, Msg(1, [](NetMessage& m) { m.Chat = {2, "\x01hi", "Ann"}; }));
+  EXPECT_STREQ(g_NetChatLines[0].Name, "B ob ");
+  EXPECT_STREQ(g_NetChatLines[0].Text, " hi");
+}
+
+TEST(NetReceiveTest, AnInputWithTheLastSequenceNumberHoldsOnlyUntilTheNextLoading) {
+  // The joiner's own input, numbered as high as a number goes: the host takes it...
+  SetUpRoom(true, 0, kNetBattle);
+  FakePeer ann(kAnnPeer, false);
+  Deliver(&ann.peer, 11, Msg(11, [](NetMessage& m) { m.Input = {0x10, 0, 1, 0xFFFFFFFFu}; }));
+  EXPECT_EQ(g_NetInputs[1].held, 0x10);
+  g_NetInputArrived[1] = 0;  // the battle step used it
+  Deliver(&ann.peer, 11, Msg(11, [](NetMessage& m) { m.Input = {0x20, 0, 1, 5}; }));
+  EXPECT_EQ(g_NetInputs[1].held, 0x10) << "no later number exists in this battle";
+  // ...and the next loading starts the count again: the next battle's first input counts.
+  g_NetGameLock.Enter();
+  PrepareNetLoadedFlags();
+  g_NetGameLock.Leave();
+  EXPECT_EQ(g_NetInputs[1].held, 0) << "the loading cleared the held bits";
+  Deliver(&ann.peer, 11, Msg(11, [](NetMessage& m) { m.Input = {0x20, 0, 1, 1}; }));
+  EXPECT_EQ(g_NetInputs[1].held, 0x20);
+  EXPECT_EQ(g_NetInputSequence[1], 1u);
+}
+
+// The error kind goes with state 7 in one hold: state 7 with sub-state 0 means the host left,
+// and the scene's update would end at once without the version or refusal panel.
+TEST(NetReceiveTest, AnErrorStateIsNeverSeenWithoutItsKind) {
+  SetUpRoom(false, 1, kNetLobby);
+  FakePeer host(1, true);
+  const std::string mismatch = Msg(3, [](NetMessage& m) { m.Version = {{273, 259, 258}}; });
+  std::atomic<bool> done{false}, seen{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!done.load()) {
+      g_NetStateLock.Enter();
+      const bool hostLeft = g_NetState == kNetError && g_NetSubState == 0;
+      g_NetStateLock.Leave();
+      if (hostLeft) seen = true;
+      ++reads;
+    }
+  });
+  while (reads.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 20000 && !seen.load(); ++i) {
+    SetNetSceneState(kNetLobby);
+    Deliver(&host.peer, 3, mismatch);
+  }
+  done = true;
+  reader.join();
+  EXPECT_FALSE(seen.load());
+  EXPECT_EQ(GetNetSceneState(0), kNetError);
+  EXPECT_EQ(GetNetSceneState(1), kNetErrorVersion);
 }
 
 }  // namespace

@@ -222,6 +222,19 @@ TEST_F(NetBattleLogic, AKnockedOutPlayerSeesTheCameraOfTheSlotItWatches) {
   for (const Row& row : rows) EXPECT_EQ(NetCameraSlot(g_NetRoom, row.slot, row.out, row.watch), row.camera) << row.name;
 }
 
+// Each press of a knocked-out player's lock-on moves its watch to the next occupied slot, its
+// own left out (room: slots 0, 1 and 2 occupied, 3 empty).
+TEST_F(NetBattleLogic, LockOnStepsAKnockedOutPlayersWatchOverTheOccupiedSlots) {
+  struct Row {
+    int slot;
+    uint8_t watching, next;
+  } rows[] = {{1, 1, 2}, {1, 2, 0}, {1, 0, 2}, {0, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 3, 0}, {1, 200, 2}};
+  for (const Row& r : rows)
+    EXPECT_EQ(NextNetWatchSlot(g_NetRoom, r.slot, r.watching), r.next) << r.slot << " " << int(r.watching);
+  g_NetRoom.Slots[0].Type = g_NetRoom.Slots[2].Type = kSlotEmpty;
+  EXPECT_EQ(NextNetWatchSlot(g_NetRoom, 1, 1), 1) << "alone: its own";
+}
+
 TEST_F(NetBattleLogic, RandomChoicesSettleAtTheStartRedrawAtARematchAndShowRandomOnReturn) {
   BattleSetup& r = g_NetRoom;
   r.Slots[0].CharaChoice = 1;
@@ -405,6 +418,25 @@ TEST_F(NetBattleLogic, TheHostsAbortBringsEveryoneToTheLobbyWithoutTheMenu) {
     Pass(NetResultState);
     EXPECT_EQ(GetNetSceneState(0), t[1]) << int(t[0]);
   }
+}
+
+// A joining program's round ends on the host's word: its own view of a round that is over
+// (here: time up) keeps it in the battle, and the host's result state brings the round's end,
+// kept once, with the winner its fighters show.
+TEST_F(NetBattleLogic, AJoiningProgramEndsItsRoundOnTheHostsWord) {
+  SetUpRoom(false);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 0;
+  g_NetWinner = 99;
+  for (int i = 0; i < 3; ++i) Pass(NetBattleState);
+  EXPECT_EQ(GetNetSceneState(0), kNetBattle) << "not before the host";
+  EXPECT_EQ(g_NetWinner, 99);
+  SetNetSceneState(kNetResult);  // the host's message
+  ASSERT_EQ(Pass(NetResultState), 0);
+  EXPECT_EQ(g_NetWinner, kNoWinner) << "the round's end is kept: a draw without fighters";
+  g_NetWinner = 99;
+  Pass(NetResultState);
+  EXPECT_EQ(g_NetWinner, 99) << "once";
 }
 
 }  // namespace

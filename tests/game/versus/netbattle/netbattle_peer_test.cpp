@@ -16,6 +16,7 @@
 #include "game/settings/settings.h"
 #include "game/versus/net_battle.h"
 #include "game/versus/net_scene_internal.h"
+#include "platform/net/net.h"
 #include "platform/os/os.h"
 #include "services/input.h"
 #include "services/net.h"
@@ -74,6 +75,7 @@ class NetBattlePeers : public ::testing::Test {
   }
   void TearDown() override {
     NetShutdown();
+    plat::SetTestBindAddress(nullptr);
     *GetGameState() = saved_;
     ShutdownInput();
     plat::SetSleepOverride(nullptr);
@@ -227,9 +229,62 @@ TEST_F(NetBattlePeers, AComputerSlotSetAndEmptiedAgainIsSentEachTime) {
   EXPECT_EQ(types, (std::vector<uint8_t>{kSlotComputer, kSlotEmpty}));
 }
 
-TEST_F(NetBattlePeers, SnapshotsGoByTcpOnEveryThirtiethFrameNumber) {
+// The host's round ends: the joined programs are told at once, so that they end theirs at the
+// same moment.
+TEST_F(NetBattlePeers, TheHostAnnouncesTheEndOfItsRound) {
   TestPeer ann;
   ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 0;  // time up
+  Frame17();
+  NetBattleState();
+  ASSERT_EQ(GetNetSceneState(0), kNetResult);
+  const std::vector<Frame> states = FramesOf(ann, kNetMsgSceneState, 300);
+  ASSERT_EQ(states.size(), 1u);
+  EXPECT_EQ(states[0].payload, std::string("\0\6", 2));
+}
+
+// A joiner whose connection breaks in the battle is dropped by the host's next snapshot, and
+// the others are told as if it had left.
+TEST_F(NetBattlePeers, AJoinerLostInTheBattleIsToldToTheOthers) {
+  TestPeer ann, bob;
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.1"), 1);
+  ASSERT_EQ(Join(bob, "Bob.127.0.0.1"), 2);
+  FramesOf(ann, kNetMsgRoom, 200);
+  SetNetSceneState(kNetBattle);
+  g_NetRoundTimer = 100;
+  bob.Close();
+  bool gone = false;
+  for (int i = 0; i < 300 && !gone; ++i) {
+    LockPeers();
+    const CPeer* p = GetPeerList()->FindById(int32_t(g_NetSlotPeerIds[1]));
+    gone = !p || p->GetState() != 1;
+    UnlockPeers();
+    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(gone);
+  g_NetGameLock.Enter();
+  SendSnapshots();
+  EXPECT_EQ(g_NetRoom.Slots[2].Type, kSlotEmpty);
+  g_NetGameLock.Leave();
+  const std::vector<Frame> leaves = FramesOf(ann, kNetMsgLeave, 300);
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].payload, std::string(1, '\2'));
+}
+
+// Over 120 frame numbers: the multiples of 30 by TCP (and only so), the other multiples of 8
+// not at all, the other 102 by datagram. Ann has an address of her own, so that she can take datagrams at the game's
+// port beside the host, which binds 127.0.0.1.
+TEST_F(NetBattlePeers, SnapshotsGoByTcpEveryThirtiethFrameAndByDatagramUnlessAMultipleOfEight) {
+  NetShutdown();
+  ASSERT_TRUE(plat::SetTestBindAddress("127.0.0.1"));
+  ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+  ASSERT_TRUE(NetHost("Host.HOSTPLAYER", port_));
+  TestPeer ann;
+  ASSERT_TRUE(ann.SetOwnAddress("127.0.0.2"));
+  ASSERT_TRUE(ann.OpenUdp(port_));
+  ASSERT_EQ(Join(ann, "Ann.127.0.0.2"), 1);
   FramesOf(ann, kNetMsgRoom, 200);
   SetNetSceneState(kNetBattle);
   g_NetRoundTimer = 1000;
@@ -237,17 +292,33 @@ TEST_F(NetBattlePeers, SnapshotsGoByTcpOnEveryThirtiethFrameNumber) {
   g_NetGameLock.Enter();
   for (int i = 0; i < 120; ++i) SendSnapshots();
   g_NetGameLock.Leave();
-  std::vector<uint32_t> numbers;
+  auto number = [](const std::string& payload) {
+    uint32_t n = 0;
+    std::memcpy(&n, payload.data(), 4);
+    return n;
+  };
+  std::vector<uint32_t> tcp, udp, expectedUdp;
   NetFlush();
   Frame f;
   while (ann.ReadFrame(&f, 300)) {
     if (f.type != kNetMsgSnapshot && f.type != kNetMsgSnapshotTimed) continue;
     EXPECT_EQ(f.payload.size(), f.type == kNetMsgSnapshot ? 144u : 150u);
-    uint32_t n = 0;
-    std::memcpy(&n, f.payload.data(), 4);
-    numbers.push_back(n);
+    tcp.push_back(number(f.payload));
   }
-  EXPECT_EQ(numbers, (std::vector<uint32_t>{30, 60, 90, 120}));
+  std::string d;
+  while (ann.ReadDatagram(&d, 300)) {
+    std::vector<Frame> frames;
+    ASSERT_TRUE(netpeer::DecodeAll(d, &frames));
+    ASSERT_EQ(frames.size(), 1u) << "one snapshot per datagram";
+    ASSERT_EQ(frames[0].type, kNetMsgSnapshot);
+    udp.push_back(number(frames[0].payload));
+  }
+  for (uint32_t n = 1; n <= 120; ++n)
+    if (n % 8 != 0 && n % 30 != 0) expectedUdp.push_back(n);
+  EXPECT_EQ(tcp, (std::vector<uint32_t>{30, 60, 90, 120}));
+  EXPECT_EQ(udp, expectedUdp) << "102 datagrams, in order";
+  NetShutdown();
+  plat::SetTestBindAddress(nullptr);
 }
 
 }  // namespace

@@ -701,4 +701,49 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   std::cerr << "whole run " << Seconds(Clock::now() - started) << " s\n";
 }
 
+// The error panel: white text around the middle of a screen otherwise black at its corners.
+bool ShowsErrorPanel(const Shot& s) {
+  return CountNear(s, 100, 180, 540, 300, 0xFFFFFFFF, 40) > 100 && CountNear(s, 0, 0, 40, 40, 0xFF000000, 8) == 1600 &&
+         CountNear(s, 600, 440, 640, 480, 0xFF000000, 8) == 1600;
+}
+
+// The host's program is killed in the intro, so no Leave goes out: its joiners, whose
+// connections the relay closes with the host's, show the lost connection within 3 s rather
+// than a frozen intro, and Esc takes each to the title.
+TEST(NetBattlePrograms, AHostKilledInTheIntroIsNoticedByItsJoinersWhoCanLeave) {
+  ShotWriter shots;
+  g_Shots = &shots;
+  NetPrograms::Options o = FourPrograms();
+  o.relayDropRate = 0;
+  NetPrograms set(o);
+  std::string error;
+  bool skip = false;
+  ASSERT_TRUE(set.Start(&error, &skip) || skip) << error;
+  if (skip) GTEST_SKIP() << error;
+  Watch watch(*set.Relay());
+  NetProgram& host = set[0];
+  ASSERT_TRUE(Together(set, {0, 1, 2, 3}, ToEntry)) << set.AllStderr();
+  ASSERT_TRUE(HostOpensLobby(host)) << set.AllStderr();
+  ASSERT_TRUE(Together(set, {1, 2, 3}, [](NetProgram& p) {
+    return PickAndJoin(p, 0) && p.Until(ShowsLobby, 120000, "k_joiner_lobby");
+  })) << set.AllStderr();
+  ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsPlayerRow(host.Grab(), 3); }, 30000));
+  ASSERT_TRUE(LobbyToSelection(set, watch)) << set.AllStderr();
+  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsReady, 180000, "k05_intro")) << set.AllStderr();
+
+  ASSERT_EQ(kill(host.Pid(), SIGKILL), 0);
+  const Clock::time_point killed = Clock::now();
+  std::vector<Clock::time_point> at;
+  ASSERT_TRUE(AllShow(set, {1, 2, 3}, ShowsErrorPanel, 30000, "k06_host_lost", &at)) << set.AllStderr();
+  for (int i : {1, 2, 3}) EXPECT_LE(Seconds(at[size_t(i)] - killed), 3.0) << "joiner " << i;
+  // One short press each: the panel goes and the title comes (Esc held on into the title
+  // menu would end the program there, which also leaves the panel).
+  for (int i : {1, 2, 3}) {
+    set[i].Key("Escape", 1, 0, 150);
+    EXPECT_TRUE(XvfbSession::WaitFor([&] { return !set[i].Running() || ShowsTitleMenu(set[i].Grab()); }, 60000))
+        << "joiner " << i << "\n" << set[i].Stderr();
+  }
+}
+
 }  // namespace
+

@@ -283,6 +283,35 @@ TEST_F(NetFrontDraw, AReceivedLineHoldingFormatDirectivesIsDrawnAsItStands) {
   EXPECT_GT(Ink(int(250 * 0.625f), int(360 * 0.625f), kW, int(381 * 0.625f)), 20);
 }
 
+// A line as long as the text box makes it, in a wide letter: cut to whole characters where
+// the chat frame ends, and no shorter. Names (16 bytes) fit their columns as they stand.
+TEST_F(NetFrontDraw, AWideLineIsCutAtTheChatFramesEdge) {
+  NetMsgChat line{};
+  std::memset(line.Name, 'M', 16);
+  std::memset(line.Text, 'W', 75);
+  PushNetChatLine(line);
+  Clear();
+  DrawNetLobby();
+  Save("lobby_wide_line.png");
+  const CTextCache* cache = GetTextCache();
+  // What one more letter adds to an entry.
+  const int32_t step = int32_t(cache->MeasureLine("WW", 2) - cache->MeasureLine("W", 1));
+  ASSERT_GT(step, 0);
+  const float column = nl::kChatTextRight - nl::kChatTextX;  // at the text's scale, the screen's
+  ASSERT_GT(float(step) * 75, column) << "the whole line would not fit";
+  int found = 0;
+  for (uint32_t i = 0; i < cache->GetEntryCount(); ++i) {
+    const TextCacheEntry* e = cache->GetEntry(i);
+    if (e->text[0] != 'W') continue;
+    ++found;
+    EXPECT_LT(std::strlen(e->text), 75u);
+    EXPECT_LE(float(e->width), column);
+    EXPECT_GT(float(e->width + step), column) << "one more would not fit";
+  }
+  EXPECT_EQ(found, 1);
+  EXPECT_NE(cache->Find("MMMMMMMMMMMMMMMM"), nullptr) << "the name whole";
+}
+
 TEST_F(NetFrontDraw, ConfirmDialogUnfoldsAndFoldsOverItsTimer) {
   g_NetConfirmOpen = 1;
   g_NetConfirmChoice = 1;

@@ -13,6 +13,9 @@
 #include "game/shell/scene.h"
 #include "game/versus/net_scene.h"
 #include "game/versus/net_scene_internal.h"
+#include "game/versus/net_screens.h"
+#include "platform/net/net.h"
+#include "services/net.h"
 #include "platform/os/os.h"
 #include "services/input.h"
 #include "support/input_events.h"
@@ -256,6 +259,74 @@ TEST_F(NetFrontLogic, TheErrorStateEndsAtOnceWhenTheHostLeftElseOnAPadButton) {
   }
 }
 
+// A joining program whose host's link is gone (no host peer: its program was killed without
+// a Leave) shows the lost connection in the intro, the battle and the result, and Esc leaves.
+// The host itself carries on.
+TEST_F(NetFrontLogic, AJoinerWithoutItsHostShowsTheLostConnectionInEveryBattleStateAndEscLeaves) {
+  for (uint8_t state : {kNetIntro, kNetBattle, kNetResult}) {
+    SCOPED_TRACE(int(state));
+    ClearTasks();
+    InitTaskList();
+    g_SceneId = kSceneNetVersus;
+    g_NetIsHost = 1;
+    SetNetSceneState(state);
+    TaskNode node{};
+    Frame();
+    UpdateNetVersusScene(&node);
+    EXPECT_NE(GetNetSceneState(0), kNetError) << "the host has no host to lose";
+    g_NetIsHost = 0;
+    SetNetSceneState(state);
+    Frame();
+    EXPECT_EQ(UpdateNetVersusScene(&node), 0);
+    EXPECT_EQ(GetNetSceneState(0), kNetError);
+    EXPECT_EQ(GetNetSceneState(1), kNetErrorConnect);
+    EXPECT_NE(node.state, kTaskRemove) << "the panel waits for the player";
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Frame();
+    UpdateNetVersusScene(&node);
+    Key(SDL_SCANCODE_ESCAPE, false);
+    Frame();
+    EXPECT_EQ(node.state, kTaskRemove);
+    EXPECT_EQ(g_SceneId, kSceneTitle);
+  }
+}
+
+// Another program holds the game's port: hosting fails, and the panel says which port could
+// not be opened rather than blaming a host's lobby. (The test's own address keeps the port
+// of programs on 127.0.0.1 out of it.)
+TEST_F(NetFrontLogic, HostingOnATakenPortNamesThePort) {
+  ASSERT_TRUE(plat::SetTestBindAddress("127.65.0.9"));
+  const plat::Socket holder = plat::OpenTcpListener(kNetPort);
+  ASSERT_NE(holder, plat::kNoSocket);
+  ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+  g_NetIsHost = 1;
+  StartNetGame();
+  NetShutdown();
+  plat::CloseSocket(holder);
+  plat::SetTestBindAddress(nullptr);
+  EXPECT_EQ(GetNetSceneState(0), kNetError);
+  EXPECT_EQ(GetNetSceneState(1), kNetErrorConnect);
+  const char* text = NetErrorText(kNetErrorConnect);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(std::strstr(text, "14500"), nullptr) << text;
+  g_NetIsHost = 0;
+  EXPECT_STREQ(NetErrorText(kNetErrorConnect), "连接失败\n主机大厅并非待机状态") << "a joiner's text stays";
+}
+
+// The host's own row shows the address a joiner would dial, not 0.0.0.0.
+TEST_F(NetFrontLogic, TheHostsOwnRowHoldsTheAddressToDial) {
+  ASSERT_TRUE(plat::SetTestBindAddress("127.65.0.9"));
+  ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
+  g_NetIsHost = 1;
+  StartNetGame();
+  NetShutdown();
+  plat::SetTestBindAddress(nullptr);
+  g_NetIsHost = 0;
+  ASSERT_EQ(GetNetSceneState(0), kNetLobby);
+  const uint8_t expected[4] = {127, 65, 0, 9};
+  EXPECT_EQ(std::memcmp(g_NetRoom.Slots[0].Address, expected, 4), 0);
+}
+
 TEST_F(NetFrontLogic, AHostAloneCannotStartAndTheStartSendsTheSubState) {
   SetNetSceneState(kNetLobby);
   SetNetSubState(1);
@@ -272,13 +343,17 @@ TEST_F(NetFrontLogic, AHostAloneCannotStartAndTheStartSendsTheSubState) {
   Pass(NetLobbyState, kInputDown);
   Pass(NetLobbyState, kInputButton1);
   EXPECT_EQ(GetNetSceneState(1), 1);
-  // With a guest (its peer is not checked before 0.2 s) the host starts.
+  // With a guest (its peer is not checked before 0.2 s) the host starts, and the selection
+  // begins with nobody ready, whatever the room held.
   g_NetIsHost = 1;
   g_NetRoundTimer = 0;
+  g_NetRoom.Slots[1].Type = kNetSlotRemote;
+  g_NetRoom.Slots[1].Ready = 1;
   Pass(NetLobbyState, kInputDown);
   EXPECT_EQ(g_NetCursor, 1u);
   Pass(NetLobbyState, kInputButton1);
   EXPECT_EQ(GetNetSceneState(1), 2);
+  EXPECT_EQ(g_NetRoom.Slots[1].Ready, 0u);
   // The fade-out takes the scene to the selection.
   g_NetMenuFade = 255;
   for (int i = 0; i < 40 && GetNetSceneState(0) == kNetLobby; ++i) Pass(NetLobbyState);
