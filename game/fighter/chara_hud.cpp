@@ -432,6 +432,7 @@ void DrawIconRow(const Rect* viewport, uint8_t count, const uint8_t* teams, cons
   for (uint8_t i = 0; i < count; ++i) {
     uint8_t team = hud::TeamRow(teams[i]);
     Sprite(start + 96 * i, T + 4, TeamPlate(team));
-    for (uint8_t j = 0; j < stocks[i] && j < 32; ++j) Sprite(start + 20 + 96 * i + 14 * j, T + 12, StockPip(team));
+    const float step = hud::StockPipStep(stocks[i] < 32 ? stocks[i] : 32);
+    for (uint8_t j = 0; j < stocks[i] && j < 32; ++j) Sprite(start + 20 + 96 * i + step * j, T + 12, StockPip(team));
   }
 }

@@ -12,6 +12,7 @@
 #include "game/fighter/chara_util.h"
 #include "game/settings/settings.h"
 #include "game/shell/frameloop.h"
+#include "game/shell/load_report.h"
 #include "game/shell/loader.h"
 #include "game/shell/progress.h"
 #include "game/shell/unity.h"
@@ -77,6 +78,9 @@ int FailLoad() {
   EndLoadingScreen();
   ReleaseTexture(kLoadingPictureSlot);
   g_NetGameLock.Leave();
+  // The scene gives up and the others are told on the way out; this player learns which file
+  // to restore.
+  ShowLoadFailures("对战无法开始");
   return -1;
 }
 
@@ -204,6 +208,7 @@ int NetLoadingState() {
   GameState* gs = GetGameState();
   DrawLoadingPicture();
   StartLoadingThread(LoadingScreenThread);
+  ClearLoadFailures();
 
   g_NetGameLock.Enter();
   BattleSetup& r = g_NetRoom;

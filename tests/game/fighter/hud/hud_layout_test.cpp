@@ -119,6 +119,12 @@ TEST(HudLayout, ScaleRowsAndStockRow) {
     float start;
   } rows[] = {{0, 640, 3, 176}, {0, 640, 4, 118}, {0, 800, 2, 304}, {320, 1024, 4, 630}, {0, 640, 1, 224}};
   for (const auto& r : rows) EXPECT_EQ(hud::IconRowStart(r.left, r.right, r.n), r.start) << r.right << " " << int(r.n);
+  // Up to five stock pips keep their spacing; more close up so that the last (14 wide) ends
+  // where the next team's plate begins, 76 past the first.
+  EXPECT_EQ(hud::StockPipStep(1), 14.0f);
+  EXPECT_EQ(hud::StockPipStep(5), 14.0f);
+  for (uint8_t n : {6, 9, 32}) EXPECT_LE(hud::StockPipStep(n) * (n - 1) + 14.0f, 76.01f) << int(n);
+  EXPECT_GT(hud::StockPipStep(9), 7.0f) << "pips still apart";
   // Team values off the network are bounded before they index a table.
   EXPECT_EQ(hud::TeamRow(7), 3);
   EXPECT_EQ(hud::RadarColourRow(200), 4);
