@@ -184,8 +184,9 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   screen.Step("04_select.png");
   screen.Key("z", 1, 500);     // open slot 0's panel on its type row
   screen.Key("Down");          // the character row
+  // The ring fades in with the panel, which a busy machine draws in few, slow frames.
+  ASSERT_TRUE(until(ShowsRing, 10000));
   screen.Step("05_select_panel.png");
-  ASSERT_TRUE(ShowsRing(screen.Grab()));
   screen.Key("Right", 1, 600); // the ring turns one card
   screen.Step("06_select_ring_turned.png");
   screen.Key("Down", 2);       // team, handicap
