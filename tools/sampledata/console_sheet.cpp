@@ -203,7 +203,7 @@ const LabelledRect kConsoleSheetRects[] = {
     MENU_ROW(versus_layout::MenuLabel(4), "Rematch"),
     MENU_ROW(versus_layout::MenuLabel(5), "To the lobby"),
     MENU_ROW(versus_layout::MenuLabel(6), "Leave"),
-    MENU_ROW(versus_layout::MenuLabel(8), "Label 8"),
+    MENU_ROW(versus_layout::MenuLabel(8), "Mission list"),
     MENU_ROW(versus_layout::MenuLabel(9), "Are you sure?"),
     MENU_ROW(versus_layout::MenuLabel(13), "Level 1"),
     MENU_ROW(versus_layout::MenuLabel(14), "Level 2"),
