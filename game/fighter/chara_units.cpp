@@ -165,8 +165,8 @@ bool CChara::CommandRemoteUnit(const CVector3* point, const CVector3* targetPoin
                   uint8_t(kFirstUnitPointSelector + unitIndex), uint8_t(kFirstUnitRotationSelector + unitIndex),
                   slot, 1);
   }
-  // 5.
-  // The others get where the unit starts and where it is ordered to, as it now holds them.
+  // 5. The unit's order point as it now stands: the peers set theirs from it, so a start point
+  // in its place would send a hovering unit to a point in the wrong frame.
   if (local) BroadcastCommandRemoteUnit(&u, &u.TargetPoint, this, target, orderType, unitIndex);
   return true;
 }

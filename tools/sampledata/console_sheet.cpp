@@ -16,6 +16,8 @@ namespace {
 #define MENU_WORDS {14, 3, 18, 3}
 constexpr uint32_t kCursorInk = 0xFFFFE000;
 constexpr uint32_t kClear = 0x00000000;
+constexpr uint32_t kYourTargetInk = 0xFFFF8040;
+constexpr uint32_t kFloatingLifeInk = 0xFF40FF40;
 
 }  // namespace
 
@@ -154,20 +156,23 @@ const LabelledRect kConsoleSheetRects[] = {
     {440, 208, 512, 212, nullptr, 0xFFE0A020},
     {440, 216, 512, 220, nullptr, 0xFFFFE0A0},
     {464, 344, 496, 384, "!", 0xFFFF4040},
-    {384, 816, 544, 880, "your target", 0xFFFF8040},
-    {120, 424, 176, 430, nullptr, 0xFF303030},
-    {136, 416, 176, 422, nullptr, 0xFF40FF40},
-    {120, 416, 128, 422, nullptr, 0xFFFFFFFF},
-    {488, 936, 528, 952, nullptr, 0xFF685050},
-    {536, 936, 568, 952, nullptr, 0xFF505068},
-    {568, 936, 608, 952, nullptr, 0xFF685050},
-    {608, 936, 664, 952, nullptr, 0xFF505068},
-    {664, 936, 696, 952, nullptr, 0xFF685050},
-    {696, 936, 736, 952, nullptr, 0xFF505068},
-    {736, 936, 776, 952, nullptr, 0xFF685050},
-    {776, 936, 832, 952, nullptr, 0xFF505068},
-    {832, 936, 872, 952, nullptr, 0xFF685050},
-    {872, 936, 916, 952, nullptr, 0xFF505068},
+    // The your-target frame goes round the status panel it is drawn over (clear inside, drawn
+    // below); the floating frame, life bar and pip are drawn below too.
+    {384, 816, 544, 880, nullptr, kClear},
+    {120, 424, 176, 430, nullptr, kClear},
+    {136, 416, 176, 422, nullptr, kClear},
+    {120, 416, 128, 422, nullptr, kClear},
+    // The floating name plates, by portrait: small, but the name is what tells fighters apart.
+    {488, 936, 528, 952, "Velisse", 0xFF685050},
+    {536, 936, 568, 952, "Dravik", 0xFF505068},
+    {568, 936, 608, 952, "Feyla", 0xFF685050},
+    {608, 936, 664, 952, "Orlaine", 0xFF505068},
+    {664, 936, 696, 952, "Tobble", 0xFF685050},
+    {696, 936, 736, 952, "Zelphine", 0xFF505068},
+    {736, 936, 776, 952, "Quoma", 0xFF685050},
+    {776, 936, 832, 952, "Caddrel", 0xFF505068},
+    {832, 936, 872, 952, "Pirrow", 0xFF685050},
+    {872, 936, 916, 952, "Hestrel", 0xFF505068},
     {96, 936, 192, 960, "team 1", 0xFFC02020},
     {192, 936, 288, 960, "team 2", 0xFF20A020},
     {288, 936, 384, 960, "team 3", 0xFF2040C0},
@@ -247,6 +252,18 @@ Canvas DrawConsoleSheet() {
   for (int i = 1; i < 5; ++i) FrameRect(&c, i, 121 + i, 120 - i, 240 - i, 0xFF606070);
   // The awakening-full glow: a bright ring round the portrait's middle.
   FillDisc(&c, 60.5f, 420.5f, 56.0f, 44.0f, 0xFFE0C060);
+  // The your-target frame: a bright band round the status panel, which lies 8 pixels inside
+  // the cell on the left, top and right; the band keeps 4 pixels clear of the cell's edges,
+  // so that it stops short of the screen's right edge, and ends above the next panel down.
+  for (int i = 0; i < 3; ++i) FrameRect(&c, 388 + i, 820 + i, 540 - i, 868 - i, kYourTargetInk);
+  // The floating display over a fighter's head: a dark bar with a light rim, the life in bright
+  // green edged in black so that it reads against any stage, and the pips as thin ticks that
+  // stay apart at their 3-pixel spacing.
+  FillRect(&c, 120, 424, 176, 430, 0xFF101010);
+  FrameRect(&c, 120, 424, 176, 430, 0xFFE0E0E0);
+  FillRect(&c, 136, 416, 176, 422, 0xFF000000);
+  FillRect(&c, 136, 417, 176, 421, kFloatingLifeInk);
+  FillRect(&c, 120, 417, 122, 421, 0xFFFFFFFF);
   // The story's face frame: a band round the face.
   for (int i = 0; i < 6; ++i) FrameRect(&c, 712 + i, 812 + i, 832 - i, 932 - i, i < 2 ? 0xFF303038 : 0xFFC0B080);
   // The continue arrow: a solid triangle pointing down.
