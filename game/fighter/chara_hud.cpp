@@ -432,7 +432,10 @@ void DrawIconRow(const Rect* viewport, uint8_t count, const uint8_t* teams, cons
   for (uint8_t i = 0; i < count; ++i) {
     uint8_t team = hud::TeamRow(teams[i]);
     Sprite(start + 96 * i, T + 4, TeamPlate(team));
-    const float step = hud::StockPipStep(stocks[i] < 32 ? stocks[i] : 32);
-    for (uint8_t j = 0; j < stocks[i] && j < 32; ++j) Sprite(start + 20 + 96 * i + step * j, T + 12, StockPip(team));
+    for (uint8_t j = 0; j < stocks[i] && j < 32; ++j) {
+      float dx, dy;
+      hud::StockPipOffset(j, &dx, &dy);
+      Sprite(start + 20 + 96 * i + dx, T + 12 + dy, StockPip(team));
+    }
   }
 }

@@ -71,10 +71,11 @@ float IconRowStart(int32_t left, int32_t right, uint8_t count) {
   return float(left) + x0 - back;
 }
 
-float StockPipStep(uint8_t stocks) {
-  // Five pips of 14 fill the 76 pixels between a plate's first pip and the next plate; more
-  // close up so that none hides under the next team's plate.
-  return stocks <= 5 ? 14.0f : 62.0f / float(stocks - 1);
+void StockPipOffset(uint8_t j, float* dx, float* dy) {
+  // Five pips of 14 fill the 76 pixels between a plate's first pip and the next plate: more
+  // go on in rows below, so that none hides under the next team's plate.
+  *dx = 14.0f * float(j % 5);
+  *dy = 10.0f * float(j / 5);
 }
 
 uint8_t StatusPanelCount(uint8_t others) { return others < kMaxStatusPanels ? others : kMaxStatusPanels; }

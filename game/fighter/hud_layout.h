@@ -63,8 +63,8 @@ RadarWalls LayoutRadarWalls(float halfX, float halfZ, float x, float z, float sc
 float PanelScale(int32_t viewportHeight);
 // The x of the first team plate of the stock row.
 float IconRowStart(int32_t left, int32_t right, uint8_t count);
-// Distance between the stock pips of a plate holding `stocks` of them.
-float StockPipStep(uint8_t stocks);
+// Where stock pip j of a plate lies, from its first pip.
+void StockPipOffset(uint8_t j, float* dx, float* dy);
 // Status panels drawn for `others` other fighters, and the row of other i.
 uint8_t StatusPanelCount(uint8_t others);
 inline uint8_t StatusPanelRow(uint8_t others, uint8_t i) { return uint8_t(StatusPanelCount(others) - i); }

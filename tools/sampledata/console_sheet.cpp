@@ -177,10 +177,11 @@ const LabelledRect kConsoleSheetRects[] = {
     {192, 936, 288, 960, "team 2", 0xFF20A020},
     {288, 936, 384, 960, "team 3", 0xFF2040C0},
     {384, 936, 480, 960, "team 4", 0xFFC0C020},
-    {96, 960, 110, 968, nullptr, 0xFFC02020},
-    {112, 960, 126, 968, nullptr, 0xFF20A020},
-    {128, 960, 142, 968, nullptr, 0xFF2040C0},
-    {144, 960, 158, 968, nullptr, 0xFFC0C020},
+    // Stock pips: light, edged in dark, so that they read on their own team's plate.
+    {96, 960, 110, 968, nullptr, 0xFFFFA0A0},
+    {112, 960, 126, 968, nullptr, 0xFFA0FFA0},
+    {128, 960, 142, 968, nullptr, 0xFFA0C0FF},
+    {144, 960, 158, 968, nullptr, 0xFFFFFFA0},
     // Threat arrows, two pictures per side that blink in turn, and the placed-shot radar mark
     // (white, so the colour it is drawn with shows).
     {120, 432, 184, 480, "left", 0xFFFF3060},
@@ -248,6 +249,7 @@ Canvas DrawConsoleSheet() {
   Canvas c(kConsoleSheetSize, kConsoleSheetSize, 0x00000000);
   DrawLabelledRects(&c, kConsoleSheetRects, kConsoleSheetRectCount);
   // The portrait frame: a band round the portrait, which shows through it.
+  for (int t = 0; t < 4; ++t) FrameRect(&c, 96 + 16 * t, 960, 110 + 16 * t, 968, 0xFF101010);
   FrameRect(&c, 0, 121, 120, 240, 0xFF303038);
   for (int i = 1; i < 5; ++i) FrameRect(&c, i, 121 + i, 120 - i, 240 - i, 0xFF606070);
   // The awakening-full glow: a bright ring round the portrait's middle.

@@ -119,12 +119,18 @@ TEST(HudLayout, ScaleRowsAndStockRow) {
     float start;
   } rows[] = {{0, 640, 3, 176}, {0, 640, 4, 118}, {0, 800, 2, 304}, {320, 1024, 4, 630}, {0, 640, 1, 224}};
   for (const auto& r : rows) EXPECT_EQ(hud::IconRowStart(r.left, r.right, r.n), r.start) << r.right << " " << int(r.n);
-  // Up to five stock pips keep their spacing; more close up so that the last (14 wide) ends
-  // where the next team's plate begins, 76 past the first.
-  EXPECT_EQ(hud::StockPipStep(1), 14.0f);
-  EXPECT_EQ(hud::StockPipStep(5), 14.0f);
-  for (uint8_t n : {6, 9, 32}) EXPECT_LE(hud::StockPipStep(n) * (n - 1) + 14.0f, 76.01f) << int(n);
-  EXPECT_GT(hud::StockPipStep(9), 7.0f) << "pips still apart";
+  // Stock pips, 14 wide, five to a row: the fifth ends where the next team's plate begins,
+  // 76 past the first; the sixth starts the row below.
+  const struct {
+    uint8_t j;
+    float dx, dy;
+  } pips[] = {{0, 0, 0}, {4, 56, 0}, {5, 0, 10}, {8, 42, 10}, {10, 0, 20}};
+  for (const auto& p : pips) {
+    float dx = -1, dy = -1;
+    hud::StockPipOffset(p.j, &dx, &dy);
+    EXPECT_EQ(dx, p.dx) << int(p.j);
+    EXPECT_EQ(dy, p.dy) << int(p.j);
+  }
   // Team values off the network are bounded before they index a table.
   EXPECT_EQ(hud::TeamRow(7), 3);
   EXPECT_EQ(hud::RadarColourRow(200), 4);

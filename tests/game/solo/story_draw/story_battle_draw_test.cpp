@@ -71,10 +71,13 @@ void Draw() {
 // plate, drawn after them; team 1's from the sixth on reach past its plate's right edge at
 // 416, so the row ends at 340 + 14 x stocks.
 int PlateArea(int i, uint32_t colour) { return Count(224 + 96 * i, 4, 320 + 96 * i, 28, colour); }
-int PipRowEnd() {
-  for (int x = 480; x > 416; --x)
-    if (Count(x - 1, 12, x, 20, kTeam1, 24) > 0) return x;
-  return 416;
+// Team 1's stock pips: light on its plate, five to a row from x 340, rows 10 apart from y 12.
+constexpr uint32_t kTeam1Pip = 0xFFA0FFA0;
+bool PipRowShown(int row) { return Count(340, 14 + 10 * row, 354, 18 + 10 * row, kTeam1Pip, 24) > 10; }
+int PipRowEnd(int row) {
+  for (int x = 480; x > 340; --x)
+    if (Count(x - 1, 14 + 10 * row, x, 18 + 10 * row, kTeam1Pip, 24) > 0) return x;
+  return 340;
 }
 int HudArea() { return Count(0, 300, 320, 480, kHudGround); }
 
@@ -133,17 +136,20 @@ TEST_F(StoryBattleDraw, BattleShowsTheHudAndOnePlatePerTeamWithItsStocksLeft) {
   Enter(kStoryBattle);
   const struct {
     uint8_t stocks;  // team 1's stocks left
-    int rowEnd;      // where its pips end, past its plate
-  } rows[] = {{9, 466}, {7, 438}, {6, 424}, {5, 416}, {1, 416}};
+    int pipRows;     // five to a row: none runs on under the plate to its right
+    int lastRowEnd;  // where the last row's pips end
+  } rows[] = {{9, 2, 396}, {7, 2, 368}, {6, 2, 354}, {5, 1, 410}, {1, 1, 354}};
   for (const auto& r : rows) {
     SCOPED_TRACE(int(r.stocks));
     st->TeamStocksLeft[1] = r.stocks;
     Draw();
     if (r.stocks == 9) Save("battle_hud_stocks_640.png");
     EXPECT_GT(HudArea(), 2000) << "the player's HUD";
-    EXPECT_GT(PlateArea(0, kTeam0), 1200) << "team 0's plate";
-    EXPECT_GT(PlateArea(1, kTeam1), 1200) << "team 1's plate";
-    EXPECT_NEAR(PipRowEnd(), r.rowEnd, 1) << "one pip per stock left";
+    EXPECT_GT(PlateArea(0, kTeam0), 900) << "team 0's plate";
+    EXPECT_GT(PlateArea(1, kTeam1), 900) << "team 1's plate";
+    for (int row = 0; row < 3; ++row) EXPECT_EQ(PipRowShown(row), row < r.pipRows) << "pip row " << row;
+    EXPECT_NEAR(PipRowEnd(r.pipRows - 1), r.lastRowEnd, 2) << "one pip per stock left";
+    EXPECT_EQ(Count(416, 12, 480, 40, kTeam1Pip, 24), 0) << "no pip past the plate";
   }
   st->TeamStocksLeft[1] = 9;
 }
@@ -153,7 +159,7 @@ TEST_F(StoryBattleDraw, BattleEndKeepsThemAndAKnockoutBattleHasNoRow) {
   Enter(kStoryBattleEnd);
   Draw();
   EXPECT_GT(HudArea(), 2000);
-  EXPECT_GT(PlateArea(1, kTeam1), 1200);
+  EXPECT_GT(PlateArea(1, kTeam1), 900);
   st->stockMode = 0;
   Enter(kStoryBattle);
   Draw();
