@@ -207,6 +207,16 @@ int MenuInput() {
   return 0;
 }
 
+// The options backdrop's slot is one the versus scenes load too. The next scene starts while
+// the title's last pass runs and the title's destroy comes a pass later, so the backdrop goes
+// before the next scene starts: later it would take that scene's picture with it.
+static bool g_BackdropHeld = false;
+
+static void ReleaseOptionsBackdrop() {
+  if (g_BackdropHeld) ReleaseTexture(kOptionsBackdropTexture);
+  g_BackdropHeld = false;
+}
+
 int MenuLeave() {
   UpdateEffects();
   bool done = FadeOutStep(&g_Title.menuAlpha, &g_Title.timer, kFadeStep);
@@ -215,6 +225,7 @@ int MenuLeave() {
   StopSound(kTitleMusic);
   int action = TitleMenuAction(g_Title.cursor, TitleMenuSize());
   if (action >= 0) {
+    ReleaseOptionsBackdrop();
     ChangeScene(uint8_t(action));
     return -1;
   }
@@ -431,7 +442,7 @@ void InitTitleScene() {
   g_Title.splashShown = shown;
   CPackFile* packs = GetPackFiles();
   LoadTextureFromPack(&packs[kPackGameData], "Texture\\Title\\Title_01.dds", kTitleTexture);
-  LoadTextureFromPack(&packs[kPackGameData], kOptionsBackdropEntry, kOptionsBackdropTexture);
+  g_BackdropHeld = LoadTextureFromPack(&packs[kPackGameData], kOptionsBackdropEntry, kOptionsBackdropTexture);
   LoadStreamSoundFromPack(&packs[kPackSoundData], "Sound\\Title\\Bgm_Title.ogg", kTitleMusic, 1);
   SetSoundVolumeOffset(kTitleMusic, GetBgmVolume());
   AddTask(1, TitleUpdate, TitleDestroy, TitleDraw);
@@ -456,7 +467,7 @@ int TitleDestroy(TaskNode*) {
     g_Title.stage = nullptr;
   }
   ReleaseTexture(kTitleTexture);
-  ReleaseTexture(kOptionsBackdropTexture);
+  ReleaseOptionsBackdrop();
   FreeSound(kTitleMusic);
   return 0;
 }

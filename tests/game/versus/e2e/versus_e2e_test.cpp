@@ -183,9 +183,15 @@ TEST_F(VersusProgramTest, SelectRulesLoadingIntroBattleResultAndBackToTheTitle) 
   Sleep(800);
   screen.Step("04_select.png");
   screen.Key("z", 1, 500);     // open slot 0's panel on its type row
-  screen.Key("Down");          // the character row
-  // The ring fades in with the panel, which a busy machine draws in few, slow frames.
-  ASSERT_TRUE(until(ShowsRing, 10000));
+  // The character row, where the ring shows. A press while the panel still unfolds is not
+  // taken, and a busy machine unfolds it in few, slow frames: pressed again when the ring has
+  // not come within seconds.
+  bool ringShown = false;
+  for (int press = 0; press < 3 && !ringShown; ++press) {
+    screen.Key("Down");
+    ringShown = XvfbSession::WaitFor([&] { return ShowsRing(screen.Grab()); }, 5000);
+  }
+  ASSERT_TRUE(ringShown || until(ShowsRing, 1000));
   screen.Step("05_select_panel.png");
   screen.Key("Right", 1, 600); // the ring turns one card
   screen.Step("06_select_ring_turned.png");
