@@ -111,6 +111,8 @@ TEST(NetBattleFlow, AHostWithAJoinerAndAComputerLoadsPlaysAndAbortsToTheLobby) {
   SettleNetRandomChoices();
   ClearNetReadyFields();
   g_NetGameLock.Leave();
+  // The joiner confirms in the selection: a Loaded sent in the lobby is refused.
+  SetNetSceneState(kNetSelect);
   ASSERT_TRUE(ann.SendFrame(kNetMsgLoaded, std::string(1, '\1')));
   for (int i = 0; i < 300; ++i) {
     Seen ignored;
