@@ -56,8 +56,11 @@ StoryCastDesc Member(int id, int team, int slot) {
   c.Costume = slot % 4;
   c.MagicRegen = 1;
   c.AwakeningGain = 1;
-  c.DamageTaken = team == 0 ? 2 : 3;
-  c.AiLevel = team == 0 ? 2 : 1 + slot % 3;
+  // The heroine takes damage at the normal rate (level 5), her foes a little more.
+  c.DamageTaken = team == 0 ? 5 : 4;
+  // A story's first foe (slot 1) fights at the computer's lowest level at the default
+  // difficulty, so that a beginner can clear a story; those who join later are stronger.
+  c.AiLevel = team == 0 ? 2 : (slot + 2) % 3;
   const float a = float(slot) * 0.7853982f + (slot & 1 ? kPi : 0.0f);
   const float x = std::sin(a) * 10.0f, z = -std::cos(a) * 10.0f;
   const float yaw = std::atan2(x, z) * 180.0f / kPi;
