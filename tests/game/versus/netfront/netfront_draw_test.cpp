@@ -24,6 +24,7 @@
 #include "game/versus/net_scene_internal.h"
 #include "game/versus/net_screens.h"
 #include "game/versus/text_panel.h"
+#include "net_scene_fixture.h"
 #include "platform/gfx/gfx.h"
 #include "platform/os/window.h"
 #include "support/core_scratch.h"
@@ -364,6 +365,42 @@ TEST_F(NetFrontDraw, ErrorPanelsAt640x480AndNothingWhenTheHostLeft) {
     EXPECT_EQ(Ink(600, 440, 640, 480), 0);
   }
   EXPECT_STREQ(NetErrorText(kNetErrorRefused), "连接失败\n已经达到最大接入人数");
+}
+
+// A joining program refused by the host (the room full) or of another version: the message
+// as it arrives from the host, then the frame as the frame loop would let it through and
+// draw it. The panel must be drawn with its own text, whatever state the joiner was in.
+TEST_F(NetFrontDraw, ARefusedOrOutdatedJoinerIsShownItsPanel) {
+  const struct {
+    const char* name;
+    uint8_t state;
+    uint16_t type;
+    uint8_t sub;
+  } rows[] = {
+      {"room full, in the lobby", kNetLobby, kNetMsgSlotAssign, kNetErrorRefused},
+      {"another version, in the lobby", kNetLobby, kNetMsgVersion, kNetErrorVersion},
+      {"another version, in the battle", kNetBattle, kNetMsgVersion, kNetErrorVersion},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    nettest::SetUpRoom(false, 1, r.state);
+    GetTextCache()->Clear();
+    nettest::FakePeer host(1, true);
+    NetMessage m;
+    m.Type = r.type;
+    m.SlotAssign.Slot = 4;
+    m.Version = {{273, 259, 258}};
+    nettest::Deliver(&host.peer, r.type, nettest::Encode(m));
+    ASSERT_EQ(GetNetSceneState(0), kNetError);
+    // No snapshot is coming: the frame goes through on the tick alone.
+    EXPECT_EQ(GateNetClientFrame(1), 1);
+    Clear();
+    DrawNetVersusScene(nullptr);
+    Save(std::string("refused_") + std::to_string(r.sub) + "_" + std::to_string(r.state) + ".png");
+    EXPECT_GT(Ink(300, 220, 340, 260), 1000);
+    EXPECT_GT(Count(100, 180, 540, 300, kWhite, 40), 100);
+    EXPECT_NE(GetTextCache()->Find(NetErrorText(r.sub)), nullptr) << "the kind's own text";
+  }
 }
 
 TEST_F(NetFrontDraw, SlotAddressesShowNoLeadingZerosWideAndNarrow) {
