@@ -178,6 +178,7 @@ struct NetRelay::LaneState {
   std::mutex m;  // everything below
   bool held = false;
   bool holdUp = false;  // HoldToHost
+  std::string injectUp;  // InjectToHost's frames, not yet in the stream
   struct Held {
     bool toHost;
     std::vector<uint8_t> bytes;
@@ -306,6 +307,11 @@ std::vector<NetRelay::Logged> NetRelay::Log(int lane, bool toHost, size_t from) 
 void NetRelay::HoldToHost(int lane, bool hold) {
   std::lock_guard<std::mutex> lock(lanes_[size_t(lane)]->m);
   lanes_[size_t(lane)]->holdUp = hold;
+}
+
+void NetRelay::InjectToHost(int lane, const std::string& frames) {
+  std::lock_guard<std::mutex> lock(lanes_[size_t(lane)]->m);
+  lanes_[size_t(lane)]->injectUp += frames;
 }
 
 void NetRelay::Release(int lane) {
@@ -482,6 +488,14 @@ void NetRelay::LaneLoop(int index) {
     if (lane->held) continue;
     holdUp = lane->holdUp;
 
+    // Only where the joiner's stream so far ends on a whole frame, so that no frame is cut.
+    if (!lane->injectUp.empty() && up.parser.have == 0 && up.parser.payload == 0 && !up.eof) {
+      const auto* b = reinterpret_cast<const uint8_t*>(lane->injectUp.data());
+      lane->counts.toHost.tcpBytes += lane->injectUp.size();
+      up.parser.Feed(b, lane->injectUp.size(), &lane->counts.toHost, &lane->logUp, options_);
+      up.buffer.insert(up.buffer.end(), b, b + lane->injectUp.size());
+      lane->injectUp.clear();
+    }
     bool broken = (p[ij].revents | p[ih].revents) & (POLLERR | POLLNVAL);
     // Reads, then writes, for each direction.
     struct Way {

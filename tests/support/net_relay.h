@@ -90,6 +90,10 @@ class NetRelay {
   // its last bytes got through. Cleared, the kept bytes go on.
   void HoldToHost(int lane, bool hold);
   void SetDropRate(double rate);
+  // Whole frames (header and payload each) put into the lane's stream toward the host between
+  // two of the joiner's own frames, as if the joiner had sent them: counted and logged as its.
+  // They go once the lane carries a connection; while it does not, they wait.
+  void InjectToHost(int lane, const std::string& frames);
 
   LaneCounts Counts(int lane) const;
   // The logged frames of one direction of a lane (Options::logTypes), from entry `from` on.

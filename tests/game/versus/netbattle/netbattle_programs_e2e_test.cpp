@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -84,13 +85,24 @@ bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04
 bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 12) > 2000; }
 // Win, lose or draw, which covers the middle of the screen from 4 s into the result to 6.34 s:
 // its colour across the middle and along two strips above and below the word, inside all three.
-bool ShowsResultBanner(const Shot& s) {
-  for (uint32_t c : {0xFFE0C020u, 0xFF2040C0u, 0xFF808080u})
+// Which of the three (0 win, 1 lose, 2 draw), or -1 for none.
+int ResultBannerKind(const Shot& s) {
+  const uint32_t colours[3] = {0xFFE0C020u, 0xFF2040C0u, 0xFF808080u};
+  for (int k = 0; k < 3; ++k) {
+    const uint32_t c = colours[k];
     if (CountNear(s, 170, 180, 470, 300, c, 16) > 15000 && CountNear(s, 180, 188, 460, 194, c, 16) > 1500 &&
         CountNear(s, 180, 286, 460, 292, c, 16) > 1500)
-      return true;
-  return false;
+      return k;
+  }
+  return -1;
 }
+bool ShowsResultBanner(const Shot& s) { return ResultBannerKind(s) >= 0; }
+// The error panel: white text around the middle of a screen otherwise black at its corners.
+bool ShowsErrorPanel(const Shot& s) {
+  return CountNear(s, 100, 180, 540, 300, 0xFFFFFFFF, 40) > 100 && CountNear(s, 0, 0, 40, 40, 0xFF000000, 8) == 1600 &&
+         CountNear(s, 600, 440, 640, 480, 0xFF000000, 8) == 1600;
+}
+
 // The rules screen's stage box.
 bool ShowsRules(const Shot& s) { return CountNear(s, 320, 80, 570, 150, 0xFF708040, 16) > 5000; }
 bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
@@ -162,6 +174,41 @@ class Watch {
   NetRelay& relay_;
   mutable std::vector<NetRelay::Logged> logs_[3][2];
 };
+
+// Frames as a joining program would send them, header and payload.
+std::string Frame(const NetMessage& m) {
+  uint8_t payload[1024];
+  const int n = EncodeNetMessage(m, payload);
+  if (n < 0) return {};
+  std::string f;
+  f += char(n & 0xFF);
+  f += char(n >> 8);
+  f += char(m.Type & 0xFF);
+  f += char(m.Type >> 8);
+  f.append(reinterpret_cast<const char*>(payload), size_t(n));
+  return f;
+}
+// One burst of a joiner's flood: macros and chat lines under every joining slot's number (the
+// host takes only those of the sender's own slot).
+std::string FloodBurst() {
+  std::string burst;
+  for (int k = 0; k < 40; ++k)
+    for (uint8_t slot = 1; slot < 4; ++slot) {
+      NetMessage m;
+      m.Type = kNetMsgChatMacro;
+      m.ChatMacro.Slot = slot;
+      std::snprintf(m.ChatMacro.Text, sizeof m.ChatMacro.Text, "flood %d", k);
+      burst += Frame(m);
+      if (k % 4 == 0) {
+        NetMessage c;
+        c.Type = kNetMsgChat;
+        c.Chat.Slot = slot;
+        std::snprintf(c.Chat.Text, sizeof c.Chat.Text, "flood line %d", k);
+        burst += Frame(c);
+      }
+    }
+  return burst;
+}
 
 // Key held down on a program's display until KeyUp.
 void KeyDown(const NetProgram& p, const std::string& key) {
@@ -385,7 +432,7 @@ NetPrograms::Options FourPrograms() {
   o.relaySeed = 51;
   o.relayDropRate = 0.1;
   o.relayLogTypes = {kNetMsgRoom, kNetMsgLoaded, kNetMsgSceneState, kNetMsgSnapshot, kNetMsgSnapshotTimed,
-                     kNetMsgInput};
+                     kNetMsgInput, kNetMsgLeave};
   o.relayLogBytes = kRoomBytes;
   o.names = {"Hana", "Jon", "Kit", "Lee"};
   o.hostInHistory = {-1, 0, 0, 0};
@@ -463,16 +510,17 @@ bool HostUntilAnnounced(NetProgram& host, const Watch& watch, const std::vector<
 // Lobby to the battle's first frames: selection, everyone ready, the shortest time, start,
 // loading and intro. The host announces each step; each joiner's loaded message passes (or is
 // kept at the relay, for a lane held toward the host).
-bool LobbyToSelection(NetPrograms& set, const Watch& watch, const std::function<void()>& beforeStart = {}) {
+bool LobbyToSelection(NetPrograms& set, const Watch& watch, const std::function<void()>& beforeStart = {},
+                      bool shots = true) {
   if (!HostUntilAnnounced(set[0], watch, {"Down", "z"}, 1, 2, 6, 300, "to_select")) return false;
   Lap("  to the selection");
   Sleep(1000);  // the fade into the selection
-  if (!beforeStart) ShotAll(set, "02_select");
+  if (shots) ShotAll(set, "02_select");
   if (!AllReady(set, watch)) return false;
   Lap("  all ready");
   if (!set[0].Until(ShowsRules, 30000, "rules")) return false;
   Lap("  rules shown");
-  if (!beforeStart) ShotAll(set, "03_rules");
+  if (shots) ShotAll(set, "03_rules");
   if (beforeStart) beforeStart();
   return HostSetsTheShortestTimeAndStarts(set[0], watch);
 }
@@ -503,7 +551,30 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   ShotAll(set, "01_lobby");
   laps("four in the lobby");
 
-  ASSERT_TRUE(LobbyToSelection(set, watch)) << set.AllStderr();
+  // Joiner 1 floods the host with macros and chat lines, far past what the host relays, from
+  // the rules screen on until everyone is in the battle: the other joiners must still get
+  // every step of the start and the intro.
+  std::atomic<bool> flooding{false}, floodOver{false};
+  Clock::time_point floodFrom{}, floodTo{};
+  const std::string burst = FloodBurst();
+  std::thread flooder([&] {
+    while (!floodOver.load()) {
+      if (flooding.load()) relay.InjectToHost(0, burst);
+      Sleep(100);
+    }
+  });
+  struct FloodEnd {
+    std::atomic<bool>& over;
+    std::thread& t;
+    ~FloodEnd() {
+      over = true;
+      t.join();
+    }
+  } floodEnd{floodOver, flooder};
+  ASSERT_TRUE(LobbyToSelection(set, watch, [&] {
+    floodFrom = Clock::now();
+    flooding = true;
+  })) << set.AllStderr();
   laps("selection and rules");
   ASSERT_EQ(watch.LastRoom()[kTimeRuleAt], 0);
 
@@ -515,13 +586,13 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   for (int lane = 0; lane < kJoiners; ++lane) EXPECT_EQ(watch.Frames(lane, true, kNetMsgLoaded), 1) << lane;
   ASSERT_TRUE(watch.Until(0, 5, 1, 60000)) << set.AllStderr();
   const Clock::time_point battle1 = watch.When(0, 0, 5, 1);
-  // Every step of the intro announced, in order, after the loading's release.
-  {
+  // Every step of the intro announced to every joiner, in order, after the loading's release.
+  for (int lane = 0; lane < kJoiners; ++lane) {
     std::vector<std::pair<int, int>> steps;
-    for (const Watch::Step& st : watch.Announced(0))
-      if (st.at >= watch.When(0, 1, 6, 1) && st.at <= battle1) steps.push_back({st.kind, st.value});
+    for (const Watch::Step& st : watch.Announced(lane))
+      if (st.at >= watch.When(lane, 1, 6, 1) && st.at <= watch.When(lane, 0, 5, 1)) steps.push_back({st.kind, st.value});
     const std::vector<std::pair<int, int>> want = {{1, 6}, {1, 1}, {1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {0, 5}};
-    EXPECT_EQ(steps, want);
+    EXPECT_EQ(steps, want) << "joiner " << lane + 1;
   }
 
   // Keys held: each fighter walks its own way.
@@ -529,6 +600,22 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   for (int i = 0; i < 4; ++i) KeyDown(set[i], held[i]);
   ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsHud, 30000, "06_battle")) << set.AllStderr();
   laps("battle");
+  flooding = false;
+  floodTo = Clock::now();
+  // The flood went in, and the host relayed only its budget of it to the others: five at once
+  // and three a second (one more for a top-up falling inside the edges).
+  {
+    const double floodSeconds = Seconds(floodTo - floodFrom);
+    const int sent = watch.Frames(0, true, kNetMsgChatMacro);
+    std::cerr << "joiner 1 flooded " << sent << " macros over " << floodSeconds << " s\n";
+    EXPECT_GT(sent, 1000);
+    Sleep(1000);
+    for (int lane = 1; lane < kJoiners; ++lane) {
+      const int relayed = watch.Frames(lane, false, kNetMsgChatMacro);
+      EXPECT_GT(relayed, 0) << "joiner " << lane + 1 << ": the flood never reached the host";
+      EXPECT_LE(relayed, 5 + int(3 * (floodSeconds + 1)) + 1) << "joiner " << lane + 1;
+    }
+  }
   Sleep(3000);
   ShotAll(set, "06_battle_walking");
 
@@ -652,7 +739,7 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
 
   // Again, with joiner 3's loaded message kept at the relay until it dies: the host removes
   // it and lets the other two go.
-  ASSERT_TRUE(LobbyToSelection(set, watch, [&] { relay.HoldToHost(2, true); })) << set.AllStderr();
+  ASSERT_TRUE(LobbyToSelection(set, watch, [&] { relay.HoldToHost(2, true); }, false)) << set.AllStderr();
   laps("selection and rules again");
   const int released = watch.Times(0, 1, 1);
   ASSERT_TRUE(XvfbSession::WaitFor(
@@ -697,14 +784,56 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   set[3].WaitExit(5000);
   laps("three in the battle");
 
+  // Joiner 2 is killed in the battle: the host tells joiner 1 that a player left.
+  const Clock::time_point battle3 = watch.When(0, 0, 5, 3);
+  ASSERT_EQ(kill(set[2].Pid(), SIGKILL), 0);
+  const auto killed2 = Clock::now();
+  auto leftAfterKill = [&] {
+    for (const NetRelay::Logged& e : watch.Log(0, false))
+      if (e.type == kNetMsgLeave && e.at > killed2 && !e.head.empty() && e.head[0] != 0) return true;
+    return false;
+  };
+  EXPECT_TRUE(XvfbSession::WaitFor(leftAfterKill, 15000)) << "joiner 1 was not told that joiner 2 left";
+  set[2].WaitExit(5000);
+  laps("joiner 2 killed and its leaving told");
+
+  // The round runs out for the two left. Both show the result's banner, and they agree on
+  // the winner: one wins and the other loses, or both see a draw (both losing would mean a
+  // fighter that left took the round).
+  EXPECT_TRUE(XvfbSession::WaitFor([&] { return LastTimedSeconds(watch, 0, battle3) <= 20; }, 150000));
+  std::vector<int> kinds(2, -1);
+  const bool twoBanners = Together(set, {0, 1}, [&](NetProgram& p) {
+    const bool ok = XvfbSession::WaitFor(
+        [&] {
+          const Shot s = p.Grab();
+          kinds[size_t(p.Index())] = ResultBannerKind(s);
+          if (kinds[size_t(p.Index())] < 0) return false;
+          Keep(p, s, "13_result_two");
+          return true;
+        },
+        60000);
+    return ok || p.Until(ShowsResultBanner, 0, "13_result_two");
+  });
+  ASSERT_TRUE(twoBanners) << set.AllStderr();
+  laps("two result banners");
+  std::cerr << "third round's banners: host " << kinds[0] << ", joiner 1 " << kinds[1] << "\n";
+  EXPECT_TRUE((kinds[0] == 2 && kinds[1] == 2) || (kinds[0] + kinds[1] == 1))
+      << "host " << kinds[0] << ", joiner 1 " << kinds[1] << " (0 win, 1 lose, 2 draw)";
+
+  // The host's program is killed in the result: joiner 1 shows the lost connection within
+  // 3 s, and Esc takes it from the panel.
+  ASSERT_EQ(kill(host.Pid(), SIGKILL), 0);
+  const auto hostKilled = Clock::now();
+  std::vector<Clock::time_point> lostAt;
+  ASSERT_TRUE(AllShow(set, {1}, ShowsErrorPanel, 30000, "14_host_lost_in_result", &lostAt)) << set.AllStderr();
+  EXPECT_LE(Seconds(lostAt[1] - hostKilled), 3.0);
+  set[1].Key("Escape", 1, 0, 150);
+  EXPECT_TRUE(XvfbSession::WaitFor([&] { return !set[1].Running() || ShowsTitleMenu(set[1].Grab()); }, 60000))
+      << set[1].Stderr();
+  laps("host killed in the result");
+
   EXPECT_EQ(set.AllStderr(), "");
   std::cerr << "whole run " << Seconds(Clock::now() - started) << " s\n";
-}
-
-// The error panel: white text around the middle of a screen otherwise black at its corners.
-bool ShowsErrorPanel(const Shot& s) {
-  return CountNear(s, 100, 180, 540, 300, 0xFFFFFFFF, 40) > 100 && CountNear(s, 0, 0, 40, 40, 0xFF000000, 8) == 1600 &&
-         CountNear(s, 600, 440, 640, 480, 0xFF000000, 8) == 1600;
 }
 
 // The host's program is killed in the intro, so no Leave goes out: its joiners, whose

@@ -1,6 +1,6 @@
 // The relay of the several-program tests, between plain sockets on loopback addresses of
-// its own: what passes, from which address, what a close does, holding a lane, and the seeded
-// share of dropped datagrams.
+// its own: what passes, from which address, what a close does, holding a lane, the seeded
+// share of dropped datagrams, and frames put into a joiner's stream.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -388,6 +388,40 @@ TEST_F(Relay, HoldsAStreamTowardTheHostLosesItWithTheJoinerAndLogsTheAskedTypes)
   EXPECT_TRUE(relay.Counts(0).closedAt > log[2].at);
   EXPECT_TRUE(relay.Counts(1).closedAt == std::chrono::steady_clock::time_point{});
   for (int s : {ha, b, hb}) close(s);
+}
+
+// Frames put into a lane's stream go between two of the joiner's own frames, never inside
+// one, and are counted and logged as the joiner's.
+TEST_F(Relay, PutsFramesIntoAJoinersStreamBetweenItsOwnFrames) {
+  NetRelay::Options o = Options();
+  o.logTypes = {28};
+  NetRelay relay(o);
+  std::string error;
+  ASSERT_TRUE(relay.Start(&error)) << error;
+  std::string from;
+  int a = Dial(kJoinerA, kRelay);
+  int ha = AcceptOne(hostTcp_, &from);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(ha, 0);
+  // The joiner's frame half sent: what is put in waits for its end.
+  const std::string own = Frame(11, std::string(40, 'o'));
+  const std::string put = Frame(28, "m1") + Frame(28, "m2");
+  ASSERT_EQ(send(a, own.data(), 10, 0), 10);
+  EXPECT_EQ(ReadN(ha, 10), own.substr(0, 10));
+  relay.InjectToHost(0, put);
+  EXPECT_FALSE(Readable(ha, 300)) << "put inside the joiner's frame";
+  ASSERT_EQ(send(a, own.data() + 10, own.size() - 10, 0), ssize_t(own.size() - 10));
+  EXPECT_EQ(ReadN(ha, own.size() - 10 + put.size()), own.substr(10) + put);
+  // At a frame's end, it goes at once.
+  relay.InjectToHost(0, Frame(28, "m3"));
+  EXPECT_EQ(ReadN(ha, 6), Frame(28, "m3"));
+  NetRelay::LaneCounts c = relay.Counts(0);
+  EXPECT_EQ(c.toHost.types[28].tcpFrames, 3u);
+  EXPECT_EQ(c.toHost.types[11].tcpFrames, 1u);
+  EXPECT_EQ(c.toHost.tcpBytes, own.size() + put.size() + 6);
+  ASSERT_EQ(relay.Log(0, true).size(), 3u);
+  EXPECT_EQ(relay.Log(0, true)[2].head, "m3");
+  for (int s : {a, ha}) close(s);
 }
 
 }  // namespace
