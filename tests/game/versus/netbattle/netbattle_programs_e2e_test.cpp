@@ -2,11 +2,13 @@
 // network namespace of its own, the three joiners through the relay, which drops a seeded
 // tenth of the datagrams. Driven by key presses: the host opens its lobby and the joiners
 // pick its address from their history; selection, rules (the shortest time rule, 100 s),
-// loading, intro and the battle with keys held; one joiner is stopped for 10 s meanwhile
-// (the others keep drawing, it draws again soon after); result, rematch, loading, intro,
-// battle, the host's abort, and everyone back in the lobby. Then a second start in which the
-// relay keeps one joiner's loaded message from the host and the joiner is killed: the host
-// must let the others go soon after, and the three play on.
+// loading, intro and the battle with keys held, while joiner 1 floods the host with macros
+// and chat lines from the rules screen into the battle; one joiner is stopped for 10 s
+// meanwhile (the others keep drawing, it draws again soon after); result, rematch, loading,
+// intro, battle, the host's abort, and everyone back in the lobby. Then a second start in
+// which the relay keeps one joiner's loaded message from the host and the joiner is killed:
+// the host must let the others go soon after, and the three play on. In that battle joiner 2
+// is killed too; the round runs out for the two left, and the host is killed in its result.
 //
 // What the host announces, its snapshots and the joiners' loaded messages and inputs are read
 // at the relay; the screens tell what each program shows. The snapshot traffic of the first
