@@ -7,13 +7,15 @@
 // meanwhile (the others keep drawing, it draws again soon after); result, rematch, loading,
 // intro, battle, the host's abort, and everyone back in the lobby. Then a second start in
 // which the relay keeps one joiner's loaded message from the host and the joiner is killed:
-// the host must let the others go soon after, and the three play on. In that battle joiner 2
-// is killed too; the round runs out for the two left, and the host is killed in its result.
+// the host must let the others go soon after, and the three play on. In that battle the host
+// knocks out one joiner, whose lock-on then turns its watch to the other joiner; the other is
+// killed, the host's fighter is the last standing and wins on both screens left, and the host
+// is killed in its result.
 //
-// What the host announces, its snapshots and the joiners' loaded messages and inputs are read
-// at the relay; the screens tell what each program shows. The snapshot traffic of the first
-// battle is checked per joiner against the cadence and printed (bytes per second, the host's
-// frames per second, the drops).
+// What the host announces, its snapshots and status records and the joiners' loaded messages
+// and inputs are read at the relay; the screens tell what each program shows. The snapshot
+// traffic of the first battle is checked per joiner against the cadence and printed (bytes
+// per second, the host's frames per second, the drops).
 //
 // Most of its time is the battle's 100 s and its result, four programs starting on the
 // sample data set and reaching the lobby, and the selection and rules driven by key presses,
@@ -33,6 +35,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,6 +108,8 @@ bool ShowsErrorPanel(const Shot& s) {
          CountNear(s, 600, 440, 640, 480, 0xFF000000, 8) == 1600;
 }
 
+// The selection's title box (the lobby has its own, narrower).
+bool ShowsSelection(const Shot& s) { return CountNear(s, 150, 14, 290, 48, 0xFF204080) > 3000; }
 // The rules screen's stage box.
 bool ShowsRules(const Shot& s) { return CountNear(s, 320, 80, 570, 150, 0xFF708040, 16) > 5000; }
 bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
@@ -425,6 +430,82 @@ Clock::time_point LastInput(const Watch& watch, int lane) {
   return last;
 }
 
+// The slot joiner lane `lane` plays, as its inputs name it; -1 before any.
+int SlotOfLane(const Watch& watch, int lane) {
+  int slot = -1;
+  for (const NetRelay::Logged& e : watch.Log(lane, true))
+    if (e.type == kNetMsgInput && e.head.size() >= 5) slot = uint8_t(e.head[4]);
+  return slot;
+}
+
+// A fighter's record in the last snapshot to lane `lane`: its byte at `at` (of 28).
+constexpr size_t kSnapshotCharas = 4 + 28;  // after the frame number and the camera
+int SnapshotCharaByte(const Watch& watch, int lane, int slot, size_t at) {
+  int b = -1;
+  for (const NetRelay::Logged& e : watch.Log(lane, false))
+    if ((e.type == kNetMsgSnapshot || e.type == kNetMsgSnapshotTimed) && e.head.size() >= kSnapshotCharas + 112)
+      b = uint8_t(e.head[kSnapshotCharas + 28 * size_t(slot) + at]);
+  return b;
+}
+// The slot the host's fighter is locked on and the one it stands near (15 for none).
+int HostTarget(const Watch& watch, int lane) { return SnapshotCharaByte(watch, lane, 0, 20) & 0x0F; }
+int HostNear(const Watch& watch, int lane) {
+  const int b = SnapshotCharaByte(watch, lane, 0, 20);
+  return b < 0 || (b >> 4) == 15 ? 15 : (b >> 4) - 1;
+}
+
+// A fighter's life (x 10) in the last status record to lane `lane`; the full 10000 before any.
+int LifeOf(const Watch& watch, int lane, int slot) {
+  int life = 10000;
+  for (const NetRelay::Logged& e : watch.Log(lane, false))
+    if (e.type == kNetMsgCharaStatus && e.head.size() >= 20 && uint8_t(e.head[0]) == slot)
+      life = int16_t(uint8_t(e.head[2]) | uint8_t(e.head[3]) << 8);
+  return life;
+}
+
+// Snapshots of one frame number, sent since `since`, that went to both lanes with the same camera.
+int SameCameraFrames(const Watch& watch, int lane, int otherLane, Clock::time_point since) {
+  auto snapshot = [since](const NetRelay::Logged& e) {
+    return (e.type == kNetMsgSnapshot || e.type == kNetMsgSnapshotTimed) && e.at >= since &&
+           e.head.size() >= kSnapshotCharas;
+  };
+  std::map<uint32_t, std::string> cameras;
+  for (const NetRelay::Logged& e : watch.Log(otherLane, false))
+    if (snapshot(e)) cameras[FrameNumber(e)] = e.head.substr(4, 28);
+  int same = 0;
+  for (const NetRelay::Logged& e : watch.Log(lane, false))
+    if (snapshot(e)) {
+      const auto it = cameras.find(FrameNumber(e));
+      same += it != cameras.end() && it->second == e.head.substr(4, 28);
+    }
+  return same;
+}
+
+// The host's fighter locks on to slot `slot` and fights it until it is out: up held walks
+// it toward its target, and the attack is tapped whenever the target is near (a tap from
+// afar would stop the walk). False after 70 s.
+bool HostKnocksOut(NetProgram& host, const Watch& watch, int lane, int slot) {
+  // Each press held until the lock moved (a loaded machine's passes are long).
+  for (int press = 0; press < 6 && HostTarget(watch, lane) != slot; ++press) {
+    const int before = HostTarget(watch, lane);
+    KeyDown(host, "d");
+    XvfbSession::WaitFor([&] { return HostTarget(watch, lane) != before; }, 3000);
+    KeyUp(host, "d");
+    Sleep(300);
+  }
+  if (HostTarget(watch, lane) != slot) return host.Until([](const Shot&) { return false; }, 0, "lock_on");
+  KeyDown(host, "Up");
+  const Clock::time_point until = Clock::now() + std::chrono::seconds(70);
+  while (LifeOf(watch, lane, slot) > 0 && Clock::now() < until) {
+    if (HostNear(watch, lane) == slot)
+      host.Key("a", 1, 60, 100);
+    else
+      Sleep(80);
+  }
+  KeyUp(host, "Up");
+  return LifeOf(watch, lane, slot) <= 0 || host.Until([](const Shot&) { return false; }, 0, "knock_out");
+}
+
 NetPrograms::Options FourPrograms() {
   NetPrograms::Options o;
   o.count = 1 + kJoiners;
@@ -433,8 +514,8 @@ NetPrograms::Options FourPrograms() {
   o.relay = true;
   o.relaySeed = 51;
   o.relayDropRate = 0.1;
-  o.relayLogTypes = {kNetMsgRoom, kNetMsgLoaded, kNetMsgSceneState, kNetMsgSnapshot, kNetMsgSnapshotTimed,
-                     kNetMsgInput, kNetMsgLeave};
+  o.relayLogTypes = {kNetMsgRoom,  kNetMsgLoaded, kNetMsgSceneState, kNetMsgSnapshot, kNetMsgSnapshotTimed,
+                     kNetMsgInput, kNetMsgLeave,  kNetMsgCharaStatus};
   o.relayLogBytes = kRoomBytes;
   o.names = {"Hana", "Jon", "Kit", "Lee"};
   o.hostInHistory = {-1, 0, 0, 0};
@@ -516,7 +597,10 @@ bool LobbyToSelection(NetPrograms& set, const Watch& watch, const std::function<
                       bool shots = true) {
   if (!HostUntilAnnounced(set[0], watch, {"Down", "z"}, 1, 2, 6, 300, "to_select")) return false;
   Lap("  to the selection");
-  Sleep(1000);  // the fade into the selection
+  // The host takes a slot's choices only once its own fade has brought it into the
+  // selection, and a joiner's fade can end sooner: the joiners confirm after that.
+  if (!set[0].Until(ShowsSelection, 30000, "host_selection")) return false;
+  Lap("  host in the selection");
   if (shots) ShotAll(set, "02_select");
   if (!AllReady(set, watch)) return false;
   Lap("  all ready");
@@ -786,25 +870,53 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   set[3].WaitExit(5000);
   laps("three in the battle");
 
-  // Joiner 2 is killed in the battle: the host tells joiner 1 that a player left.
+  // Three fighters: the host's and joiners 1 and 2 (which slot each holds is the order the
+  // host admitted them in). The host knocks out the joiner of the lower slot, whose lock-on
+  // then turns its watch to the next occupied slot after its own: the other joiner's (the
+  // host's slot 0 comes after both). That other joiner is killed, so the host's fighter is
+  // the last one standing and the round ends at once: the host wins, the knocked-out joiner
+  // loses, and it agrees only if it was told that the killed one left.
   const Clock::time_point battle3 = watch.When(0, 0, 5, 3);
-  ASSERT_EQ(kill(set[2].Pid(), SIGKILL), 0);
+  const int slots[2] = {SlotOfLane(watch, 0), SlotOfLane(watch, 1)};
+  ASSERT_TRUE(slots[0] > 0 && slots[1] > 0 && slots[0] != slots[1]) << slots[0] << " " << slots[1];
+  const int outLane = slots[0] < slots[1] ? 0 : 1, keptLane = 1 - outLane;
+  const int outSlot = slots[outLane], keptSlot = slots[keptLane];
+  NetProgram& outJoiner = set[outLane + 1];
+  NetProgram& keptJoiner = set[keptLane + 1];
+  std::cerr << "joiner " << outLane + 1 << " (slot " << outSlot << ") is knocked out, joiner " << keptLane + 1
+            << " (slot " << keptSlot << ") killed\n";
+  ASSERT_TRUE(HostKnocksOut(host, watch, outLane, outSlot)) << set.AllStderr();
+  laps("a joiner knocked out");
+  EXPECT_GT(LifeOf(watch, outLane, keptSlot), 0) << "the other joiner's fighter was knocked out too";
+  ASSERT_EQ(ResultStart(watch, outLane, battle3), Clock::time_point{}) << "the round ended with two standing";
+
+  // The knocked-out joiner's lock-on: the host sends it the other joiner's camera (the same
+  // bytes as the other joiner's own snapshot of that frame), which it did not before.
+  EXPECT_EQ(SameCameraFrames(watch, outLane, keptLane, battle3), 0) << "the other joiner's camera before the press";
+  // Held until seen (a loaded machine's passes are long, and a short press can fall between
+  // them); held, it is one press.
+  const Clock::time_point pressed = Clock::now();
+  KeyDown(outJoiner, "d");
+  EXPECT_TRUE(XvfbSession::WaitFor([&] { return SameCameraFrames(watch, outLane, keptLane, pressed) > 0; }, 10000))
+      << "the knocked-out joiner's lock-on did not turn its watch to slot " << keptSlot;
+  KeyUp(outJoiner, "d");
+  laps("its lock-on watches the other joiner");
+
+  ASSERT_EQ(kill(keptJoiner.Pid(), SIGKILL), 0);
   const auto killed2 = Clock::now();
   auto leftAfterKill = [&] {
-    for (const NetRelay::Logged& e : watch.Log(0, false))
-      if (e.type == kNetMsgLeave && e.at > killed2 && !e.head.empty() && e.head[0] != 0) return true;
+    for (const NetRelay::Logged& e : watch.Log(outLane, false))
+      if (e.type == kNetMsgLeave && e.at > killed2 && !e.head.empty() && uint8_t(e.head[0]) == keptSlot) return true;
     return false;
   };
-  EXPECT_TRUE(XvfbSession::WaitFor(leftAfterKill, 15000)) << "joiner 1 was not told that joiner 2 left";
-  set[2].WaitExit(5000);
-  laps("joiner 2 killed and its leaving told");
+  EXPECT_TRUE(XvfbSession::WaitFor(leftAfterKill, 15000)) << "the knocked-out joiner was not told that the other left";
+  keptJoiner.WaitExit(5000);
+  laps("the other joiner killed and its leaving told");
 
-  // The round runs out for the two left. Both show the result's banner, and they agree on
-  // the winner: one wins and the other loses, or both see a draw (both losing would mean a
-  // fighter that left took the round).
-  EXPECT_TRUE(XvfbSession::WaitFor([&] { return LastTimedSeconds(watch, 0, battle3) <= 20; }, 150000));
-  std::vector<int> kinds(2, -1);
-  const bool twoBanners = Together(set, {0, 1}, [&](NetProgram& p) {
+  // Both show the result's banner: the host wins, the knocked-out joiner loses. The round
+  // ended by the knock-out, long before its time.
+  std::vector<int> kinds(3, -1);
+  const bool twoBanners = Together(set, {0, outJoiner.Index()}, [&](NetProgram& p) {
     const bool ok = XvfbSession::WaitFor(
         [&] {
           const Shot s = p.Grab();
@@ -818,20 +930,25 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   });
   ASSERT_TRUE(twoBanners) << set.AllStderr();
   laps("two result banners");
-  std::cerr << "third round's banners: host " << kinds[0] << ", joiner 1 " << kinds[1] << "\n";
-  EXPECT_TRUE((kinds[0] == 2 && kinds[1] == 2) || (kinds[0] + kinds[1] == 1))
-      << "host " << kinds[0] << ", joiner 1 " << kinds[1] << " (0 win, 1 lose, 2 draw)";
+  const Clock::time_point result3 = ResultStart(watch, outLane, battle3);
+  ASSERT_NE(result3, Clock::time_point{});
+  std::cerr << "third battle " << Seconds(result3 - battle3) << " s; banners: host " << kinds[0] << ", joiner "
+            << outLane + 1 << " " << kinds[size_t(outJoiner.Index())] << "\n";
+  EXPECT_LT(Seconds(result3 - battle3), 90.0) << "the round ran out instead";
+  EXPECT_EQ(kinds[0], 0) << "the host's banner (0 win, 1 lose, 2 draw)";
+  EXPECT_EQ(kinds[size_t(outJoiner.Index())], 1) << "the knocked-out joiner's banner (0 win, 1 lose, 2 draw)";
 
-  // The host's program is killed in the result: joiner 1 shows the lost connection within
+  // The host's program is killed in the result: the joiner shows the lost connection within
   // 3 s, and Esc takes it from the panel.
   ASSERT_EQ(kill(host.Pid(), SIGKILL), 0);
   const auto hostKilled = Clock::now();
   std::vector<Clock::time_point> lostAt;
-  ASSERT_TRUE(AllShow(set, {1}, ShowsErrorPanel, 30000, "14_host_lost_in_result", &lostAt)) << set.AllStderr();
-  EXPECT_LE(Seconds(lostAt[1] - hostKilled), 3.0);
-  set[1].Key("Escape", 1, 0, 150);
-  EXPECT_TRUE(XvfbSession::WaitFor([&] { return !set[1].Running() || ShowsTitleMenu(set[1].Grab()); }, 60000))
-      << set[1].Stderr();
+  ASSERT_TRUE(AllShow(set, {outJoiner.Index()}, ShowsErrorPanel, 30000, "14_host_lost_in_result", &lostAt))
+      << set.AllStderr();
+  EXPECT_LE(Seconds(lostAt[size_t(outJoiner.Index())] - hostKilled), 3.0);
+  outJoiner.Key("Escape", 1, 0, 150);
+  EXPECT_TRUE(XvfbSession::WaitFor([&] { return !outJoiner.Running() || ShowsTitleMenu(outJoiner.Grab()); }, 60000))
+      << outJoiner.Stderr();
   laps("host killed in the result");
 
   EXPECT_EQ(set.AllStderr(), "");
