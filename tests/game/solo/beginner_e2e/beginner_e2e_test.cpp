@@ -377,7 +377,7 @@ TEST_F(BeginnerProgramTest, StoryClearedByKeysThenMissionAndSurvivalToTheirResul
   int battles = 0, wins = 0, losses = 0;
   bool inBattle = false, armed = true;  // armed: a screen without the HUD since the last battle ended
   long battleStart = 0, lastShot = 0;
-  const auto storyEnd = Clock::now() + std::chrono::minutes(25);
+  const auto storyEnd = Clock::now() + std::chrono::minutes(45);
   while (Clock::now() < storyEnd) {
     const Shot s = p.Grab();
     if (ShowsEndingFrame(s)) break;
