@@ -5,7 +5,8 @@
 // character starts each of its normal special moves, one that keeps a charge (kinds 2 and 4)
 // always after holding it; every move started ends; every battle ends, most by knock-out. What each character
 // started and brought off is printed per move, the super and finishing moves included (they
-// need an awakening and low life, so no count is asked of them).
+// need an awakening and low life, so no count is asked of them). Feyla's grab dash takes hold
+// of someone in most of the dashes the computer makes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,6 +40,7 @@ constexpr uint32_t kFrameMs = 17;
 constexpr float kFrameSeconds = 0.001f * kFrameMs;
 constexpr float kBattleSeconds = 300.0f;
 constexpr float kLongestMove = 60.0f;
+constexpr uint8_t kGrabDash = 20;
 
 bool InMove(const CChara* c) { return c->Status.ActionState == 13 || c->Status.ActionState == 14; }
 
@@ -68,6 +70,7 @@ struct Watch {
   float since = 0.0f;
   int heldSlot = -1;
   uint32_t starts[3] = {};
+  int dashPhase = -1;  // the grab dash's phase on the frame before (-1 outside it)
 };
 
 struct Tally {
@@ -76,6 +79,8 @@ struct Tally {
 };
 Tally g_tally[kCharacters];
 int g_knockOutEnds = 0, g_battlesRun = 0;
+// The grab dash: its dashes (phase 1 begun) and those that took hold of someone (phase 2).
+int g_dashes = 0, g_dashGrabs = 0;
 
 class RosterComputerTest : public ::testing::TestWithParam<int> {
  protected:
@@ -111,9 +116,10 @@ void RosterComputerTest::Summarise() {
     ++characters;
     std::printf("%-8s %d battles, started/succeeded by slot:", kNames[e], t.battles);
     for (int k = 0; k < 5; ++k) std::printf(" %u/%u", t.started[k], t.succeeded[k]);
-    std::printf("\n");
+    std::printf("; chargeable slots started unheld: %u %u %u\n", t.unheld[0], t.unheld[1], t.unheld[2]);
   }
   std::printf("%d of %d battles ended by knock-out\n", g_knockOutEnds, g_battlesRun);
+  std::printf("Feyla's grab dash: %d dashes, %d took hold\n", g_dashes, g_dashGrabs);
   // The whole run only: a shard has too few battles for every character.
   if (g_battlesRun < kBattles) return;
   const CCharaData* def = nullptr;
@@ -131,6 +137,8 @@ void RosterComputerTest::Summarise() {
     }
   }
   EXPECT_GT(2 * g_knockOutEnds, g_battlesRun) << "most battles end by knock-out";
+  EXPECT_GT(g_dashes, 0) << "Feyla never dashed";
+  EXPECT_GT(2 * g_dashGrabs, g_dashes) << "Feyla's dash seldom grabs";
 }
 
 TEST_P(RosterComputerTest, TheComputerStartsEveryMoveItself) {
@@ -180,6 +188,12 @@ TEST_P(RosterComputerTest, TheComputerStartsEveryMoveItself) {
         if ((kind == 2 || kind == 4) && w.heldSlot != k) ++g_tally[w.entry].unheld[k];
       }
       w.heldSlot = s.MoveHeld ? s.MoveSlotIndex : -1;
+      const int dashPhase = InMove(c) && s.MoveId == kGrabDash ? s.MovePhase : -1;
+      if (dashPhase != w.dashPhase) {
+        g_dashes += dashPhase == 1;
+        g_dashGrabs += dashPhase == 2;
+      }
+      w.dashPhase = dashPhase;
       const bool moving = InMove(c);
       any = any || moving;
       if (moving && !w.moving) w.since = now;
