@@ -19,10 +19,10 @@ using movetest::TimeOf;
 
 namespace {
 
-constexpr uint8_t kFeyla = 2, kOther = 0;
+constexpr uint8_t kFeyla = 2, kOther = 0, kSmallest = 10, kLargest = 12;
 
 const ::testing::Environment* const kWorld =
-    ::testing::AddGlobalTestEnvironment(new movetest::RosterWorld({kOther, kFeyla}));
+    ::testing::AddGlobalTestEnvironment(new movetest::RosterWorld({kOther, kFeyla, kSmallest, kLargest}));
 
 class FeylaTest : public movetest::FigureMoveTest {
  protected:
@@ -143,24 +143,34 @@ TEST_F(FeylaTest, Move20Push) {
   EXPECT_GT(speeds.front(), 19.0f);
 }
 
-// Move 20's dash grabs by contact, through the fighter's own melee test: an opponent close
-// ahead is taken and the combo runs.
+// Move 20's dash grabs by contact, through the fighter's own melee test, with the bodies kept
+// apart after each step as a battle keeps them: an opponent of the roster's sizes, facing her
+// or side-on, from close by and from as far as the computer starts the dash, is taken and the
+// combo runs.
 TEST_F(FeylaTest, Move20GrabsOnContact) {
-  RunOptions o;
-  o.moveId = 20;
-  o.distance = 8.0f;
-  // An opponent of the roster's own size: the runner's dummy is a quarter as tall, below the
-  // reach of her arm.
-  setup_ = [](CChara*, CChara* d) {
-    d->ChangeCharaData(GetCharaData(kOther), 0, 0);
-    d->UpdateBoneFrames();
-  };
-  Trace t = Run(o);
-  EXPECT_TRUE(t.ended);
-  EXPECT_TRUE(t.broken.empty()) << t.Text();
-  setup_ = nullptr;
-  EXPECT_EQ(t.Count("link", 1), 1) << t.Text();
-  EXPECT_EQ(t.Count("counter", 0), 1);
+  struct Row {
+    uint8_t entry;
+    float yaw, distance;
+  } rows[] = {{kOther, 180.0f, 8.0f}, {kOther, 90.0f, 30.0f}, {kSmallest, 270.0f, 8.0f}, {kLargest, 180.0f, 30.0f}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "entry " << int(r.entry) << ", yaw " << r.yaw << ", " << r.distance << " ahead");
+    RunOptions o;
+    o.moveId = 20;
+    o.distance = r.distance;
+    // An opponent of the roster's own size: the runner's dummy is a quarter as tall, below the
+    // reach of her arm.
+    setup_ = [&](CChara*, CChara* d) {
+      d->ChangeCharaData(GetCharaData(r.entry), 0, 0);
+      d->Status.Rotation.y = r.yaw;
+      d->UpdateBoneFrames();
+    };
+    Trace t = Run(o, [](int, CChara* m, CChara* d) { m->ResolveContact(d); });
+    setup_ = nullptr;
+    EXPECT_TRUE(t.ended);
+    EXPECT_TRUE(t.broken.empty()) << t.Text();
+    EXPECT_EQ(t.Count("link", 1), 1) << t.Text();
+    EXPECT_EQ(t.Count("counter", 0), 1);
+  }
 }
 
 // Move 20 without anyone to grab: the dash ends 0.6 s into phase 1, uncounted; it runs at the

@@ -1,8 +1,7 @@
-// All fourteen characters in whole computer battles of the offline versus scene, on the sample
-// data set in this process: eleven battles of four computer fighters (one team each, three
-// stocks a team or one, the 100 s time rule, the largest sample stage), every character in
-// three or four of them. Every move started ends within 60 s and leaves its fighter clean; nobody is
-// held but by a fighter in a move holding it; a form Feyla borrowed ends after its 15 s.
+// All fourteen characters in whole computer battles of the offline versus scene: the roster
+// battles (roster_battles.h) at three stocks a team or one and the 100 s time rule. Every move
+// started ends within 60 s and leaves its fighter clean; nobody is held but by a fighter in a
+// move holding it; a form Feyla borrowed ends after its 15 s.
 // What each character started, brought off and how its battles ended is printed per
 // character.
 //
@@ -11,48 +10,25 @@
 // used slot started through the start operations, as a player's button would (a chargeable
 // one held for 1.3 s, the finisher at any life as the no-limit option allows). A slot the
 // computer has held for 7 s is released the same way.
-//
-// One world serves the battles (a fresh versus scene each); the battles are the test's
-// parameters, so that the suite may run them in shards.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "../versus/scene/versus_world.h"
-#include "engine/task.h"
-#include "game/battle/computer_chara.h"
 #include "game/fighter/chara.h"
-#include "game/settings/settings.h"
-#include "game/shell/progress.h"
-#include "game/shell/scene.h"
 #include "game/versus/versus_scene.h"
+#include "roster_battles.h"
 
 using versustest::VersusWorld;
+using namespace rosterbattles;
 
 namespace {
 
-constexpr int kCharacters = 14;
-const char* const kNames[kCharacters] = {"Velisse", "Orlaine", "Feyla",   "Zelphine", "Quoma",  "Dravik", "Pirrow",
-                                         "Hestrel", "Tobble",  "Caddrel", "Skrell",   "Tamsel", "Gorrin", "Velissex"};
 constexpr uint8_t kFeyla = 2;
 constexpr uint8_t kMishap = 45;
 
-// The chara-table entries of each battle's four fighters: every character three or four
-// times, 58 of the 91 pairs met.
-constexpr uint8_t kLineUps[][kVersusSlots] = {{4, 2, 9, 8},    {7, 0, 11, 12}, {1, 3, 6, 10},  {13, 5, 7, 8},
-                                              {13, 10, 3, 9},  {6, 0, 2, 12},  {11, 5, 4, 1},  {6, 4, 2, 13},
-                                              {9, 7, 1, 0},    {12, 10, 8, 5}, {11, 3, 10, 0}};
-constexpr int kBattles = int(sizeof kLineUps / sizeof kLineUps[0]);
-
-constexpr uint32_t kFrameMs = 17;
-constexpr float kFrameSeconds = 0.001f * kFrameMs;
 constexpr float kBattleSeconds = 100.0f;
-constexpr float kLongestMove = 60.0f;
 constexpr float kStartEvery = 3.0f;
 constexpr float kHandHold = 1.3f;
 constexpr float kLongestComputerHold = 7.0f;
@@ -61,18 +37,6 @@ constexpr float kFormRetry = 0.1f;
 constexpr float kLongestChangeBack = 3.0f;
 // A hit-stop holds a fighter's timers for a moment, never this long.
 constexpr float kLongestTimerStop = 2.0f;
-
-bool InMove(const CChara* c) { return c->Status.ActionState == 13 || c->Status.ActionState == 14; }
-
-uint32_t StartsOf(CChara* c, int slot) {
-  const BattleStats* st = c->GetBattleStats();
-  return slot < 3 ? st->SlotUses[slot] : st->SuperUses[slot - 3];
-}
-uint32_t SuccessesOf(CChara* c, int slot) {
-  const BattleStats* st = c->GetBattleStats();
-  return slot < 3 ? st->SlotMoveScore[slot] : st->SuperMoveScore[slot - 3];
-}
-const MoveSlot& SlotDef(const CChara* c, int slot) { return slot < 3 ? c->NormalSlot[slot] : c->SuperSlot[slot - 3]; }
 
 int UnitsInOrder(const CChara* c, uint8_t order) {
   int n = 0;
@@ -123,17 +87,6 @@ std::string Unclean(const CChara* c) {
   if (s.Summon[0] || s.Summon[1]) what += " a summon left;";
   if (UnitsInOrder(c, 12) + UnitsInOrder(c, 13) > 0) what += " a unit left in order 12 or 13;";
   return what;
-}
-
-// The character's place in the select list; a character the fresh progress has not unlocked
-// yet is unlocked here.
-int ChoiceOf(uint8_t entry) {
-  GameState* gs = GetGameState();
-  for (uint8_t k = 0; k < gs->SelectableCharaCount; ++k)
-    if (gs->CharaList[k] == entry) return k;
-  if (gs->SelectableCharaCount >= sizeof gs->CharaList) return -1;
-  gs->CharaList[gs->SelectableCharaCount] = entry;
-  return gs->SelectableCharaCount++;
 }
 
 // Every 3 s on a free fighter: its least used slot through the start operations, a chargeable
@@ -229,29 +182,15 @@ struct Tally {
 };
 Tally g_tally[kCharacters];
 
-class RosterBattleTest : public ::testing::TestWithParam<int> {
+class RosterBattleTest : public RosterBattleSuite {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    started_ = world_.Start(kSceneVersus0, &error);
-    if (!started_) ADD_FAILURE() << error;
-  }
+  static void SetUpTestSuite() { StartWorld(); }
   static void TearDownTestSuite() {
-    if (started_) {
-      for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next) t->state = kTaskRemove;
-      VersusWorld::Frame();
-      world_.Stop();
-    }
+    StopWorld();
     PrintTallies();
   }
-  void SetUp() override { ASSERT_TRUE(started_); }
   static void PrintTallies();
-
-  static VersusWorld world_;
-  static bool started_;
 };
-VersusWorld RosterBattleTest::world_;
-bool RosterBattleTest::started_ = false;
 
 void RosterBattleTest::PrintTallies() {
   for (int e = 0; e < kCharacters; ++e) {
@@ -271,31 +210,10 @@ void RosterBattleTest::PrintTallies() {
 TEST_P(RosterBattleTest, EveryStartedMoveEnds) {
   const int battle = GetParam();
   const uint8_t* lineUp = kLineUps[battle];
-  // A fresh versus scene for each battle.
-  for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next) t->state = kTaskRemove;
-  VersusWorld::Frame();
-  ChangeScene(kSceneVersus0);
-  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100));
-  BattleSetup& setup = g_VersusSetup;
-  for (int i = 0; i < kVersusSlots; ++i) {
-    const int choice = ChoiceOf(lineUp[i]);
-    ASSERT_GE(choice, 0) << kNames[lineUp[i]];
-    setup.Slots[i].Type = kSlotComputer;
-    setup.Slots[i].Team = uint8_t(i);
-    setup.Slots[i].CharaChoice = uint8_t(choice);
-  }
-  const GameState* gs = GetGameState();
-  for (uint8_t k = 0; k < gs->SelectableStageCount; ++k)
-    if (gs->StageList[k] == 0) setup.StageChoice = k;  // the largest sample stage
-  setup.TimeRule = 0;  // 100 s
   // Three stocks a team keep everyone fighting the whole 100 s; one, in every other battle,
   // lets the knock-outs end the round before the time does.
-  setup.StockMode = 1;
-  setup.Stocks = battle % 2 ? 1 : 3;
-  setup.ComputerLevel = 4;
-  std::srand(unsigned(101 + battle));
-  g_VersusSubState = kRulesStart;
-  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusBattle; }, 2000));
+  const uint8_t stocks = battle % 2 ? 1 : 3;
+  ASSERT_NO_FATAL_FAILURE(StartBattle(lineUp, {0 /* 100 s */, stocks, unsigned(101 + battle)}));
 
   Watch watch[kVersusSlots];
   for (int i = 0; i < kVersusSlots; ++i) {
@@ -307,7 +225,7 @@ TEST_P(RosterBattleTest, EveryStartedMoveEnds) {
   float now = 0.0f;
   bool any = true;
   // The battle, then the result state until the moves still running have ended.
-  for (; now < kBattleSeconds + kLongestMove && (g_VersusState == kVersusBattle || any); now += kFrameSeconds) {
+  for (; BattleGoesOn(now, kBattleSeconds, any); now += kFrameSeconds) {
     const bool fighting = g_VersusState == kVersusBattle;
     for (int i = 0; fighting && i < kVersusSlots; ++i) {
       CChara* c = g_VersusCharas[i];
@@ -323,7 +241,7 @@ TEST_P(RosterBattleTest, EveryStartedMoveEnds) {
       Watch& w = watch[i];
       const CharaStatus& s = c->Status;
       const char* name = kNames[w.entry];
-      ASSERT_TRUE(std::isfinite(s.Position.x) && std::isfinite(s.Position.y) && std::isfinite(s.Position.z)) << name;
+      ASSERT_TRUE(FinitePosition(c)) << name;
       ASSERT_TRUE(s.Life >= 0.0f && s.Life <= float(c->MaxLife)) << name << " life " << s.Life;
       WatchForm(c, w, now, &broken);
       if (s.ActionState == 16 && !w.down) ++w.knockedOut;
@@ -355,8 +273,7 @@ TEST_P(RosterBattleTest, EveryStartedMoveEnds) {
         }
       }
       w.moving = moving;
-      ASSERT_LE(moving ? now - w.since : 0.0f, kLongestMove)
-          << name << " stuck in move " << int(s.MoveId) << " phase " << int(s.MovePhase);
+      ASSERT_TRUE(MoveEnds(c, moving, w.since, now)) << name;
       // A captive is held only by a fighter in a move that holds it back.
       if (s.ActionState == 15) {
         const CChara* holder = s.GrabPartner;

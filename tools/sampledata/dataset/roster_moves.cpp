@@ -178,6 +178,10 @@ std::vector<RosterEntryMoves> MakeRoster() {
   r[13].meleeMasks = r[16].meleeMasks = {1, 7};  // Velissex's charging dash
   r[2].meleeMasks = {1, 2};              // Feyla's grab
   r[3].meleeMasks = {1, 16};             // Zelphine's grab
+  // Feyla's dash grabs with the sphere ahead of her chest as well as with her right hand: the
+  // hand hangs at her side, and once the bodies stop each other it misses an opponent turned
+  // side-on or of Gorrin's size.
+  r[2].spheres = Spheres({2, 4, 8, 16 | 2});
   // Gorrin's blade strikes, and the grab of his dash at the chest sphere beside its own group.
   r[12].spheres = Spheres({2, 4, 8, 16 | 0x40});
   r[12].meleeMasks = {1, 6, 26, 0x40};

@@ -1,65 +1,28 @@
 // All fourteen characters in whole computer battles of the offline versus scene, left to the
-// computer alone: eleven battles of four computer fighters at the strongest level of the rules
-// menu (one team each, two stocks a team, the 300 s time rule, the largest sample stage), every
-// character in three or four of them, the gauges as the rules fill them. Over its battles every
-// character starts each of its normal special moves, one that keeps a charge (kinds 2 and 4)
-// always after holding it; every move started ends; every battle ends, most by knock-out. What each character
-// started and brought off is printed per move, the super and finishing moves included (they
-// need an awakening and low life, so no count is asked of them).
+// computer alone: the roster battles (../../moves/roster_battles.h) at the strongest level of
+// the rules menu, two stocks a team and the 300 s time rule, the gauges as the rules fill them.
+// Over its battles every character starts each of its normal special moves, one that keeps a
+// charge (kinds 2 and 4) always after holding it; every move started ends; every battle ends,
+// most by knock-out. What each character started and brought off is printed per move, the
+// super and finishing moves included (they need an awakening and low life, so no count is
+// asked of them). Feyla's grab dash takes hold of someone in most of the dashes the computer
+// makes.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
-#include <string>
 
-#include "../../versus/scene/versus_world.h"
-#include "engine/task.h"
-#include "game/battle/computer_chara.h"
+#include "../../moves/roster_battles.h"
 #include "game/fighter/chara.h"
-#include "game/settings/settings.h"
-#include "game/shell/scene.h"
 #include "game/shell/unity.h"
 #include "game/versus/versus_scene.h"
 
 using versustest::VersusWorld;
+using namespace rosterbattles;
 
 namespace {
 
-constexpr int kCharacters = 14;
-const char* const kNames[kCharacters] = {"Velisse", "Orlaine", "Feyla",   "Zelphine", "Quoma",  "Dravik", "Pirrow",
-                                         "Hestrel", "Tobble",  "Caddrel", "Skrell",   "Tamsel", "Gorrin", "Velissex"};
-
-// The chara-table entries of each battle's four fighters: every character three or four times.
-constexpr uint8_t kLineUps[][kVersusSlots] = {{4, 2, 9, 8},   {7, 0, 11, 12}, {1, 3, 6, 10}, {13, 5, 7, 8},
-                                              {13, 10, 3, 9}, {6, 0, 2, 12},  {11, 5, 4, 1}, {6, 4, 2, 13},
-                                              {9, 7, 1, 0},   {12, 10, 8, 5}, {11, 3, 10, 0}};
-constexpr int kBattles = int(sizeof kLineUps / sizeof kLineUps[0]);
-
-constexpr uint32_t kFrameMs = 17;
-constexpr float kFrameSeconds = 0.001f * kFrameMs;
 constexpr float kBattleSeconds = 300.0f;
-constexpr float kLongestMove = 60.0f;
-
-bool InMove(const CChara* c) { return c->Status.ActionState == 13 || c->Status.ActionState == 14; }
-
-uint32_t StartsOf(CChara* c, int slot) {
-  const BattleStats* st = c->GetBattleStats();
-  return slot < 3 ? st->SlotUses[slot] : st->SuperUses[slot - 3];
-}
-uint32_t SuccessesOf(CChara* c, int slot) {
-  const BattleStats* st = c->GetBattleStats();
-  return slot < 3 ? st->SlotMoveScore[slot] : st->SuperMoveScore[slot - 3];
-}
-const MoveSlot& SlotDef(const CChara* c, int slot) { return slot < 3 ? c->NormalSlot[slot] : c->SuperSlot[slot - 3]; }
-
-int ChoiceOf(uint8_t entry) {
-  GameState* gs = GetGameState();
-  for (uint8_t k = 0; k < gs->SelectableCharaCount; ++k)
-    if (gs->CharaList[k] == entry) return k;
-  if (gs->SelectableCharaCount >= sizeof gs->CharaList) return -1;
-  gs->CharaList[gs->SelectableCharaCount] = entry;
-  return gs->SelectableCharaCount++;
-}
+constexpr uint8_t kGrabDash = 20;
 
 // One fighter, frame by frame: its running move, and which slot it held on the frame before.
 struct Watch {
@@ -68,6 +31,7 @@ struct Watch {
   float since = 0.0f;
   int heldSlot = -1;
   uint32_t starts[3] = {};
+  int dashPhase = -1;  // the grab dash's phase on the frame before (-1 outside it)
 };
 
 struct Tally {
@@ -76,31 +40,19 @@ struct Tally {
 };
 Tally g_tally[kCharacters];
 int g_knockOutEnds = 0, g_battlesRun = 0;
+// The grab dash: its dashes (phase 1 begun) and those that took hold of someone (phase 2).
+int g_dashes = 0, g_dashGrabs = 0;
 
-class RosterComputerTest : public ::testing::TestWithParam<int> {
+class RosterComputerTest : public RosterBattleSuite {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    started_ = world_.Start(kSceneVersus0, &error);
-    if (!started_) ADD_FAILURE() << error;
-  }
+  static void SetUpTestSuite() { StartWorld(); }
   static void TearDownTestSuite() {
     // The definitions are read while the game still runs.
     if (started_) Summarise();
-    if (started_) {
-      for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next) t->state = kTaskRemove;
-      VersusWorld::Frame();
-      world_.Stop();
-    }
+    StopWorld();
   }
-  void SetUp() override { ASSERT_TRUE(started_); }
   static void Summarise();
-
-  static VersusWorld world_;
-  static bool started_;
 };
-VersusWorld RosterComputerTest::world_;
-bool RosterComputerTest::started_ = false;
 
 // Over the battles this run played: the table per move, and what every character must have done.
 void RosterComputerTest::Summarise() {
@@ -111,9 +63,10 @@ void RosterComputerTest::Summarise() {
     ++characters;
     std::printf("%-8s %d battles, started/succeeded by slot:", kNames[e], t.battles);
     for (int k = 0; k < 5; ++k) std::printf(" %u/%u", t.started[k], t.succeeded[k]);
-    std::printf("\n");
+    std::printf("; chargeable slots started unheld: %u %u %u\n", t.unheld[0], t.unheld[1], t.unheld[2]);
   }
   std::printf("%d of %d battles ended by knock-out\n", g_knockOutEnds, g_battlesRun);
+  std::printf("Feyla's grab dash: %d dashes, %d took hold\n", g_dashes, g_dashGrabs);
   // The whole run only: a shard has too few battles for every character.
   if (g_battlesRun < kBattles) return;
   const CCharaData* def = nullptr;
@@ -131,39 +84,20 @@ void RosterComputerTest::Summarise() {
     }
   }
   EXPECT_GT(2 * g_knockOutEnds, g_battlesRun) << "most battles end by knock-out";
+  EXPECT_GT(g_dashes, 0) << "Feyla never dashed";
+  EXPECT_GT(2 * g_dashGrabs, g_dashes) << "Feyla's dash seldom grabs";
 }
 
 TEST_P(RosterComputerTest, TheComputerStartsEveryMoveItself) {
   const int battle = GetParam();
   const uint8_t* lineUp = kLineUps[battle];
-  for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next) t->state = kTaskRemove;
-  VersusWorld::Frame();
-  ChangeScene(kSceneVersus0);
-  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100));
-  BattleSetup& setup = g_VersusSetup;
-  for (int i = 0; i < kVersusSlots; ++i) {
-    const int choice = ChoiceOf(lineUp[i]);
-    ASSERT_GE(choice, 0) << kNames[lineUp[i]];
-    setup.Slots[i].Type = kSlotComputer;
-    setup.Slots[i].Team = uint8_t(i);
-    setup.Slots[i].CharaChoice = uint8_t(choice);
-  }
-  const GameState* gs = GetGameState();
-  for (uint8_t k = 0; k < gs->SelectableStageCount; ++k)
-    if (gs->StageList[k] == 0) setup.StageChoice = k;  // the largest sample stage
-  setup.TimeRule = 3;  // 300 s
-  setup.StockMode = 1;
-  setup.Stocks = 2;
-  setup.ComputerLevel = 4;
-  std::srand(unsigned(301 + battle));
-  g_VersusSubState = kRulesStart;
-  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusState == kVersusBattle; }, 2000));
+  ASSERT_NO_FATAL_FAILURE(StartBattle(lineUp, {3 /* 300 s */, 2, unsigned(301 + battle)}));
 
   Watch watch[kVersusSlots];
   for (int i = 0; i < kVersusSlots; ++i) watch[i].entry = lineUp[i];
   float now = 0.0f;
   bool any = true;
-  for (; now < kBattleSeconds + kLongestMove && (g_VersusState == kVersusBattle || any); now += kFrameSeconds) {
+  for (; BattleGoesOn(now, kBattleSeconds, any); now += kFrameSeconds) {
     VersusWorld::Frame(kFrameMs);
     any = false;
     for (int i = 0; i < kVersusSlots; ++i) {
@@ -171,7 +105,7 @@ TEST_P(RosterComputerTest, TheComputerStartsEveryMoveItself) {
       Watch& w = watch[i];
       const CharaStatus& s = c->Status;
       const char* name = kNames[w.entry];
-      ASSERT_TRUE(std::isfinite(s.Position.x) && std::isfinite(s.Position.y) && std::isfinite(s.Position.z)) << name;
+      ASSERT_TRUE(FinitePosition(c)) << name;
       // A slot that started this frame: was it held on the frame before, when it charges?
       for (int k = 0; k < 3; ++k) {
         if (StartsOf(c, k) == w.starts[k]) continue;
@@ -180,12 +114,17 @@ TEST_P(RosterComputerTest, TheComputerStartsEveryMoveItself) {
         if ((kind == 2 || kind == 4) && w.heldSlot != k) ++g_tally[w.entry].unheld[k];
       }
       w.heldSlot = s.MoveHeld ? s.MoveSlotIndex : -1;
+      const int dashPhase = InMove(c) && s.MoveId == kGrabDash ? s.MovePhase : -1;
+      if (dashPhase != w.dashPhase) {
+        g_dashes += dashPhase == 1;
+        g_dashGrabs += dashPhase == 2;
+      }
+      w.dashPhase = dashPhase;
       const bool moving = InMove(c);
       any = any || moving;
       if (moving && !w.moving) w.since = now;
       w.moving = moving;
-      ASSERT_LE(moving ? now - w.since : 0.0f, kLongestMove)
-          << name << " stuck in move " << int(s.MoveId) << " phase " << int(s.MovePhase);
+      ASSERT_TRUE(MoveEnds(c, moving, w.since, now)) << name;
     }
   }
   EXPECT_NE(g_VersusState, kVersusBattle) << "the time rule did not end the battle";
