@@ -634,7 +634,11 @@ int32_t HandleNetMessage(CPeer* peer, const void* payload, uint32_t type, int32_
       return 1;
     case kNetMsgSlotSelect: {
       const NetMsgSlotSelect& f = m.SlotSelect;
-      if (state != kNetSelect || f.Slot >= kNetSlots || f.Ready > 1) return 1;
+      // A program's fade from the lobby can end before this one's: its player's first choice,
+      // ready included, comes while this program still fades toward the selection.
+      const bool selecting =
+          state == kNetSelect || (state == kNetLobby && GetNetSceneState(1) == kLobbyToSelect);
+      if (!selecting || f.Slot >= kNetSlots || f.Ready > 1) return 1;
       if (!ValidChoices(f.Colour, f.Team, f.Handicap, f.Type) ||
           !ValidCharaList(f.CharaCount, f.CharaList, &m.SlotSelect.CharaChoice))
         return 1;

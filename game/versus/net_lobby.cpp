@@ -24,8 +24,6 @@
 
 namespace {
 
-enum LobbySubState : uint8_t { kLobbyFadeIn = 0, kLobbyInput = 1, kLobbyToSelect = 2, kLobbyLeave = 3 };
-
 constexpr uint8_t kKeyReturn = 0x1C;
 constexpr uint8_t kKeyLeftControl = 0x1D;
 constexpr uint8_t kKeyF1 = 0x3B;

@@ -39,6 +39,9 @@ int HeldAddressDigit();
 
 // ---- lobby (net_lobby.cpp) ----
 
+// The lobby's sub-states; from kLobbyToSelect on, the room fades toward the selection.
+enum LobbySubState : uint8_t { kLobbyFadeIn = 0, kLobbyInput = 1, kLobbyToSelect = 2, kLobbyLeave = 3 };
+
 // The host's check of its joined players: every remote slot whose peer is gone or not
 // connected is emptied, and the room goes out again when anyone was. The number removed.
 // Call with g_NetGameLock held.

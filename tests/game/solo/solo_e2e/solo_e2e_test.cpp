@@ -59,12 +59,14 @@ bool ShowsTitleMenu(const Shot& s) {
   return s.w && Near(s.At(90, 58), 0xFF182850, 20) && Near(s.At(540, 220), 0xFF182850, 20) &&
          Near(s.At(40, 100), 0xFF000000, 12);
 }
-// The title's ring at rest, told by two spans: the lit item's at the front (centred while the
-// ring stands; 0 while it turns) and the item's straight behind it. The pictures' widths make
-// the pair differ from one item to the next: mission is lit at the front with versus, the
-// narrowest, behind it.
+// The title's ring at rest, told by spans: the lit item's at the front (centred while the
+// ring stands; 0 while it turns), the item's straight behind it and its two neighbours' at the
+// front row's height. The pictures' widths make front and back differ from one item to the
+// next (mission is lit at the front with versus, the narrowest, behind it), but for story and
+// survival, each behind the other: their neighbours tell them apart (quit and versus are short,
+// network and mission long).
 struct Ring {
-  int front = 0, back = 0;
+  int front = 0, back = 0, left = 0, right = 0;
 };
 int Span(const Shot& s, int y, int l, int r, uint32_t colour, int tol, int* centre) {
   int first = -1, last = -1;
@@ -83,6 +85,8 @@ Ring RingAt(const Shot& s) {
   r.front = Span(s, 376, 200, 440, 0xFFFFD342, 12, &centre);
   if (std::abs(centre - 320) > 4) r.front = 0;
   r.back = Span(s, 304, 240, 400, 0xFF2151A5, 16, &centre);
+  r.left = Span(s, 376, 0, 240, 0xFF2151A5, 16, &centre);
+  r.right = Span(s, 376, 400, 640, 0xFF2151A5, 16, &centre);
   return r;
 }
 bool TitleReady(const Shot& s) { return ShowsTitleMenu(s) && RingAt(s).front > 40; }
@@ -92,7 +96,8 @@ bool MissionLit(const Shot& s) {
 }
 bool SurvivalLit(const Shot& s) {
   const Ring r = RingAt(s);
-  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 85 && r.back < 105;
+  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 85 && r.back < 105 && r.left > 100 &&
+         r.right > 100;
 }
 // The mission list's title banner at the top left, as wide as the mission banner only (the
 // network screen's wider banner has the same fill).
@@ -302,16 +307,18 @@ class Screen {
   }
   // Turns the title's ring by one item to the right, `times` times: each turn is over when
   // the ring stands again with other items in place.
-  bool TurnRing(int times) {
-    for (int i = 0; i < times; ++i) {
-      const Ring before = RingAt(Grab());
-      auto turned = [&](const Shot& s) {
-        const Ring r = RingAt(s);
-        return TitleReady(s) && (std::abs(r.front - before.front) > 3 || std::abs(r.back - before.back) > 3);
-      };
-      if (!Press("Right", turned, "ring_turn_" + std::to_string(i))) return false;
+  // Turns the ring one item at a time until `lit` sees the wanted item at the front. Right is let
+  // go as soon as the ring leaves its rest: held through the whole turn, as a slow machine's
+  // frames make it, the key was read again and the ring went on past the item.
+  template <class Lit>
+  bool TurnRingTo(Lit lit, const std::string& what) {
+    for (int turn = 0; turn < 16; ++turn) {
+      if (!Until(TitleReady, 30000, what + "_rest")) return false;
+      if (lit(Grab())) return true;
+      if (!Press("Right", [](const Shot& s) { return !TitleReady(s); }, what + "_turn", 30000, 10000)) return false;
     }
-    return true;
+    Write("timeout_" + what + ".png", Grab());
+    return false;
   }
   void Down(const char* key) const { link_.Key(key, true); }
   void Up(const char* key) const { link_.Key(key, false); }
@@ -401,9 +408,9 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return ShowsSplash(s) || ShowsTitleMenu(s); }, "prompt_key",
                            60000, 60000));
   ASSERT_TRUE(screen.Until(TitleReady, 30000, "title_ready"));
-  screen.Step("01_title_eight_items.png");
-  ASSERT_TRUE(screen.TurnRing(5));  // story, versus, practice, network, survival, mission
-  EXPECT_TRUE(MissionLit(screen.Step("02_title_mission.png")));
+  EXPECT_FALSE(SurvivalLit(screen.Step("01_title_eight_items.png"))) << "story lit is not survival lit";
+  ASSERT_TRUE(screen.TurnRingTo(MissionLit, "ring_to_mission"));
+  screen.Step("02_title_mission.png");
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleReady(s); }, "title_left"));
 
   // The list, mission 01 (cleared at once), its result with the illustration text.
@@ -461,8 +468,7 @@ TEST_F(SoloProgramTest, MissionClearedRecordedAndQuitThenASurvivalRunQuit) {
 
   // Survival: select with one scroll and a costume button, then its battle, paused and quit.
   const std::string before = ReadBytes(config);
-  ASSERT_TRUE(screen.TurnRing(4));
-  EXPECT_TRUE(SurvivalLit(screen.Grab()));
+  ASSERT_TRUE(screen.TurnRingTo(SurvivalLit, "ring_to_survival"));
   ASSERT_TRUE(screen.Press("z", [](const Shot& s) { return !TitleReady(s); }, "title_left_again"));
   ASSERT_TRUE(screen.Until(SelectAtRest, 60000, "survival_select")) << ReadBytes(stderrFile);
   const Shot select = screen.Step("13_survival_select.png");

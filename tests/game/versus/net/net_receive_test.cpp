@@ -12,6 +12,7 @@
 
 #include "game/versus/net_battle.h"
 #include "game/versus/net_scene.h"
+#include "game/versus/net_scene_internal.h"
 #include "net_scene_fixture.h"
 
 using namespace nettest;
@@ -436,6 +437,24 @@ TEST(NetReceiveTest, FrameGate) {
     SetUpRoom(r.host, r.host ? 0 : 1, r.state);
     SetNetSubState(r.sub);
     for (int tick : {1, 0, 1}) EXPECT_EQ(GateNetClientFrame(tick), tick) << int(r.state);
+  }
+}
+
+TEST(NetReceiveTest, AChoiceMadeWhileThisProgramStillFadesFromTheLobbyIsKept) {
+  // Ann's program reached the selection first and she confirmed at once: her ready counts
+  // once the host has started toward the selection, not before, and never when leaving.
+  struct Row {
+    uint8_t sub;
+    bool taken;
+  } rows[] = {{kLobbyFadeIn, false}, {kLobbyInput, false}, {kLobbyToSelect, true}, {kLobbyLeave, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(int(r.sub));
+    SetUpRoom(true, 0, kNetLobby);
+    SetNetSubState(r.sub);
+    FakePeer ann(kAnnPeer, false);
+    Deliver(&ann.peer, 7, Msg(7, [](NetMessage& m) { m.SlotSelect = {1, 1, 2, 1, 5, 1, 2, 2, {0, 1}}; }));
+    EXPECT_EQ(g_NetRoom.Slots[1].Ready, r.taken ? 1 : 0);
+    EXPECT_EQ(g_NetRoom.Slots[1].Colour, r.taken ? 2 : 0);
   }
 }
 
