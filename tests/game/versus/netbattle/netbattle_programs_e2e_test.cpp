@@ -108,8 +108,6 @@ bool ShowsErrorPanel(const Shot& s) {
          CountNear(s, 600, 440, 640, 480, 0xFF000000, 8) == 1600;
 }
 
-// The selection's title box (the lobby has its own, narrower).
-bool ShowsSelection(const Shot& s) { return CountNear(s, 150, 14, 290, 48, 0xFF204080) > 3000; }
 // The rules screen's stage box.
 bool ShowsRules(const Shot& s) { return CountNear(s, 320, 80, 570, 150, 0xFF708040, 16) > 5000; }
 bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
@@ -597,10 +595,8 @@ bool LobbyToSelection(NetPrograms& set, const Watch& watch, const std::function<
                       bool shots = true) {
   if (!HostUntilAnnounced(set[0], watch, {"Down", "z"}, 1, 2, 6, 300, "to_select")) return false;
   Lap("  to the selection");
-  // The host takes a slot's choices only once its own fade has brought it into the
-  // selection, and a joiner's fade can end sooner: the joiners confirm after that.
-  if (!set[0].Until(ShowsSelection, 30000, "host_selection")) return false;
-  Lap("  host in the selection");
+  // A joiner's fade can end before the host's: its player confirms while the host still
+  // fades, and the host keeps that choice.
   if (shots) ShotAll(set, "02_select");
   if (!AllReady(set, watch)) return false;
   Lap("  all ready");
