@@ -344,6 +344,9 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   ASSERT_TRUE(screen.Press("Escape", ExitDialogUp));
   screen.Save("title_exit_dialog.png");
   ASSERT_TRUE(screen.Press("x", [](const Shot& s) { return !ExitDialogUp(s) && LitRow(s) == kKeys1Row; }));
+  // Still on the page: it takes a row key.
+  ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return LitRow(s) == kAcceptRow; }, 20000))
+      << "the page stayed";
   ASSERT_TRUE(screen.Press("x", ShowsMenu));
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return abs(FrontItemAtRest(screen.Grab()) - optionsWidth) <= 2; }, 30000));
   EXPECT_EQ(ReadBytes(ConfigPath()), accepted);
