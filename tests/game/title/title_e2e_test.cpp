@@ -48,6 +48,10 @@ class Screen {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
       if (Hold(key, probe, retryMs) || XvfbSession::WaitFor([&] { return probe(Grab()); }, 300)) return true;
+      // The screen the press was lost on, for the reader.
+      const std::string shot = "title_press_again_" + std::to_string(++pressesAgain_) + ".png";
+      Save(shot);
+      std::cerr << key << " not taken within " << retryMs << " ms (" << shot << "); pressing again\n";
     } while (std::chrono::steady_clock::now() < end);
     return false;
   }
@@ -61,10 +65,15 @@ class Screen {
     return shown;
   }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
+  // Waits for the ring to take keys: faded in and still, the lit front item the same to its
+  // colours on three grabs in a row (a press while the items fade in is not read). Its width,
+  // or 0.
+  int RingReady(int ms = 30000) const;
 
  private:
   const XvfbSession& x_;
   std::string id_;
+  mutable int pressesAgain_ = 0;
 };
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
@@ -169,23 +178,46 @@ int WhitePixels(const Shot& s, int x0, int y0, int x1, int y1) {
 }
 
 // The ring at rest: the lit item stands in front, centred on the screen. Its width (0 while
-// the ring turns, or with no lit item) tells the items apart.
-int FrontItemAtRest(const Shot& s) {
+// the ring turns, or with no lit item) tells the items apart; `sum` adds up the colours along
+// the row where it is widest, which settle once the items have faded in.
+int FrontItemAtRest(const Shot& s, uint64_t* sum = nullptr) {
   if (!s.w) return 0;
-  int best = 0, bestEnd = 0;
+  int best = 0, bestEnd = 0, bestY = 0;
   for (int y = s.h / 2; y < s.h * 7 / 8; y += 2) {
     int run = 0;
     for (int x = 0; x < s.w; ++x) {
       run = Yellow(s.At(x, y)) ? run + 1 : 0;
-      if (run > best) best = run, bestEnd = x;
+      if (run > best) best = run, bestEnd = x, bestY = y;
     }
   }
   const int centre = bestEnd - best / 2;
-  return abs(centre - s.w / 2) <= 6 ? best : 0;
+  if (abs(centre - s.w / 2) > 6) return 0;
+  if (sum) {
+    *sum = 0;
+    for (int x = bestEnd + 1 - best; x <= bestEnd; ++x) *sum += s.At(x, bestY) & 0xFFFFFF;
+  }
+  return best;
+}
+
+int Screen::RingReady(int ms) const {
+  int width = 0, same = 0;
+  uint64_t sum = 0;
+  const bool ready = XvfbSession::WaitFor(
+      [&] {
+        uint64_t nowSum = 0;
+        const int w = FrontItemAtRest(Grab(), &nowSum);
+        same = w > 15 && w == width && nowSum == sum ? same + 1 : 0;
+        width = w;
+        sum = nowSum;
+        return same >= 2;
+      },
+      ms);
+  return ready ? width : 0;
 }
 
 // The options page's rows by their labels (at 640 x 480): the lit one is drawn in full white,
-// the others at half. -1 while the page fades, or when no single row is lit.
+// the others at half. -1 while the page fades (white at any lower alpha is not pure white: the
+// page reads no keys until it is in), or when no single row is lit.
 constexpr int kOptionRowBoxes[][5] = {
     // row, left, top, right, bottom
     {0, 88, 75, 192, 100},    {1, 65, 103, 215, 127},   {2, 65, 130, 215, 155},   {3, 65, 158, 215, 182},
@@ -199,8 +231,8 @@ int LitRow(const Shot& s) {
   for (const auto& b : kOptionRowBoxes) {
     int n = 0;
     for (int y = b[2]; y < b[4]; ++y)
-      for (int x = b[1]; x < b[3]; ++x) n += Near(s.At(x, y), 0xFFFFFFFF, 20);
-    if (n < 20) continue;
+      for (int x = b[1]; x < b[3]; ++x) n += (s.At(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    if (n < 10) continue;
     if (lit >= 0) return -1;
     lit = b[0];
   }
@@ -218,6 +250,14 @@ int BgmBar(const Shot& s) {
 }
 // The exit dialog unfolded: its cursor's two arrows on the first choice, at both ends.
 bool ExitDialogUp(const Shot& s) { return s.w && Yellow(s.At(243, 241)) && Yellow(s.At(395, 241)); }
+// Any of the exit dialog's rows' ground, folding away included (the page reads keys only once
+// the dialog has gone).
+bool ExitDialogDrawn(const Shot& s) {
+  int n = 0;
+  for (int y = 200; y < 280; ++y)
+    for (int x = 232; x < 408; ++x) n += Near(s.At(x, y), 0xFF213063, 10);
+  return n > 100;
+}
 
 TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   SetOpeningMovie(1);
@@ -243,15 +283,7 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   ASSERT_TRUE(screen.Press("z", ShowsMenu));
   // The items fade in: the front one is lit at full width once they have (a slow machine
   // takes seconds).
-  int last = 0;
-  ASSERT_TRUE(XvfbSession::WaitFor(
-      [&] {
-        const int w = FrontItemAtRest(screen.Grab());
-        const bool settled = w > 60 && w == last;
-        last = w;
-        return settled;
-      },
-      30000));
+  ASSERT_GT(screen.RingReady(), 60);
 
   // Right turns the ring: the picture changes where the items are, and once the turn is
   // drawn the next, narrower item stands lit in front.
@@ -325,8 +357,7 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
 
   // Options again, into player 1's key page (no pad: it opens on the defaults row), out
   // with cancel twice: the file stays as it was.
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return abs(FrontItemAtRest(screen.Grab()) - optionsWidth) <= 2; }, 30000))
-      << "back on the options item";
+  ASSERT_NEAR(screen.RingReady(), optionsWidth, 2) << "back on the options item";
   ASSERT_TRUE(screen.Press("z", OptionsPage));
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return LitRow(screen.Grab()) == 0; }, 30000));
   ASSERT_TRUE(screen.Press("Up", [](const Shot& s) { return LitRow(s) == kAcceptRow; }));
@@ -343,12 +374,12 @@ TEST_F(TitleProgramTest, SplashMovieMenuRingOptionsKeysAndQuit) {
   // Esc opens the exit dialog; cancel there stays, and cancel on the page leaves it.
   ASSERT_TRUE(screen.Press("Escape", ExitDialogUp));
   screen.Save("title_exit_dialog.png");
-  ASSERT_TRUE(screen.Press("x", [](const Shot& s) { return !ExitDialogUp(s) && LitRow(s) == kKeys1Row; }));
+  ASSERT_TRUE(screen.Press("x", [](const Shot& s) { return s.w && !ExitDialogDrawn(s) && LitRow(s) == kKeys1Row; }));
   // Still on the page: it takes a row key.
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return LitRow(s) == kAcceptRow; }, 20000))
       << "the page stayed";
   ASSERT_TRUE(screen.Press("x", ShowsMenu));
-  ASSERT_TRUE(XvfbSession::WaitFor([&] { return abs(FrontItemAtRest(screen.Grab()) - optionsWidth) <= 2; }, 30000));
+  ASSERT_NEAR(screen.RingReady(), optionsWidth, 2);
   EXPECT_EQ(ReadBytes(ConfigPath()), accepted);
 
   // The quit item, right of the options item, ends the program at once with status 0.
@@ -375,19 +406,7 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return WhiteSplash(screen.Grab()); }, 20000));
   // No key after the splash: the menu comes by itself.
   ASSERT_TRUE(XvfbSession::WaitFor([&] { return ShowsMenu(screen.Grab()); }, 20000));
-  // The ring takes keys once its items have faded in: the lit front item the same twice.
-  const auto ringSettled = [&] {
-    int last = 0;
-    return XvfbSession::WaitFor(
-        [&] {
-          const int w = FrontItemAtRest(screen.Grab());
-          const bool settled = w > 60 && w == last;
-          last = w;
-          return settled;
-        },
-        30000);
-  };
-  ASSERT_TRUE(ringSettled());
+  ASSERT_GT(screen.RingReady(), 60);
   screen.Save("title_menu_no_movie.png");
   // The story item, and cancel on its select screen: the scene ends and the title comes
   // back straight to its menu, without the splash.
@@ -403,7 +422,7 @@ TEST_F(TitleProgramTest, WithoutTheMovieSettingTheMenuFollowsTheSplashAndEscQuit
       },
       60000, 5000));
   EXPECT_FALSE(sawSplash);
-  ASSERT_TRUE(ringSettled());
+  ASSERT_GT(screen.RingReady(), 60);
   screen.Save("title_menu_returned.png");
   // Esc, held until the program has gone. On a loaded machine a press has been seen to go
   // missing here; the screenshots before each further try show what the program was doing.
