@@ -49,7 +49,7 @@ class Screen {
     do {
       if (Hold(key, probe, retryMs) || XvfbSession::WaitFor([&] { return probe(Grab()); }, 300)) return true;
       // The screen the press was lost on, for the reader.
-      const std::string shot = "title_press_again_" + std::to_string(++pressesAgain_) + ".png";
+      const std::string shot = "title_press_again_" + std::to_string(++pressesAgain) + ".png";
       Save(shot);
       std::cerr << key << " not taken within " << retryMs << " ms (" << shot << "); pressing again\n";
     } while (std::chrono::steady_clock::now() < end);
@@ -62,6 +62,19 @@ class Screen {
     x_.Run(std::string("xdotool keydown ") + key);
     const bool shown = XvfbSession::WaitFor([&] { return probe(Grab()); }, ms);
     x_.Run(std::string("xdotool keyup ") + key);
+    // The game reads the keyboard's state once a pass, so a key pressed again before a pass
+    // has seen it up is no new press. Two new pictures after the release (the ring's stage
+    // and the page's discs move on every pass) show that a pass has run since.
+    Shot last = Grab();
+    int passes = 0;
+    XvfbSession::WaitFor(
+        [&] {
+          Shot now = Grab();
+          if (now.px != last.px) ++passes;
+          last = std::move(now);
+          return passes >= 2;
+        },
+        2000);
     return shown;
   }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
@@ -73,8 +86,9 @@ class Screen {
  private:
   const XvfbSession& x_;
   std::string id_;
-  mutable int pressesAgain_ = 0;
+  static int pressesAgain;  // over the program, so that no test's screens overwrite another's
 };
+int Screen::pressesAgain = 0;
 
 int Channel(uint32_t c, int shift) { return int((c >> shift) & 0xFF); }
 bool Near(uint32_t a, uint32_t b, int tol = 12) {
