@@ -67,9 +67,16 @@ bool SelectOn(const Shot& s, int story) {
 }
 // At rest on story n: its picture home against the left edge it slides from, both scroll
 // arrows beside the middle icon (gone while a scroll is asked for).
+constexpr int kArrowsTop = 348, kArrowsRows = 26;
+// The two scroll arrows in the band of rows 348-373 alone.
+bool ScrollArrowsIn(const Shot& band) {
+  return CountNear(band, 266, 0, 288, kArrowsRows, 0xFFE0C040, 30) > 250 &&
+         CountNear(band, 356, 0, 378, kArrowsRows, 0xFFE0C040, 30) > 250;
+}
 bool SelectAtRest(const Shot& s, int story) {
   return SelectOn(s, story) && CountNear(s, 224, 20, 234, 300, PictureOf(story), 12) > 2000 &&
-         CountNear(s, 266, 348, 288, 374, 0xFFE0C040, 30) > 250 && CountNear(s, 356, 348, 378, 374, 0xFFE0C040, 30) > 250;
+         CountNear(s, 266, kArrowsTop, 288, kArrowsTop + kArrowsRows, 0xFFE0C040, 30) > 250 &&
+         CountNear(s, 356, kArrowsTop, 378, kArrowsTop + kArrowsRows, 0xFFE0C040, 30) > 250;
 }
 bool ShowsTitlePlate(const Shot& s) { return CountNear(s, 20, 7, 295, 56, 0xFF204080, 16) > 3000; }
 bool ShowsPrologue(const Shot& s) { return ShowsTitlePlate(s) && !ShowsNamePlate(s); }
@@ -134,16 +141,13 @@ class Screen {
   template <class F>
   bool Press(const char* key, F probe, int ms, int presses, const char* what) {
     for (int i = 0; i < presses; ++i) {
+      if (i > 0) Focus();
       x_.Run(std::string("xdotool keydown ") + key);
       const bool shown = XvfbSession::WaitFor([&] { return probe(Grab()); }, ms);
       x_.Run(std::string("xdotool keyup ") + key);
       if (shown) return true;
     }
     return Until(probe, 0, what);
-  }
-  // A key held for `seconds` by one command, so that no start-up of another one stretches it.
-  void Tap(const char* key, double seconds = 0.3) const {
-    x_.Run(std::string("xdotool keydown ") + key + " sleep " + std::to_string(seconds) + " keyup " + key);
   }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
   // Waits up to `ms` for `probe` to hold; on a miss the screen is kept to look at.
@@ -155,15 +159,21 @@ class Screen {
     return false;
   }
   // Scrolls the select screen one story on. The scroll reads the held state: held on past
-  // the first step, the key would scroll again, so Left is tapped (down for a few passes,
-  // in one command) until the screen leaves story `from` at rest; true once story
-  // `from + 1` is at rest.
+  // the step (half a second), the key would scroll again. So Left is held until the scroll is
+  // seen to start (the arrows beside the middle icon go, watched on their band alone, as
+  // quickly as it can be grabbed) and let go at once; true once story `from + 1` is at rest.
   bool Scroll(int from) {
     const int to = from + 1;
+    const auto arrowsGone = [&] {
+      const Shot band = GrabRows(x_.display(), std::stoul(id_), kArrowsTop, kArrowsRows);
+      return band.w && !ScrollArrowsIn(band);
+    };
     bool moved = false;
-    for (int tap = 0; tap < 4 && !moved; ++tap) {
-      Tap("Left", 0.2);
-      moved = XvfbSession::WaitFor([&] { return !SelectAtRest(Grab(), from); }, 3000);
+    for (int press = 0; press < 3 && !moved; ++press) {
+      if (press > 0) Focus();
+      x_.Run("xdotool keydown Left");
+      moved = XvfbSession::WaitFor(arrowsGone, 10000);
+      x_.Run("xdotool keyup Left");
     }
     return (moved || Until([from](const Shot& s) { return !SelectAtRest(s, from); }, 0, "scroll_start")) &&
            Until([to](const Shot& s) { return SelectAtRest(s, to); }, 20000, "scroll_end");
@@ -338,7 +348,9 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
   ASSERT_TRUE(screen.Press("z", ShowsReady, 10000, 2, "retried_ready"));
   screen.Step("26_retried_intro.png");
   ASSERT_TRUE(screen.Until([](const Shot& s) { return ShowsHud(s) && !ShowsReady(s); }, 30000, "battle3b"));
-  ASSERT_TRUE(screen.Press("Return", [](const Shot& s) { return CursorOnRow(s, 0, 3); }, 5000, 2, "pause"));
+  // The pause takes a press, not a held key: one the battle let pass unread (on a loaded
+  // machine it has) is made again, the window focused first.
+  ASSERT_TRUE(screen.Press("Return", [](const Shot& s) { return CursorOnRow(s, 0, 3); }, 5000, 6, "pause"));
   ASSERT_TRUE(screen.BoxAtRest(3, "pause_rest"));
   screen.Step("27_pause_menu.png");
   ASSERT_TRUE(screen.Press("Down", [](const Shot& s) { return CursorOnRow(s, 1, 3); }, 2000, 4, "retry_row"));
@@ -355,11 +367,13 @@ TEST_F(StoryProgramTest, OneStoryToItsUnlockNoticeThenATimedOutBattleRetriedPaus
 
   EXPECT_EQ(SavedUnlockFlags(), 1u << 1) << "a quit story saves nothing";
 
+  // Esc, held until the program has gone.
   int status = XvfbSession::kTimedOut;
   for (int attempt = 0; attempt < 3 && status == XvfbSession::kTimedOut; ++attempt) {
     if (attempt > 0) screen.Focus();
-    screen.Tap("Escape");
-    status = XvfbSession::WaitExit(vorn.pid, 15000);
+    x.Run("xdotool keydown Escape");
+    status = XvfbSession::WaitExit(vorn.pid, 20000);
+    x.Run("xdotool keyup Escape");
   }
   ASSERT_NE(status, XvfbSession::kTimedOut);
   ASSERT_TRUE(WIFEXITED(status));
