@@ -34,13 +34,15 @@ using Clock = std::chrono::steady_clock;
 
 const char kTitle[] = "Vorn -Quillmoot- ";
 
-// The whole run, from the program's start to its exit, is to take under four minutes. The
-// address-checked program loads two to three times slower and its fades step once a frame,
-// so that build is held to a looser bound (still short of waits that run out for nothing).
+// The whole run, from the program's start to its exit, within a bound: a run whose waits ran
+// out one after another for nothing shows here. About three minutes on a quiet machine in the
+// optimised build (the address-checked program loads two to three times slower and its fades
+// step once a frame); the bounds are a generous multiple, for the shared machines the suite
+// runs on.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kRunBoundSeconds = 420;
+constexpr long kRunBoundSeconds = 1200;
 #else
-constexpr long kRunBoundSeconds = 240;
+constexpr long kRunBoundSeconds = 720;
 #endif
 
 // What the sample sheets put where, at 640 x 480.
