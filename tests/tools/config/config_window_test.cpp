@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/os/os.h"
 #include "config_fixture.h"
 #include "platform/ui/ui.h"
 #include "services/input.h"
@@ -238,6 +239,14 @@ TEST_F(ConfigWindow, ValuesSetOnEveryPageAreSavedAsTheGameReadsThem) {
 }
 
 TEST_F(ConfigWindow, TheWindowAnswersAndDrawsWhileItWaitsForAButton) {
+  // The capture gives up after six seconds of its clock; a loaded machine can spend that on the
+  // window's first passes. The clock stands still here (the time-out has its own rows).
+  struct FrozenClock {
+    FrozenClock() {
+      plat::SetClockOverride([]() -> uint32_t { return 1000; });
+    }
+    ~FrozenClock() { plat::SetClockOverride(nullptr); }
+  } frozen;
   ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
   const int index = vorn_test::AttachPad(2, 16, 0);
   ASSERT_GE(index, 0);
