@@ -33,6 +33,7 @@
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dataset/roster_moves.h"
 #include "tools/sampledata/png_writer.h"
+#include "../title_ring.h"
 
 namespace {
 
@@ -45,59 +46,24 @@ using window_pixels::CountNear;
 using window_pixels::CursorOnRow;
 using window_pixels::Near;
 using window_pixels::NoMenuPanel;
+using title_ring::MissionLit;
+using title_ring::Ring;
+using title_ring::RingAt;
+using title_ring::ShowsPrompt;
+using title_ring::ShowsTitleMenu;
+using title_ring::SurvivalLit;
+using title_ring::TitleReady;
 
 // The story played, the last of the eight a new player is offered: two knock-out battles
 // against one foe each, then two against two with an ally.
 constexpr int kStory = 7;
 
 // What the sample sheets put where, at 640 x 480.
-bool ShowsPrompt(const Shot& s) { return s.w && Near(s.At(40, 450), 0xFF605020, 40); }
 bool ShowsSplash(const Shot& s) { return s.w && Near(s.At(10, 10), 0xFFFFFFFF, 60); }
-bool ShowsTitleMenu(const Shot& s) {
-  return s.w && Near(s.At(90, 58), 0xFF182850, 20) && Near(s.At(540, 220), 0xFF182850, 20) &&
-         Near(s.At(40, 100), 0xFF000000, 12);
-}
-// The title's ring at rest: the lit item's span at the front (centred while the ring stands),
-// the item's straight behind it and its two neighbours' at the front row's height. Story and
-// survival, lit, look alike in front and behind (each has the other behind it): their
-// neighbours tell them apart (quit and versus are short, network and mission long).
-struct Ring {
-  int front = 0, back = 0, left = 0, right = 0;
-};
-int Span(const Shot& s, int y, int l, int r, uint32_t colour, int tol, int* centre) {
-  int first = -1, last = -1;
-  for (int x = l; x < r && x < s.w; ++x)
-    if (Near(s.At(x, y), colour, tol)) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  *centre = (first + last) / 2;
-  return first < 0 ? 0 : last - first + 1;
-}
-Ring RingAt(const Shot& s) {
-  Ring r;
-  if (!s.w) return r;
-  int centre = 0;
-  r.front = Span(s, 376, 200, 440, 0xFFFFD342, 12, &centre);
-  if (std::abs(centre - 320) > 4) r.front = 0;
-  r.back = Span(s, 304, 240, 400, 0xFF2151A5, 16, &centre);
-  r.left = Span(s, 376, 0, 240, 0xFF2151A5, 16, &centre);
-  r.right = Span(s, 376, 400, 640, 0xFF2151A5, 16, &centre);
-  return r;
-}
-bool TitleReady(const Shot& s) { return ShowsTitleMenu(s) && RingAt(s).front > 40; }
 bool TitleSettled(const Shot& s) {
   return ShowsTitleMenu(s) && CountNear(s, 240, 360, 400, 420, 0xFFFFD040, 12) > 3000;
 }
 int TitlePlates(const Shot& s) { return CountNear(s, 0, 290, 640, 400, 0xFF2050A0, 16); }
-bool MissionLit(const Shot& s) {
-  const Ring r = RingAt(s);
-  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 0 && r.back < 60;
-}
-bool SurvivalLit(const Shot& s) {
-  const Ring r = RingAt(s);
-  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 85 && r.back < 105 && r.left > 100 && r.right > 100;
-}
 
 // The story select at rest on story n: its picture home against the left edge, the name
 // plate, both scroll arrows beside the middle icon.

@@ -29,6 +29,7 @@
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
+#include "../title_ring.h"
 
 namespace {
 
@@ -43,6 +44,12 @@ using window_pixels::CursorOnRow;
 using window_pixels::Different;
 using window_pixels::Near;
 using window_pixels::NoMenuPanel;
+using title_ring::MissionLit;
+using title_ring::RingAt;
+using title_ring::ShowsPrompt;
+using title_ring::ShowsTitleMenu;
+using title_ring::SurvivalLit;
+using title_ring::TitleReady;
 
 // More than 50 pixels changed at all: the game has drawn again. Quicker than Different,
 // for the waits between presses.
@@ -54,51 +61,6 @@ bool NewPicture(const Shot& a, const Shot& b) {
 }
 
 // What the sample sheets put where, at 640 x 480.
-bool ShowsPrompt(const Shot& s) { return s.w && Near(s.At(40, 450), 0xFF605020, 40); }
-bool ShowsTitleMenu(const Shot& s) {
-  return s.w && Near(s.At(90, 58), 0xFF182850, 20) && Near(s.At(540, 220), 0xFF182850, 20) &&
-         Near(s.At(40, 100), 0xFF000000, 12);
-}
-// The title's ring at rest, told by spans: the lit item's at the front (centred while the
-// ring stands; 0 while it turns), the item's straight behind it and its two neighbours' at the
-// front row's height. The pictures' widths make front and back differ from one item to the
-// next (mission is lit at the front with versus, the narrowest, behind it), but for story and
-// survival, each behind the other: their neighbours tell them apart (quit and versus are short,
-// network and mission long).
-struct Ring {
-  int front = 0, back = 0, left = 0, right = 0;
-};
-int Span(const Shot& s, int y, int l, int r, uint32_t colour, int tol, int* centre) {
-  int first = -1, last = -1;
-  for (int x = l; x < r && x < s.w; ++x)
-    if (Near(s.At(x, y), colour, tol)) {
-      if (first < 0) first = x;
-      last = x;
-    }
-  *centre = (first + last) / 2;
-  return first < 0 ? 0 : last - first + 1;
-}
-Ring RingAt(const Shot& s) {
-  Ring r;
-  if (!s.w) return r;
-  int centre = 0;
-  r.front = Span(s, 376, 200, 440, 0xFFFFD342, 12, &centre);
-  if (std::abs(centre - 320) > 4) r.front = 0;
-  r.back = Span(s, 304, 240, 400, 0xFF2151A5, 16, &centre);
-  r.left = Span(s, 376, 0, 240, 0xFF2151A5, 16, &centre);
-  r.right = Span(s, 376, 400, 640, 0xFF2151A5, 16, &centre);
-  return r;
-}
-bool TitleReady(const Shot& s) { return ShowsTitleMenu(s) && RingAt(s).front > 40; }
-bool MissionLit(const Shot& s) {
-  const Ring r = RingAt(s);
-  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 0 && r.back < 60;
-}
-bool SurvivalLit(const Shot& s) {
-  const Ring r = RingAt(s);
-  return TitleReady(s) && r.front > 135 && r.front < 155 && r.back > 85 && r.back < 105 && r.left > 100 &&
-         r.right > 100;
-}
 // The mission list's title banner at the top left, as wide as the mission banner only (the
 // network screen's wider banner has the same fill).
 bool ShowsMissionList(const Shot& s) {
