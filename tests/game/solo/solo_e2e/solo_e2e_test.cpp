@@ -45,6 +45,7 @@ using window_pixels::Different;
 using window_pixels::Near;
 using window_pixels::NoMenuPanel;
 using title_ring::MissionLit;
+using title_ring::Ring;
 using title_ring::RingAt;
 using title_ring::ShowsPrompt;
 using title_ring::ShowsTitleMenu;
@@ -270,14 +271,22 @@ class Screen {
   // Turns the title's ring by one item to the right, `times` times: each turn is over when
   // the ring stands again with other items in place.
   // Turns the ring one item at a time until `lit` sees the wanted item at the front. Right is let
-  // go as soon as the ring leaves its rest: held through the whole turn, as a slow machine's
-  // frames make it, the key was read again and the ring went on past the item.
+  // go as soon as the ring has moved: held through the whole turn, as a slow machine's frames
+  // make it, the key was read again and the ring went on past the item. A quick turn can fall
+  // between two grabs, so the ring at rest on another item counts as moved too.
   template <class Lit>
   bool TurnRingTo(Lit lit, const std::string& what) {
     for (int turn = 0; turn < 16; ++turn) {
       if (!Until(TitleReady, 30000, what + "_rest")) return false;
-      if (lit(Grab())) return true;
-      if (!Press("Right", [](const Shot& s) { return !TitleReady(s); }, what + "_turn", 30000, 10000)) return false;
+      const Shot rest = Grab();
+      if (lit(rest)) return true;
+      const Ring before = RingAt(rest);
+      auto moved = [&before](const Shot& s) {
+        const Ring r = RingAt(s);
+        return !TitleReady(s) || std::abs(r.front - before.front) > 3 || std::abs(r.back - before.back) > 3 ||
+               std::abs(r.left - before.left) > 3 || std::abs(r.right - before.right) > 3;
+      };
+      if (!Press("Right", moved, what + "_turn", 30000, 10000)) return false;
     }
     Write("timeout_" + what + ".png", Grab());
     return false;
