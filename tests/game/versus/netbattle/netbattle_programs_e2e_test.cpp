@@ -776,7 +776,9 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
                 double(t.bytes) / t.seconds, double(t.deliveredBytes) / t.seconds, frames / t.seconds,
                 static_cast<unsigned long long>(c.toJoiner.dropped), static_cast<unsigned long long>(c.toHost.dropped));
     EXPECT_EQ(t.bad, 0) << "lane " << lane << ": a frame number off the cadence or a snapshot of another size";
-    EXPECT_GT(t.last - t.first, 600u) << lane;
+    // Snapshots came through the whole round (100 s), at whatever frame rate a loaded host
+    // kept: a count of frames would ask the host for a speed.
+    EXPECT_GT(t.seconds, 90.0) << lane;
     EXPECT_GE(t.seen * 100, t.expected * 97) << lane;
     // The battle times a snapshot once the round has lost 10 whole seconds since the last
     // timed one (the intro's last was at 100 s left): at least 10 s apart, about 9 of them.
