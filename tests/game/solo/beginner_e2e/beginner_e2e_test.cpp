@@ -29,6 +29,7 @@
 #include "game/settings/settings.h"
 #include "support/game_install.h"
 #include "support/window_grab.h"
+#include "support/window_link.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dataset/roster_moves.h"
@@ -117,41 +118,6 @@ bool SurvivalSelect(const Shot& s) {
 bool ShowsDefeatedCounter(const Shot& s) { return CountNear(s, 16, 296, 136, 336, 0xFF204080, 16) > 1000; }
 bool InBattle(const Shot& s) { return ShowsHud(s) && !ShowsReady(s) && !ShowsRulesPanel(s) && !MenuShown(s) && !ShowsLoading(s); }
 bool SurvivalBattle(const Shot& s) { return InBattle(s) && ShowsDefeatedCounter(s); }
-
-class Link {
- public:
-  explicit Link(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
-    XSetErrorHandler(IgnoreWindowGrabErrors);
-  }
-  ~Link() {
-    if (d_) XCloseDisplay(d_);
-  }
-  Link(const Link&) = delete;
-  Link& operator=(const Link&) = delete;
-  Shot Grab(Window w) const {
-    Shot s;
-    XWindowAttributes a;
-    if (!d_ || !XGetWindowAttributes(d_, w, &a)) return s;
-    XImage* img = XGetImage(d_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!img) return s;
-    s.w = a.width;
-    s.h = a.height;
-    s.px.resize(size_t(s.w) * size_t(s.h));
-    for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x) s.px[size_t(y) * size_t(s.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
-    XDestroyImage(img);
-    return s;
-  }
-  void Key(const char* name, bool down) const {
-    if (!d_) return;
-    const KeyCode k = XKeysymToKeycode(d_, XStringToKeysym(name));
-    XTestFakeKeyEvent(d_, k, down ? True : False, CurrentTime);
-    XSync(d_, False);
-  }
-
- private:
-  Display* d_;
-};
 
 class Player {
  public:
@@ -269,7 +235,7 @@ class Player {
 
  private:
   const XvfbSession& x_;
-  Link link_;
+  WindowLink link_;
   std::string id_;
   Window window_;
   Clock::time_point started_;

@@ -26,6 +26,7 @@
 #include "game/settings/settings.h"
 #include "support/game_install.h"
 #include "support/window_grab.h"
+#include "support/window_link.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
@@ -128,53 +129,6 @@ int MiddleIconDiffers(const Shot& a, const Shot& b) {
 // Drives the program by what it shows: every key is held until its effect is seen (the game
 // reads the keyboard's state once per pass, and acts on a key going down), and pressed again
 // when the game was not yet taking it.
-// One connection to the display for the whole run: reading the window back and pressing a
-// key through it take milliseconds, where a connection or a program per grab or key takes a
-// good part of a second on a loaded machine.
-class Link {
- public:
-  explicit Link(const std::string& display) : d_(XOpenDisplay(display.c_str())) {
-    XSetErrorHandler(IgnoreWindowGrabErrors);
-  }
-  ~Link() {
-    if (d_) XCloseDisplay(d_);
-  }
-  Link(const Link&) = delete;
-  Link& operator=(const Link&) = delete;
-
-  // Empty when the window is gone.
-  Shot Grab(Window w) const {
-    Shot s;
-    XWindowAttributes a;
-    if (!d_ || !XGetWindowAttributes(d_, w, &a)) return s;
-    XImage* img = XGetImage(d_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!img) return s;
-    s.w = a.width;
-    s.h = a.height;
-    s.px.resize(size_t(s.w) * size_t(s.h));
-    const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
-                        img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
-    for (int y = 0; y < s.h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
-      for (int x = 0; x < s.w; ++x)
-        s.px[size_t(y) * size_t(s.w) + size_t(x)] =
-            0xFF000000u | (direct ? row[x] & 0xFFFFFFu : uint32_t(XGetPixel(img, x, y)));
-    }
-    XDestroyImage(img);
-    return s;
-  }
-  // A key going down or up, as the keyboard would send it to the focused window.
-  void Key(const char* name, bool down) const {
-    if (!d_) return;
-    const KeyCode k = XKeysymToKeycode(d_, XStringToKeysym(name));
-    XTestFakeKeyEvent(d_, k, down ? True : False, CurrentTime);
-    XSync(d_, False);
-  }
-
- private:
-  Display* d_;
-};
-
 class Screen {
  public:
   Screen(const XvfbSession& x, std::string id, std::chrono::steady_clock::time_point started)
@@ -305,7 +259,7 @@ class Screen {
                                    sampledata::EncodePng(s.w, s.h, s.px.data()));
   }
   const XvfbSession& x_;
-  Link link_;
+  WindowLink link_;
   std::string id_;
   Window window_;
   std::chrono::steady_clock::time_point started_;
