@@ -342,9 +342,12 @@ ImageLevel HalveImage(const ImageLevel& src) {
   for (int y = 0; y < sh; ++y) {
     const uint32_t* row = &src.texels[size_t(y) * src.width];
     uint64_t* m = &mid[size_t(y) * w];
-    for (uint32_t x = 0; x < w; ++x)
-      m[x] = Spread(row[Mirror(int(2 * x) - 1, sw)]) + 3 * (Spread(row[2 * x]) + Spread(row[2 * x + 1])) +
-             Spread(row[Mirror(int(2 * x) + 2, sw)]);
+    // Only the first and last texels reach past an edge: the rest skip the mirroring's division.
+    for (uint32_t x = 0; x < w; ++x) {
+      const int left = x ? int(2 * x) - 1 : Mirror(-1, sw);
+      const int right = int(2 * x) + 2 < sw ? int(2 * x) + 2 : Mirror(int(2 * x) + 2, sw);
+      m[x] = Spread(row[left]) + 3 * (Spread(row[2 * x]) + Spread(row[2 * x + 1])) + Spread(row[right]);
+    }
   }
   constexpr uint64_t kHalf = 0x0020002000200020ull, kLane = 0x00FF00FF00FF00FFull;
   for (uint32_t y = 0; y < h; ++y) {

@@ -79,6 +79,13 @@ void UploadLevel(Texture* t, uint32_t level, const uint8_t* data, uint32_t pitch
     }
     glCompressedTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h),
                               DxtInternal(t->format), GLsizei(rowBytes * bh), src);
+  } else if ((t->format == kFmtA8R8G8B8 || t->format == kFmtA8B8G8R8) && pitch % 4 == 0) {
+    // Formats GL reads as they stand: no converted copy of the picture (every picture of a
+    // scene's start passes here).
+    if (pitch && pitch != w * 4) glPixelStorei(GL_UNPACK_ROW_LENGTH, GLint(pitch / 4));
+    glTexSubImage2D(GL_TEXTURE_2D, GLint(level), 0, 0, GLsizei(w), GLsizei(h),
+                    t->format == kFmtA8R8G8B8 ? GL_BGRA : GL_RGBA, GL_UNSIGNED_BYTE, data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   } else {
     uint32_t bpp = FormatBytes(t->format);
     if (!pitch) pitch = w * bpp;
@@ -120,32 +127,77 @@ bool IsDxt(uint32_t f) {
   return f == kFmtDxt1 || f == kFmtDxt2 || f == kFmtDxt3 || f == kFmtDxt4 || f == kFmtDxt5;
 }
 
+// Region updates and the formats GL cannot read as they stand pass through here: one loop per
+// format, the 32-bit ones a word at a time.
 void ConvertToRgba(uint32_t f, const uint8_t* s, uint32_t count, uint8_t* d) {
-  for (uint32_t i = 0; i < count; ++i, d += 4) {
-    uint32_t v16 = 0;
-    if (FormatBytes(f) == 2) v16 = uint32_t(s[0]) | uint32_t(s[1]) << 8;
-    switch (f) {
-      case kFmtA8R8G8B8: d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = s[3]; s += 4; break;
-      case kFmtX8R8G8B8: d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255; s += 4; break;
-      case kFmtA8B8G8R8: d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = s[3]; s += 4; break;
-      case kFmtX8B8G8R8: d[0] = s[0]; d[1] = s[1]; d[2] = s[2]; d[3] = 255; s += 4; break;
-      case kFmtR8G8B8: d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255; s += 3; break;
-      case kFmtR5G6B5:
-        d[0] = Expand(v16 >> 11, 5); d[1] = Expand((v16 >> 5) & 63, 6); d[2] = Expand(v16 & 31, 5);
-        d[3] = 255; s += 2; break;
-      case kFmtX1R5G5B5:
-      case kFmtA1R5G5B5:
-        d[0] = Expand((v16 >> 10) & 31, 5); d[1] = Expand((v16 >> 5) & 31, 5); d[2] = Expand(v16 & 31, 5);
-        d[3] = f == kFmtA1R5G5B5 ? ((v16 & 0x8000) ? 255 : 0) : 255; s += 2; break;
-      case kFmtA4R4G4B4:
-      case kFmtX4R4G4B4:
-        d[0] = Expand((v16 >> 8) & 15, 4); d[1] = Expand((v16 >> 4) & 15, 4); d[2] = Expand(v16 & 15, 4);
-        d[3] = f == kFmtA4R4G4B4 ? Expand(v16 >> 12, 4) : 255; s += 2; break;
-      case kFmtA8L8: d[0] = d[1] = d[2] = s[0]; d[3] = s[1]; s += 2; break;
-      case kFmtA8: d[0] = d[1] = d[2] = 0; d[3] = s[0]; s += 1; break;
-      case kFmtL8: d[0] = d[1] = d[2] = s[0]; d[3] = 255; s += 1; break;
-      default: d[0] = d[1] = d[2] = d[3] = 0; break;
-    }
+  auto word = [](const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+  };
+  auto put = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
+  auto v16 = [](const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; };
+  // Bytes B, G, R, A (or X) in memory become R, G, B, A.
+  auto swapRb = [](uint32_t v) { return (v & 0xFF00FF00u) | (v >> 16 & 0xFFu) | (v & 0xFFu) << 16; };
+  uint8_t* end = d + size_t(count) * 4;
+  switch (f) {
+    case kFmtA8R8G8B8:
+      for (; d != end; d += 4, s += 4) put(d, swapRb(word(s)));
+      break;
+    case kFmtX8R8G8B8:
+      for (; d != end; d += 4, s += 4) put(d, swapRb(word(s)) | 0xFF000000u);
+      break;
+    case kFmtA8B8G8R8:
+      std::memcpy(d, s, size_t(count) * 4);
+      break;
+    case kFmtX8B8G8R8:
+      for (; d != end; d += 4, s += 4) put(d, word(s) | 0xFF000000u);
+      break;
+    case kFmtR8G8B8:
+      for (; d != end; d += 4, s += 3) {
+        d[0] = s[2]; d[1] = s[1]; d[2] = s[0]; d[3] = 255;
+      }
+      break;
+    case kFmtR5G6B5:
+      for (; d != end; d += 4, s += 2) {
+        uint32_t v = v16(s);
+        d[0] = Expand(v >> 11, 5); d[1] = Expand((v >> 5) & 63, 6); d[2] = Expand(v & 31, 5); d[3] = 255;
+      }
+      break;
+    case kFmtX1R5G5B5:
+    case kFmtA1R5G5B5:
+      for (; d != end; d += 4, s += 2) {
+        uint32_t v = v16(s);
+        d[0] = Expand((v >> 10) & 31, 5); d[1] = Expand((v >> 5) & 31, 5); d[2] = Expand(v & 31, 5);
+        d[3] = f == kFmtA1R5G5B5 ? ((v & 0x8000) ? 255 : 0) : 255;
+      }
+      break;
+    case kFmtA4R4G4B4:
+    case kFmtX4R4G4B4:
+      for (; d != end; d += 4, s += 2) {
+        uint32_t v = v16(s);
+        d[0] = Expand((v >> 8) & 15, 4); d[1] = Expand((v >> 4) & 15, 4); d[2] = Expand(v & 15, 4);
+        d[3] = f == kFmtA4R4G4B4 ? Expand(v >> 12, 4) : 255;
+      }
+      break;
+    case kFmtA8L8:
+      for (; d != end; d += 4, s += 2) {
+        d[0] = d[1] = d[2] = s[0]; d[3] = s[1];
+      }
+      break;
+    case kFmtA8:
+      for (; d != end; d += 4, ++s) {
+        d[0] = d[1] = d[2] = 0; d[3] = s[0];
+      }
+      break;
+    case kFmtL8:
+      for (; d != end; d += 4, ++s) {
+        d[0] = d[1] = d[2] = s[0]; d[3] = 255;
+      }
+      break;
+    default:
+      std::memset(d, 0, size_t(count) * 4);
+      break;
   }
 }
 

@@ -42,7 +42,8 @@ class XvfbSession {
     }
   }
 
-  // Starts Xvfb on a free display number; false when it does not come up within 15 s.
+  // Starts Xvfb on a free display number; false when it does not come up within 60 s (15 s
+  // ran out beside two sanitized suites sharing two cores).
   bool Start(const char* screen = "1024x768x24") {
     int fds[2];
     if (pipe(fds) != 0) return false;
@@ -63,7 +64,7 @@ class XvfbSession {
     if (pid_ < 0) return false;
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 15000) > 0) {
+    while (poll(&p, 1, 60000) > 0) {
       char c;
       if (read(fds[0], &c, 1) != 1 || c == '\n') break;
       number += c;
@@ -119,6 +120,11 @@ class XvfbSession {
       return "";
     return id;
   }
+
+  // The screen-driving tests' waits were set from quiet runs; a sanitized program beside a
+  // second suite on the same two cores ran several times slower, so their bounds are
+  // stretched by this much (a passing run is not slowed by it).
+  static constexpr int kLoadedMachineFactor = 4;
 
   static constexpr int kTimedOut = -1000;
   // The raw wait status of the process, or kTimedOut (the process then still runs).

@@ -45,7 +45,7 @@ class Screen {
   // `retryMs`, up to `ms` in all. The menus act on a press, not while a key is held.
   template <class F>
   bool Press(const char* key, F probe, int ms = 60000, int retryMs = 10000) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms * XvfbSession::kLoadedMachineFactor);
     do {
       if (Hold(key, probe, retryMs) || XvfbSession::WaitFor([&] { return probe(Grab()); }, 300)) return true;
       // The screen the press was lost on, for the reader.
@@ -225,7 +225,7 @@ int Screen::RingReady(int ms) const {
         sum = nowSum;
         return same >= 2;
       },
-      ms);
+      ms * XvfbSession::kLoadedMachineFactor);
   return ready ? width : 0;
 }
 

@@ -70,31 +70,37 @@ TEST_F(Pixels, CircleFanFillsTheDiscOnly) {
     }
 }
 
-// Texture rows are top first: texel row 0 appears at the top of a sprite.
+// Texture rows are top first: texel row 0 appears at the top of a sprite. Rows given at a pitch
+// wider than the texture (a third texel here, grey) are read at that pitch.
 TEST_F(Pixels, TextureRowZeroIsTheTopAndPointSamplingIsExact) {
-  Texture* tex = CreateTexture(2, 2, 1, 0, kFmtA8R8G8B8, kPoolManaged);
-  ASSERT_NE(tex, nullptr);
-  // A8R8G8B8 in memory is B, G, R, A.
-  const uint8_t texels[16] = {0, 0, 255, 255, 0, 255, 0, 255,     // red, green
-                              255, 0, 0, 255, 255, 255, 255, 255};  // blue, white
-  ASSERT_TRUE(UpdateTextureLevel(tex, 0, texels, 0));
-  struct V { float x, y, z, rhw; uint32_t c; float u, v; };
-  // The pixel centre lies on whole coordinates, so a quad from -0.5 maps texels 1:1.
-  V q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {31.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
-            {31.5f, 31.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {-0.5f, 31.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
-  Clear(0xFF000000);
-  SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
-  SetTexture(0, tex);
-  SetTextureStageState(0, kTssAlphaOp, kTopModulate);
-  ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
-  EXPECT_TRUE(Near(Pixel(4, 4), 255, 0, 0)) << Pixel(4, 4);
-  EXPECT_TRUE(Near(Pixel(27, 4), 0, 255, 0)) << Pixel(27, 4);
-  EXPECT_TRUE(Near(Pixel(4, 27), 0, 0, 255)) << Pixel(4, 27);
-  EXPECT_TRUE(Near(Pixel(27, 27), 255, 255, 255)) << Pixel(27, 27);
-  // Exact texel boundary with point sampling: column 15 red, 16 green.
-  EXPECT_TRUE(Near(Pixel(15, 0), 255, 0, 0)) << Pixel(15, 0);
-  EXPECT_TRUE(Near(Pixel(16, 0), 0, 255, 0)) << Pixel(16, 0);
-  ReleaseTexture(tex);
+  for (uint32_t pitch : {0u, 12u}) {
+    SCOPED_TRACE(pitch);
+    Texture* tex = CreateTexture(2, 2, 1, 0, kFmtA8R8G8B8, kPoolManaged);
+    ASSERT_NE(tex, nullptr);
+    // A8R8G8B8 in memory is B, G, R, A.
+    const uint8_t tight[16] = {0, 0, 255, 255, 0, 255, 0, 255,     // red, green
+                               255, 0, 0, 255, 255, 255, 255, 255};  // blue, white
+    const uint8_t wide[24] = {0, 0, 255, 255, 0, 255, 0, 255, 128, 128, 128, 255,
+                              255, 0, 0, 255, 255, 255, 255, 255, 128, 128, 128, 255};
+    ASSERT_TRUE(UpdateTextureLevel(tex, 0, pitch ? wide : tight, pitch));
+    struct V { float x, y, z, rhw; uint32_t c; float u, v; };
+    // The pixel centre lies on whole coordinates, so a quad from -0.5 maps texels 1:1.
+    V q[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0}, {31.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+              {31.5f, 31.5f, 0, 1, 0xFFFFFFFF, 1, 1}, {-0.5f, 31.5f, 0, 1, 0xFFFFFFFF, 0, 1}};
+    Clear(0xFF000000);
+    SetFvf(kFvfXyzRhw | kFvfDiffuse | kFvfTex1);
+    SetTexture(0, tex);
+    SetTextureStageState(0, kTssAlphaOp, kTopModulate);
+    ASSERT_TRUE(DrawPrimitiveUP(kPtTriangleFan, 2, q, sizeof q[0]));
+    EXPECT_TRUE(Near(Pixel(4, 4), 255, 0, 0)) << Pixel(4, 4);
+    EXPECT_TRUE(Near(Pixel(27, 4), 0, 255, 0)) << Pixel(27, 4);
+    EXPECT_TRUE(Near(Pixel(4, 27), 0, 0, 255)) << Pixel(4, 27);
+    EXPECT_TRUE(Near(Pixel(27, 27), 255, 255, 255)) << Pixel(27, 27);
+    // Exact texel boundary with point sampling: column 15 red, 16 green.
+    EXPECT_TRUE(Near(Pixel(15, 0), 255, 0, 0)) << Pixel(15, 0);
+    EXPECT_TRUE(Near(Pixel(16, 0), 0, 255, 0)) << Pixel(16, 0);
+    ReleaseTexture(tex);
+  }
 }
 
 TEST_F(Pixels, AlphaTestGreaterFiveDiscardsAlphaZeroToFive) {

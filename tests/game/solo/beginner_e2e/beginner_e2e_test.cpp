@@ -137,7 +137,7 @@ class Player {
   }
   template <class Probe>
   bool Until(Probe probe, int ms, const std::string& what) {
-    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms)) return true;
+    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms * XvfbSession::kLoadedMachineFactor)) return true;
     Keep("timeout_" + what + ".png", Grab());
     return false;
   }
@@ -145,7 +145,7 @@ class Player {
   // when the game was not yet taking keys.
   template <class Probe>
   bool Press(const char* key, Probe probe, const std::string& what, int ms = 30000, int retryMs = 2500) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto end = Clock::now() + std::chrono::milliseconds(ms * XvfbSession::kLoadedMachineFactor);
     do {
       link_.Key(key, true);
       const bool taken = XvfbSession::WaitFor([&] { return probe(Grab()); }, retryMs);
@@ -407,7 +407,7 @@ TEST_F(BeginnerProgramTest, StoryClearedByKeysThenMissionAndSurvivalToTheirResul
   // leads to the result, which waits for a key. The player lets the computer have the first
   // stage, by knock-out or on life when the time runs out: a run won stage by stage would
   // only make the wait longer. The battle is pictured once it has run a while.
-  ASSERT_TRUE(p.Until(SurvivalBattle, 300000, "survival_battle")) << ReadBytes(stderrFile);
+  ASSERT_TRUE(p.Until(SurvivalBattle, 75000, "survival_battle")) << ReadBytes(stderrFile);
   const long battleSeen = p.Seconds();
   Shot battle;
   const bool ended = p.Until(
@@ -415,7 +415,7 @@ TEST_F(BeginnerProgramTest, StoryClearedByKeysThenMissionAndSurvivalToTheirResul
         if (!battle.w && SurvivalBattle(s) && p.Seconds() - battleSeen >= 10) battle = s;
         return ShowsSurvivalResult(s);
       },
-      15 * 60000, "survival_result");
+      4 * 60000, "survival_result");
   if (battle.w) p.Keep("e2e67_42_survival_battle.png", battle);
   ASSERT_TRUE(ended) << ReadBytes(stderrFile);
   p.Step("e2e67_50_survival_result.png");

@@ -151,7 +151,7 @@ class Screen {
   // Waits for a screen; when it does not come, what was there is kept.
   template <class Probe>
   bool Until(Probe probe, int ms, const std::string& what) {
-    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms)) return true;
+    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms * XvfbSession::kLoadedMachineFactor)) return true;
     Write("timeout_" + what + ".png", Grab());
     return false;
   }
@@ -162,7 +162,7 @@ class Screen {
   // again after `retryMs`.
   template <class Probe>
   bool Press(const char* key, Probe probe, const std::string& what, int ms = 30000, int retryMs = 2500) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms * XvfbSession::kLoadedMachineFactor);
     Shot seen;
     auto shows = [&] {
       seen = Grab();

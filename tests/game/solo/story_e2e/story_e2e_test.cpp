@@ -149,13 +149,14 @@ class Screen {
       x_.Run(std::string("xdotool keyup ") + key);
       if (shown) return true;
     }
-    return Until(probe, 0, what);
+    // The last press may still be on its way through a slow program.
+    return Until(probe, ms, what);
   }
   void Focus() const { x_.Run("xdotool windowfocus --sync " + id_); }
   // Waits up to `ms` for `probe` to hold; on a miss the screen is kept to look at.
   template <class F>
   bool Until(F probe, int ms, const char* what) {
-    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms)) return true;
+    if (XvfbSession::WaitFor([&] { return probe(Grab()); }, ms * XvfbSession::kLoadedMachineFactor)) return true;
     Save(Grab(), std::string("missed_") + what + ".png");
     std::cerr << Seconds() << " s: missed " << what << "; the program's standard error:\n" << ReadBytes(stderr_);
     return false;
