@@ -1,6 +1,8 @@
 // Textures, render targets, vertex and index buffers, and reading pixels back.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <set>
 
 #include "platform/gfx/gl_internal.h"
@@ -244,6 +246,13 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
   uint32_t chain = FullChain(width, height);
   if (levels == 0 || levels > chain) levels = chain;
   if (rt) levels = 1;
+  // Every level starts from zeros taken from one block, the size of the first level: a sheet's
+  // chain is tens of megabytes, and a block of its own per level, cleared and then written over
+  // by the load that follows, was much of the time a texture took to make.
+  size_t firstBytes = IsDxt(format) ? size_t((width + 3) / 4) * ((height + 3) / 4) * DxtBlockBytes(format)
+                                    : size_t(width) * height * 4;
+  std::unique_ptr<void, decltype(&std::free)> zero(std::calloc(firstBytes, 1), &std::free);
+  if (!zero) return nullptr;
   auto* t = new Texture;
   t->width = width;
   t->height = height;
@@ -264,13 +273,11 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
     uint32_t w = LevelDim(width, l), h = LevelDim(height, l);
     if (IsDxt(format)) {
       uint32_t bytes = ((w + 3) / 4) * ((h + 3) / 4) * DxtBlockBytes(format);
-      std::vector<uint8_t> zero(bytes, 0);
       glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), DxtInternal(format), GLsizei(w), GLsizei(h), 0,
-                             GLsizei(bytes), zero.data());
+                             GLsizei(bytes), zero.get());
     } else {
-      std::vector<uint8_t> zero(size_t(w) * h * 4, 0);
       glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, zero.data());
+                   GL_UNSIGNED_BYTE, zero.get());
     }
   }
   glBindTexture(GL_TEXTURE_2D, 0);

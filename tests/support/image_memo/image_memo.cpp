@@ -45,6 +45,20 @@ struct Memo {
   std::unordered_multimap<size_t, Made> made;
 };
 
+// Copied with memcpy: under AddressSanitizer a vector's copy goes through the sanitizer's
+// memmove, a byte at a time, and a sheet's chain is tens of megabytes.
+void CopyLevels(const std::vector<plat::ImageLevel>& from, std::vector<plat::ImageLevel>* to) {
+  to->resize(from.size());
+  for (size_t i = 0; i < from.size(); ++i) {
+    plat::ImageLevel& level = (*to)[i];
+    level.width = from[i].width;
+    level.height = from[i].height;
+    level.texels.resize(from[i].texels.size());
+    if (!level.texels.empty())
+      std::memcpy(level.texels.data(), from[i].texels.data(), level.texels.size() * sizeof(level.texels[0]));
+  }
+}
+
 Memo& TheMemo() {
   static Memo* memo = new Memo;  // kept to the end: a test may load during exit
   return *memo;
@@ -66,14 +80,14 @@ plat::ImageError VORN_JOIN(__wrap_, VORN_LOAD_LEVELS)(const void* data, size_t s
           memcmp(m.bytes.data(), bytes.data(), bytes.size()) != 0)
         continue;
       *info = m.info;
-      *levels = m.levels;
+      CopyLevels(m.levels, levels);
       return m.error;
     }
   }
   Made m{std::string(bytes), params, plat::ImageError::kNone, {}, {}};
   m.error = VORN_JOIN(__real_, VORN_LOAD_LEVELS)(data, size, params, &m.info, &m.levels);
   *info = m.info;
-  *levels = m.levels;
+  CopyLevels(m.levels, levels);
   const plat::ImageError error = m.error;
   std::lock_guard<std::mutex> hold(memo.lock);
   memo.made.emplace(key, std::move(m));
