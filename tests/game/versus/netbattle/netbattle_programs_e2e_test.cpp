@@ -36,6 +36,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -522,20 +523,24 @@ NetPrograms::Options FourPrograms() {
 
 // Screenshots are written on a thread of their own: encoding is slow in the sanitizer build,
 // and a step's screen must not hold up the wait for the next (the intro's banner is brief).
+// Steps that watch several programs at once keep their screens from their own threads.
 class ShotWriter {
  public:
   ~ShotWriter() {
+    std::lock_guard<std::mutex> hold(lock_);
     for (std::thread& t : threads_) t.join();
   }
   void Keep(const NetProgram& p, Shot s, const std::string& step) {
     if (!s.w) return;
     const std::string path = std::string(NETBATTLE_E2E_SHOT_DIR) + "/" + step + "_p" + std::to_string(p.Index()) + ".png";
+    std::lock_guard<std::mutex> hold(lock_);
     threads_.emplace_back([path, s = std::move(s)] {
       sampledata::WriteBytesToFile(path, sampledata::EncodePng(uint32_t(s.w), uint32_t(s.h), s.px.data()));
     });
   }
 
  private:
+  std::mutex lock_;
   std::vector<std::thread> threads_;
 };
 ShotWriter* g_Shots = nullptr;
