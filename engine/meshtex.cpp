@@ -27,15 +27,7 @@ plat::gfx::Texture* CreateMeshTextureFromMemory(const void* data, size_t size) {
   std::vector<plat::ImageLevel> levels;
   if (plat::LoadImageLevels(data, size, params, &info, &levels) != plat::ImageError::kNone || levels.empty())
     return nullptr;
-  gfx::Texture* tex = gfx::CreateTexture(levels[0].width, levels[0].height, uint32_t(levels.size()), 0,
-                                         gfx::kFmtA8R8G8B8, gfx::kPoolManaged);
-  if (!tex) return nullptr;
-  for (uint32_t i = 0; i < levels.size(); ++i)
-    if (!gfx::UpdateTextureLevel(tex, i, levels[i].texels.data(), levels[i].width * 4)) {
-      gfx::ReleaseTexture(tex);
-      return nullptr;
-    }
-  return tex;
+  return gfx::CreateTextureFromLevels(levels, gfx::kPoolManaged);
 }
 
 plat::gfx::Texture* CreateMeshTextureFromFile(const char* path) {

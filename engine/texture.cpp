@@ -70,15 +70,8 @@ bool CTexture::LoadFromMemory(const void* data, size_t size) {
   plat::ImageInfo info;
   std::vector<plat::ImageLevel> levels;
   if (plat::LoadImageLevels(data, size, params, &info, &levels) != plat::ImageError::kNone) return false;
-  gfx::Texture* tex = gfx::CreateTexture(levels[0].width, levels[0].height, uint32_t(levels.size()), 0,
-                                         gfx::kFmtA8R8G8B8, gfx::kPoolManaged);
+  gfx::Texture* tex = gfx::CreateTextureFromLevels(levels, gfx::kPoolManaged);
   if (!tex) return false;
-  for (uint32_t i = 0; i < levels.size(); ++i) {
-    if (!gfx::UpdateTextureLevel(tex, i, levels[i].texels.data(), levels[i].width * 4)) {
-      gfx::ReleaseTexture(tex);
-      return false;
-    }
-  }
   texture_ = tex;
   width_ = info.width;
   height_ = info.height;

@@ -36,6 +36,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <vector>
+
+#include "platform/gfx/image.h"
 
 namespace plat {
 namespace gfx {
@@ -369,6 +372,9 @@ uint32_t IndexBufferSize(const IndexBuffer* ib);
 // and must be released before a Reset, as must any other default-pool texture.
 Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
                        uint32_t format, uint32_t pool);
+// An A8R8G8B8 texture of decoded levels: the first level's size, one level each down the
+// chain. Null when a level's size or texel count is not its place's in the chain.
+Texture* CreateTextureFromLevels(const std::vector<ImageLevel>& levels, uint32_t pool);
 void ReleaseTexture(Texture* tex);
 uint32_t TextureLevelCount(const Texture* tex);
 bool TextureLevelSize(const Texture* tex, uint32_t level, uint32_t* width, uint32_t* height);

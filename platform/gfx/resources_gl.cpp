@@ -236,8 +236,12 @@ void ConvertFromRgba(uint32_t f, const uint8_t* s, uint32_t count, uint8_t* d) {
 
 // ---- textures -----------------------------------------------------------------------------
 
-Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
-                       uint32_t format, uint32_t pool) {
+namespace {
+
+// A texture whose levels start as `pictures` (A8R8G8B8, tightly packed, one per level) or,
+// without them, as zeros.
+Texture* MakeTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage, uint32_t format,
+                     uint32_t pool, const ImageLevel* pictures) {
   if (!Ready() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
   bool rt = (usage & kUsageRenderTarget) != 0;
   if (rt && pool != kPoolDefault) return nullptr;
@@ -246,13 +250,13 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
   uint32_t chain = FullChain(width, height);
   if (levels == 0 || levels > chain) levels = chain;
   if (rt) levels = 1;
-  // Every level starts from zeros taken from one block, the size of the first level: a sheet's
-  // chain is tens of megabytes, and a block of its own per level, cleared and then written over
-  // by the load that follows, was much of the time a texture took to make.
+  // Without pictures every level starts from zeros taken from one block, the size of the first
+  // level. A loaded picture goes to GL as its level is made: a sheet's chain is tens of
+  // megabytes, and making it of zeros and then writing it over was much of a scene's start.
   size_t firstBytes = IsDxt(format) ? size_t((width + 3) / 4) * ((height + 3) / 4) * DxtBlockBytes(format)
                                     : size_t(width) * height * 4;
-  std::unique_ptr<void, decltype(&std::free)> zero(std::calloc(firstBytes, 1), &std::free);
-  if (!zero) return nullptr;
+  std::unique_ptr<void, decltype(&std::free)> zero(pictures ? nullptr : std::calloc(firstBytes, 1), &std::free);
+  if (!pictures && !zero) return nullptr;
   auto* t = new Texture;
   t->width = width;
   t->height = height;
@@ -275,6 +279,9 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
       uint32_t bytes = ((w + 3) / 4) * ((h + 3) / 4) * DxtBlockBytes(format);
       glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), DxtInternal(format), GLsizei(w), GLsizei(h), 0,
                              GLsizei(bytes), zero.get());
+    } else if (pictures) {
+      glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                   pictures[l].texels.data());
     } else {
       glTexImage2D(GL_TEXTURE_2D, GLint(l), GL_RGBA8, GLsizei(w), GLsizei(h), 0, GL_RGBA,
                    GL_UNSIGNED_BYTE, zero.get());
@@ -304,6 +311,26 @@ Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_
   CheckGl("CreateTexture");
   g_textures.insert(t);
   return t;
+}
+
+}  // namespace
+
+Texture* CreateTexture(uint32_t width, uint32_t height, uint32_t levels, uint32_t usage,
+                       uint32_t format, uint32_t pool) {
+  return MakeTexture(width, height, levels, usage, format, pool, nullptr);
+}
+
+Texture* CreateTextureFromLevels(const std::vector<ImageLevel>& levels, uint32_t pool) {
+  if (levels.empty()) return nullptr;
+  const uint32_t width = levels[0].width, height = levels[0].height;
+  if (width == 0 || height == 0 || levels.size() > FullChain(width, height)) return nullptr;
+  for (size_t l = 0; l < levels.size(); ++l) {
+    const ImageLevel& level = levels[l];
+    if (level.width != LevelDim(width, uint32_t(l)) || level.height != LevelDim(height, uint32_t(l)) ||
+        level.texels.size() != size_t(level.width) * level.height)
+      return nullptr;
+  }
+  return MakeTexture(width, height, uint32_t(levels.size()), 0, kFmtA8R8G8B8, pool, levels.data());
 }
 
 void ReleaseTexture(Texture* t) {

@@ -1,5 +1,6 @@
 // The .x reader: both encodings become one token stream, then one parser walks it.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -29,6 +30,12 @@ bool IsNameChar(unsigned char c) {
 }
 
 bool TokenizeText(const char* p, const char* end, std::vector<Tok>* out, std::string* err) {
+  // A model's text is mostly numbers, each with its separator: room for two tokens a separator
+  // or brace saves growing the list over and over (a fighter's file is a hundred thousand
+  // tokens). Every token takes at least a byte, so the room is never more than the text's.
+  size_t marks = 0;
+  for (const char* q = p; q < end; ++q) marks += *q == ',' || *q == ';' || *q == '{' || *q == '}';
+  out->reserve(std::min(2 * marks + 64, size_t(end - p)));
   while (p < end) {
     unsigned char c = (unsigned char)*p;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v' || c == 0) {
@@ -67,11 +74,11 @@ bool TokenizeText(const char* p, const char* end, std::vector<Tok>* out, std::st
       double v = strtod(s.c_str(), &stop);
       if (!s.empty() && stop == s.c_str() + s.size() && std::isfinite(v) &&
           s.find_first_of("xXnN") == std::string::npos) {  // no hex, inf or nan spellings
-        out->push_back({isFloat ? kFloat : kInt, v, s});
+        out->push_back({isFloat ? kFloat : kInt, v, std::move(s)});
       } else if (s == "...") {
-        out->push_back({kOther, 0, s});
+        out->push_back({kOther, 0, std::move(s)});
       } else if (hasLetter && c >= '0' && c <= '9') {
-        out->push_back({kName, 0, s});
+        out->push_back({kName, 0, std::move(s)});
       } else {
         return *err = "bad number '" + s.substr(0, 32) + "'", false;
       }
