@@ -6,20 +6,106 @@
 #include <X11/Xutil.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A shot's pixels go back to a small pool when the shot goes, and the next grab of that size
+// takes them from there. Under AddressSanitizer every buffer of a window's size is a fresh
+// mapping, faulted in page by page, and the screen-driving tests grab several times a second:
+// that was most of their own time.
+namespace window_shot_pool {
+struct Pool {
+  std::mutex lock;
+  std::vector<std::pair<size_t, void*>> spare;
+};
+inline Pool& ThePool() {
+  static Pool* pool = new Pool;  // kept to the end: shots may go during exit
+  return *pool;
+}
+constexpr size_t kPooledBytes = 64 * 1024;  // smaller buffers come from the allocator's own bins
+constexpr size_t kSpareBuffers = 16;
+inline void* Take(size_t bytes) {
+  if (bytes >= kPooledBytes) {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    for (size_t i = 0; i < pool.spare.size(); ++i)
+      if (pool.spare[i].first == bytes) {
+        void* p = pool.spare[i].second;
+        pool.spare[i] = pool.spare.back();
+        pool.spare.pop_back();
+        return p;
+      }
+  }
+  return ::operator new(bytes);
+}
+inline void Give(void* p, size_t bytes) {
+  if (bytes >= kPooledBytes) {
+    Pool& pool = ThePool();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    if (pool.spare.size() < kSpareBuffers) {
+      pool.spare.emplace_back(bytes, p);
+      return;
+    }
+  }
+  ::operator delete(p);
+}
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) {}
+  T* allocate(size_t n) { return static_cast<T*>(Take(n * sizeof(T))); }
+  void deallocate(T* p, size_t n) { Give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Allocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const Allocator<U>&) const { return false; }
+};
+}  // namespace window_shot_pool
 
 // The window's pixels as 0xAARRGGBB, rows top to bottom; empty when the window is gone.
 struct WindowShot {
   int w = 0, h = 0;
-  std::vector<uint32_t> px;
+  std::vector<uint32_t, window_shot_pool::Allocator<uint32_t>> px;
   uint32_t At(int x, int y) const { return px[size_t(y) * w + x]; }
 };
 
 // A window that has gone (the program ended) is an empty grab, not the end of the test.
 inline int IgnoreWindowGrabErrors(Display*, XErrorEvent*) { return 0; }
+
+// A window's image as a shot.
+inline void CopyWindowImage(XImage* img, WindowShot* shot) {
+  WindowShot& s = *shot;
+  s.w = img->width;
+  s.h = img->height;
+  // The usual 24-bit visual: rows of 32-bit pixels in our byte order, taken a row at a
+  // time (the tests that poll several programs grab many times a second).
+  const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
+                      img->blue_mask == 0xFF &&
+                      img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
+  if (direct) {
+    // memcpy and a plain loop: the sanitizer's memmove, which a vector's insert uses, goes a
+    // byte at a time, and this code is built unoptimised.
+    s.px.resize(size_t(s.w) * size_t(s.h));
+    uint32_t* out = s.px.data();
+    for (int y = 0; y < s.h; ++y)
+      std::memcpy(out + size_t(y) * size_t(s.w), img->data + size_t(y) * size_t(img->bytes_per_line),
+                  size_t(s.w) * 4);
+    for (uint32_t *p = out, *end = out + s.px.size(); p != end; ++p) *p |= 0xFF000000u;
+  } else {
+    s.px.resize(size_t(s.w) * size_t(s.h));
+    for (int y = 0; y < s.h; ++y)
+      for (int x = 0; x < s.w; ++x)
+        s.px[size_t(y) * size_t(s.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
+  }
+}
 
 // The pixels of `window` on the open display `d`; empty when the window is gone.
 inline WindowShot GrabWindowOn(Display* d, Window w) {
@@ -28,26 +114,7 @@ inline WindowShot GrabWindowOn(Display* d, Window w) {
   if (!d || !XGetWindowAttributes(d, w, &a)) return s;
   XImage* img = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
   if (!img) return s;
-  s.w = a.width;
-  s.h = a.height;
-  // The usual 24-bit visual: rows of 32-bit pixels in our byte order, taken a row at a
-  // time (the tests that poll several programs grab many times a second).
-  const bool direct = img->bits_per_pixel == 32 && img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
-                      img->blue_mask == 0xFF &&
-                      img->byte_order == (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? LSBFirst : MSBFirst);
-  if (direct) {
-    s.px.reserve(size_t(s.w) * size_t(s.h));
-    for (int y = 0; y < s.h; ++y) {
-      const auto* row = reinterpret_cast<const uint32_t*>(img->data + size_t(y) * size_t(img->bytes_per_line));
-      s.px.insert(s.px.end(), row, row + s.w);
-    }
-    for (uint32_t& p : s.px) p |= 0xFF000000u;
-  } else {
-    s.px.resize(size_t(s.w) * size_t(s.h));
-    for (int y = 0; y < s.h; ++y)
-      for (int x = 0; x < s.w; ++x)
-        s.px[size_t(y) * size_t(s.w) + size_t(x)] = 0xFF000000u | uint32_t(XGetPixel(img, x, y));
-  }
+  CopyWindowImage(img, &s);
   XDestroyImage(img);
   return s;
 }
@@ -96,11 +163,22 @@ inline bool Near(uint32_t a, uint32_t b, int tol = 24) {
          Distance(Channel(a, 0), Channel(b, 0)) <= tol;
 }
 
+// The two counts below run over much of the window on every grab, in code built unoptimised:
+// raw pointers and no call per pixel.
+
 // Pixels near `colour` in the rectangle [l, r) x [t, b), clipped to the shot.
 inline int CountNear(const WindowShot& s, int l, int t, int r, int b, uint32_t colour, int tol = 24) {
+  const int cr = Channel(colour, 16), cg = Channel(colour, 8), cb = Channel(colour, 0);
+  const int x0 = l < 0 ? 0 : l, x1 = r < s.w ? r : s.w;
   int n = 0;
-  for (int y = t < 0 ? 0 : t; y < b && y < s.h; ++y)
-    for (int x = l < 0 ? 0 : l; x < r && x < s.w; ++x) n += Near(s.At(x, y), colour, tol);
+  for (int y = t < 0 ? 0 : t; y < b && y < s.h; ++y) {
+    const uint32_t* row = s.px.data() + size_t(y) * size_t(s.w);
+    for (int x = x0; x < x1; ++x) {
+      const uint32_t c = row[x];
+      const int dr = int((c >> 16) & 0xFF) - cr, dg = int((c >> 8) & 0xFF) - cg, db = int(c & 0xFF) - cb;
+      n += dr <= tol && dr >= -tol && dg <= tol && dg >= -tol && db <= tol && db >= -tol;
+    }
+  }
   return n;
 }
 
@@ -108,7 +186,13 @@ inline int CountNear(const WindowShot& s, int l, int t, int r, int b, uint32_t c
 inline int Different(const WindowShot& a, const WindowShot& b) {
   if (!a.w || a.w != b.w || a.h != b.h) return 1 << 30;
   int n = 0;
-  for (size_t i = 0; i < a.px.size(); ++i) n += !Near(a.px[i], b.px[i], 30);
+  const uint32_t *p = a.px.data(), *q = b.px.data();
+  for (size_t i = 0, count = a.px.size(); i < count; ++i) {
+    const uint32_t c = p[i], d = q[i];
+    const int dr = int((c >> 16) & 0xFF) - int((d >> 16) & 0xFF), dg = int((c >> 8) & 0xFF) - int((d >> 8) & 0xFF),
+              db = int(c & 0xFF) - int(d & 0xFF);
+    n += dr > 30 || dr < -30 || dg > 30 || dg < -30 || db > 30 || db < -30;
+  }
   return n;
 }
 

@@ -18,6 +18,7 @@
 #include "game/settings/settings.h"
 #include "support/game_install.h"
 #include "support/window_grab.h"
+#include "support/window_link.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
@@ -32,8 +33,8 @@ using Shot = WindowShot;
 
 class Screen {
  public:
-  Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
-  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
+  Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)), link_(x.display()) {}
+  Shot Grab() const { return link_.Grab(Window(std::stoul(id_))); }
   Shot Save(const std::string& name) const {
     Shot s = Grab();
     if (s.w) sampledata::WriteBytesToFile(std::string(TITLE_SHOT_DIR) + "/" + name,
@@ -86,6 +87,7 @@ class Screen {
  private:
   const XvfbSession& x_;
   std::string id_;
+  WindowLink link_;
   static int pressesAgain;  // over the program, so that no test's screens overwrite another's
 };
 int Screen::pressesAgain = 0;

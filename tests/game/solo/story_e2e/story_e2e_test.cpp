@@ -21,6 +21,7 @@
 #include "game/settings/settings.h"
 #include "support/game_install.h"
 #include "support/window_grab.h"
+#include "support/window_link.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/dataset/roster_moves.h"
@@ -118,8 +119,8 @@ bool ShowsNotice(const Shot& s) {
 class Screen {
  public:
   Screen(const XvfbSession& x, std::string id, std::string stderrFile, Clock::time_point start)
-      : x_(x), id_(std::move(id)), stderr_(std::move(stderrFile)), start_(start) {}
-  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
+      : x_(x), id_(std::move(id)), stderr_(std::move(stderrFile)), start_(start), link_(x.display()) {}
+  Shot Grab() const { return link_.Grab(Window(std::stoul(id_))); }
   void Save(const Shot& s, const std::string& name) const {
     if (s.w)
       sampledata::WriteBytesToFile(std::string(STORY_E2E_SHOT_DIR) + "/" + name,
@@ -212,6 +213,7 @@ class Screen {
   std::string stderr_;
   Clock::time_point start_;
   Shot last_;
+  WindowLink link_;
 };
 
 class StoryProgramTest : public ::testing::Test {

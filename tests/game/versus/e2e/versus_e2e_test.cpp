@@ -19,6 +19,7 @@
 #include "game/settings/settings.h"
 #include "support/game_install.h"
 #include "support/window_grab.h"
+#include "support/window_link.h"
 #include "support/xvfb_session.h"
 #include "tools/sampledata/dataset/dataset.h"
 #include "tools/sampledata/png_writer.h"
@@ -89,8 +90,8 @@ bool CursorOnRow(const Shot& s, int row, int rows = 3) {
 
 class Screen {
  public:
-  Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)) {}
-  Shot Grab() const { return GrabWindow(x_.display(), std::stoul(id_)); }
+  Screen(const XvfbSession& x, std::string id) : x_(x), id_(std::move(id)), link_(x.display()) {}
+  Shot Grab() const { return link_.Grab(Window(std::stoul(id_))); }
   // Saves the screen as one step; it must differ from the step before where `changes` says.
   Shot Step(const std::string& name, bool mustDiffer = true) {
     Shot s = Grab();
@@ -116,6 +117,7 @@ class Screen {
  private:
   const XvfbSession& x_;
   std::string id_;
+  WindowLink link_;
   Shot last_;
 };
 

@@ -164,7 +164,7 @@ bool LabelChanged(const std::vector<bool>& a, const std::vector<bool>& b) {
 // safe; see Hold).
 void TwoFrames(NetProgram& p) {
   for (int frame = 0; frame < 2; ++frame) {
-    const std::vector<uint32_t> before = p.Grab().px;
+    const auto before = p.Grab().px;
     XvfbSession::WaitFor([&] { return p.Grab().px != before; }, 500);
   }
 }
