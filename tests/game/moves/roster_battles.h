@@ -1,6 +1,6 @@
 // What the whole-roster battle tests share: eleven battles of four computer fighters in the
 // offline versus scene, on the sample data set in the test's own process, every character in
-// three or four of them. One world serves a suite's battles (a fresh versus scene each); the
+// three or four of them. One world serves a suite's battles (back to the select screen between them); the
 // battles are the suite's parameters, so that it may run them in shards.
 #pragma once
 
@@ -76,12 +76,10 @@ struct Rules {
   unsigned seed;  // the game's random numbers, from the battle's start
 };
 
-// A fresh versus scene, through the select screen and the rules up to the battle's first pass.
+// Back to the select screen, then through the rules up to the battle's first pass.
 inline void StartBattle(const uint8_t* lineUp, const Rules& rules) {
   using versustest::VersusWorld;
-  ClearTasks();
-  ChangeScene(kSceneVersus0);
-  ASSERT_TRUE(VersusWorld::FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100));
+  ASSERT_TRUE(VersusWorld::BackToSelect()) << "state " << int(g_VersusState);
   BattleSetup& setup = g_VersusSetup;
   for (int i = 0; i < kVersusSlots; ++i) {
     const int choice = ChoiceOf(lineUp[i]);

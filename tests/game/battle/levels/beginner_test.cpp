@@ -212,26 +212,9 @@ VersusWorld BeginnerTest::world_;
 bool BeginnerTest::started_ = false;
 bool BeginnerTest::tried_ = false;
 
-// From a round's result back to the select screen as a player goes: the result's menu, its
-// back-to-select, confirmed. The scene's own pictures stay loaded between rounds, as they do for
-// a player; starting the scene again for every round was most of the test's time.
-bool BackToSelect() {
-  if (g_VersusState == kVersusResult) {
-    if (!VersusWorld::FramesUntil([] { return g_VersusMenuOpen != 0; }, 600, 34) ||
-        !VersusWorld::FramesUntil([] { return g_VersusTimer > kMenuOpenMs; }, 30))
-      return false;
-    VersusWorld::Tap(SDL_SCANCODE_DOWN);
-    VersusWorld::Tap(SDL_SCANCODE_Z);
-    if (!VersusWorld::FramesUntil([] { return g_VersusTimer > kConfirmOpenMs; }, 60)) return false;
-    VersusWorld::Tap(SDL_SCANCODE_Z);
-  }
-  return VersusWorld::FramesUntil([] { return g_VersusState == kVersusSelect && g_VersusSubState == kSelectInput; },
-                                  200);
-}
-
 Round BeginnerTest::Play(const Pairing& p, int level, uint32_t seed) {
   Round round;
-  if (!BackToSelect()) {
+  if (!VersusWorld::BackToSelect()) {
     ADD_FAILURE() << "the select screen did not come back (state " << int(g_VersusState) << ")";
     return round;
   }

@@ -405,17 +405,27 @@ TEST_F(BeginnerProgramTest, StoryClearedByKeysThenMissionAndSurvivalToTheirResul
   ASSERT_TRUE(p.Press("z", ShowsLoading, "survival_loading", 60000, 1000)) << ReadBytes(stderrFile);
   // The stages follow one another by themselves (loading, intro, battle), and a lost stage
   // leads to the result, which waits for a key. The player lets the computer have the first
-  // stage, by knock-out or on life when the time runs out: a run won stage by stage would
-  // only make the wait longer. The battle is pictured once it has run a while.
+  // stage: a run won stage by stage would only make the wait longer. The player locks on and
+  // walks up to the foe without striking: the first stage's computer leaves a player who keeps
+  // away standing to the time limit (200 s), and knocks out one beside it in half a minute.
+  // The lock is tapped again now and then, as a press while the fighter is busy goes unseen.
+  // The battle is pictured once it has run a while.
   ASSERT_TRUE(p.Until(SurvivalBattle, 75000, "survival_battle")) << ReadBytes(stderrFile);
   const long battleSeen = p.Seconds();
+  long lockTapped = -1;
   Shot battle;
+  p.Down("Up");
   const bool ended = p.Until(
       [&](const Shot& s) {
         if (!battle.w && SurvivalBattle(s) && p.Seconds() - battleSeen >= 10) battle = s;
+        if (p.Seconds() - lockTapped >= 3) {
+          lockTapped = p.Seconds();
+          p.Tap("d");
+        }
         return ShowsSurvivalResult(s);
       },
       4 * 60000, "survival_result");
+  p.Up("Up");
   if (battle.w) p.Keep("e2e67_42_survival_battle.png", battle);
   ASSERT_TRUE(ended) << ReadBytes(stderrFile);
   p.Step("e2e67_50_survival_result.png");

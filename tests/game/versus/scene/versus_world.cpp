@@ -131,6 +131,23 @@ void VersusWorld::Tap(SDL_Scancode key) {
   Frame();
 }
 
+bool VersusWorld::BackToSelect() {
+  if (g_SceneId == kSceneVersus0 && g_VersusState == kVersusResult) {
+    if (!FramesUntil([] { return g_VersusMenuOpen != 0; }, 600, 34) ||
+        !FramesUntil([] { return g_VersusTimer > kMenuOpenMs; }, 30))
+      return false;
+    Tap(SDL_SCANCODE_DOWN);
+    Tap(SDL_SCANCODE_Z);
+    if (!FramesUntil([] { return g_VersusTimer > kConfirmOpenMs; }, 60)) return false;
+    Tap(SDL_SCANCODE_Z);
+  } else if (g_SceneId != kSceneVersus0 || g_VersusState != kVersusSelect) {
+    for (TaskNode* t = g_TaskHead->next; t && t->next; t = t->next) t->state = kTaskRemove;
+    Frame();
+    ChangeScene(kSceneVersus0);
+  }
+  return FramesUntil([] { return g_VersusState == kVersusSelect && g_VersusSubState == kSelectInput; }, 200);
+}
+
 bool VersusWorld::StartComputerBattle(std::string* error, bool keepChoices) {
   if (!FramesUntil([] { return g_VersusSubState == kSelectInput; }, 100)) {
     *error = "no select screen";

@@ -42,6 +42,12 @@ class VersusWorld {
   // The number of tasks in the task list.
   static int TaskCount();
 
+  // To the versus scene's select screen, taking input. From a battle's result the way a
+  // player goes (the result's menu, back to select, confirmed): the scene's own pictures stay
+  // loaded, where starting the scene again for every battle was most of a many-battle test's
+  // time. From anywhere else the versus scene starts again. False when the screen did not come.
+  static bool BackToSelect();
+
   // From the select screen of a started world: four computer fighters, one team each, on
   // the largest sample stage, in stock mode with five stocks, up to the battle's first pass.
   // The fighters are the first four characters, or with `keepChoices` those the caller put in
