@@ -180,6 +180,41 @@ TEST_F(Device, TextureLockKeepsUnlockedTexelsAndConvertsFormats) {
   ReleaseTexture(t);
 }
 
+// Decoded levels come from files: a chain whose sizes or texel counts do not fit its first
+// level makes no texture (GL would read past a short level).
+TEST_F(Device, TextureFromLevelsTakesOnlyAWholeChain) {
+  auto level = [](uint32_t w, uint32_t h, size_t texels) {
+    plat::ImageLevel l;
+    l.width = w;
+    l.height = h;
+    l.texels.assign(texels, 0xFF00FF00u);
+    return l;
+  };
+  struct Case {
+    const char* what;
+    std::vector<plat::ImageLevel> levels;
+    bool made;
+  };
+  const Case cases[] = {
+      {"no level", {}, false},
+      {"one level", {level(4, 2, 8)}, true},
+      {"the whole chain", {level(4, 2, 8), level(2, 1, 2), level(1, 1, 1)}, true},
+      {"a short first level", {level(4, 2, 7)}, false},
+      {"a short second level", {level(4, 2, 8), level(2, 1, 1)}, false},
+      {"a second level of the wrong width", {level(4, 2, 8), level(3, 1, 3)}, false},
+      {"a level past the chain's end", {level(2, 1, 2), level(1, 1, 1), level(1, 1, 1)}, false},
+      {"an empty first level", {level(0, 0, 0)}, false},
+  };
+  for (const Case& c : cases) {
+    Texture* t = CreateTextureFromLevels(c.levels, kPoolManaged);
+    EXPECT_EQ(t != nullptr, c.made) << c.what;
+    if (t) {
+      EXPECT_EQ(TextureLevelCount(t), uint32_t(c.levels.size())) << c.what;
+    }
+    ReleaseTexture(t);
+  }
+}
+
 class Creation : public ::testing::Test {
  protected:
   void SetUp() override {
