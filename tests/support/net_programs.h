@@ -19,11 +19,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "net_relay.h"
 #include "window_grab.h"
+#include "window_link.h"
 
 class XvfbSession;
 class NetNamespaces;
@@ -78,6 +80,10 @@ class NetProgram {
   bool exited_ = false;
   std::string address_, folder_, shotDir_, windowId_;
   XvfbSession* x_ = nullptr;
+  // One display link for the program's grabs, made at the first; a lock, as the steps that
+  // watch several programs at once grab from threads of their own.
+  mutable std::mutex grabLock_;
+  mutable std::unique_ptr<WindowLink> link_;
 };
 
 class NetPrograms {

@@ -93,7 +93,10 @@ bool NetProgram::FindWindow(int timeoutMs) {
 }
 
 WindowShot NetProgram::Grab() const {
-  return windowId_.empty() ? WindowShot{} : GrabWindow(x_->display(), std::stoul(windowId_));
+  if (windowId_.empty()) return WindowShot{};
+  std::lock_guard<std::mutex> hold(grabLock_);
+  if (!link_) link_ = std::make_unique<WindowLink>(x_->display());
+  return link_->Grab(Window(std::stoul(windowId_)));
 }
 
 void NetProgram::Shot(const std::string& step) const {
@@ -188,6 +191,8 @@ NetPrograms::~NetPrograms() {
       waitpid(p->pid_, nullptr, 0);
     }
   relay_.reset();
+  // Links first: a connection whose server has gone ends the process on its next call.
+  for (auto& p : programs_) p->link_.reset();
   displays_.clear();
   namespaces_.reset();
   if (!root_.empty()) {
