@@ -25,8 +25,7 @@ plat::gfx::Texture* CreateMeshTextureFromMemory(const void* data, size_t size) {
   params.colorKey = 0xFF00FF00u;
   plat::ImageInfo info;
   std::vector<plat::ImageLevel> levels;
-  if (plat::LoadImageLevels(data, size, params, &info, &levels) != plat::ImageError::kNone || levels.empty())
-    return nullptr;
+  if (plat::LoadImageLevels(data, size, params, &info, &levels) != plat::ImageError::kNone) return nullptr;
   return gfx::CreateTextureFromLevels(levels, gfx::kPoolManaged);
 }
 

@@ -1,7 +1,7 @@
 // What the whole-roster battle tests share: eleven battles of four computer fighters in the
 // offline versus scene, on the sample data set in the test's own process, every character in
-// three or four of them. One world serves a suite's battles (back to the select screen between them); the
-// battles are the suite's parameters, so that it may run them in shards.
+// three or four of them. One world serves a suite's battles (back to the select screen between
+// them); the battles are the suite's parameters, so that it may run them in shards.
 #pragma once
 
 #include <gtest/gtest.h>

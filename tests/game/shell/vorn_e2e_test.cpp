@@ -35,6 +35,7 @@
 #include "game/shell/unity.h"
 #include "game/versus/text_input.h"
 #include "services/sound.h"
+#include "support/window_grab.h"
 #include "support/xvfb_session.h"
 
 namespace {
@@ -246,13 +247,11 @@ std::string WindowInfo(const XvfbSession& x, const std::string& id, const char* 
   return "";
 }
 
-// A window that has gone meanwhile (the program ended) is a failed request, not the end of the
-// test: Xlib's own handler ends the process that made it.
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
-
 // What the close box does: the window manager's polite request to close.
 bool RequestClose(const XvfbSession& x, const std::string& id) {
-  XSetErrorHandler(IgnoreXErrors);
+  // A window gone meanwhile is a failed request, not the end of the test: Xlib's own handler
+  // ends the process that made it.
+  XSetErrorHandler(IgnoreWindowGrabErrors);
   Display* d = XOpenDisplay(x.display().c_str());
   if (!d) return false;
   Window w = Window(std::stoul(id));
@@ -277,7 +276,7 @@ struct Screenshot {
 };
 Screenshot Capture(const XvfbSession& x, const std::string& id) {
   Screenshot shot;
-  XSetErrorHandler(IgnoreXErrors);
+  XSetErrorHandler(IgnoreWindowGrabErrors);
   Display* d = XOpenDisplay(x.display().c_str());
   if (!d) return shot;
   XWindowAttributes attr{};
