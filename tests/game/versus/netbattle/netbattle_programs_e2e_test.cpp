@@ -808,11 +808,20 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
     EXPECT_GT(withKey, 100) << lane;
   }
 
-  // Rematch: decide on the menu's first item, then yes; loading, intro, battle again.
+  // Rematch: decide on the menu's first item, then yes; loading, intro, battle again. The
+  // fighters are still loaded, so the host's loading screen stands only until the joiners
+  // report theirs loaded: on a loaded machine that was over before a watch started after the
+  // choice, so the screens are watched from before it (neither the result nor its menu has
+  // the loading indicator's blue at the bottom).
   laps("result checked");
-  ASSERT_TRUE(HostUntilAnnounced(host, watch, {"z"}, 1, 4, 20, 1200, "rematch")) << set.AllStderr();
+  bool loadingAgain = false;
+  std::thread loadingWatch(
+      [&] { loadingAgain = AllShow(set, {0, 1, 2, 3}, ShowsLoading, 120000, "09_loading_again"); });
+  const bool rematch = HostUntilAnnounced(host, watch, {"z"}, 1, 4, 20, 1200, "rematch");
   laps("rematch chosen");
-  ASSERT_TRUE(AllShow(set, {0, 1, 2, 3}, ShowsLoading, 30000, "09_loading_again")) << set.AllStderr();
+  loadingWatch.join();
+  ASSERT_TRUE(rematch) << set.AllStderr();
+  ASSERT_TRUE(loadingAgain) << set.AllStderr();
   laps("loading again");
   ASSERT_TRUE(watch.Until(0, 5, 2, 180000)) << set.AllStderr();
   laps("second battle");
