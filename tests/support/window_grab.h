@@ -237,5 +237,11 @@ inline std::function<bool(const WindowShot&)> BoxComesToRest(int rows) {
 }
 // No menu panel at all, not even one opening or closing: the chosen item is being carried out.
 inline bool NoMenuPanel(const WindowShot& s) { return CountNear(s, 200, 150, 440, 330, 0xFF203060, 16) < 2000; }
+// The loading indicator's "Now loading" caption in its place at the bottom left, its dark blue
+// filling most of the caption's box. A battle's stage can put as much of that blue along the
+// bottom of the screen, but not there. `top` is the window row a band grab starts at.
+inline bool ShowsLoadingCaption(const WindowShot& s, int top = 0) {
+  return CountNear(s, 10, 435 - top, 175, 475 - top, 0xFF203060, 16) > 4000;
+}
 
 }  // namespace window_pixels

@@ -101,7 +101,7 @@ bool RowIsCursor(const Shot& s, int r) { return CountNear(s, 118, 114 + 20 * r, 
 bool ShowsClearedBox(const Shot& s) {
   return CountNear(s, 0, 0, 640, 150, 0xFFE0A020, 16) > 5000 && CountNear(s, 0, 150, 640, 480, 0xFFE0A020, 16) < 3000;
 }
-bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
+bool ShowsLoading(const Shot& s) { return window_pixels::ShowsLoadingCaption(s); }
 // The survival result: its "Survival result" plate at the top and the totals' frame box under
 // it; neither the select nor a loading picture nor the battle draws either.
 bool ShowsSurvivalResult(const Shot& s) {

@@ -81,7 +81,7 @@ bool RowIsCursor(const Shot& s, int r) { return CountNear(s, 118, 114 + 20 * r, 
 bool RowShowsTitle(const Shot& s, int r) {
   return RowIsCursor(s, r) || CountNear(s, 118, 114 + 20 * r, 215, 132 + 20 * r, 0xFF808080, 30) > 120;
 }
-bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
+bool ShowsLoading(const Shot& s) { return window_pixels::ShowsLoadingCaption(s); }
 bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
 bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 12) > 2000; }
 // The HUD with no cover over it at all, not even the last of one lifting.

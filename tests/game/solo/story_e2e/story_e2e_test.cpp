@@ -89,8 +89,8 @@ bool ShowsPrologueLine(const Shot& s) {
   return ShowsPrologue(s) && CountNear(s, 110, 115, 530, 365, 0xFF1D253E, 12) > 60000 &&
          CountNear(s, 110, 115, 530, 365, 0xFFFFFFFF, 60) > 100;
 }
-// The loading picture's label along the bottom, in the band of rows 400-479 alone.
-bool ShowsLoadingBand(const Shot& band) { return CountNear(band, 0, 0, 640, 80, 0xFF203060, 16) > 500; }
+// The loading picture's label, in the band of rows 400-479 alone.
+bool ShowsLoadingBand(const Shot& band) { return ShowsLoadingCaption(band, 400); }
 // The card's ground at the right and the stage's card cell across the middle.
 bool ShowsIntroCard(const Shot& s, uint32_t cell) {
   return CountNear(s, 500, 0, 640, 150, 0xFF101828, 12) > 15000 && CountNear(s, 0, 234, 640, 296, cell, 16) > 25000;

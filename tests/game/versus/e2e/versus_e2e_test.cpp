@@ -67,7 +67,7 @@ bool ShowsRing(const Shot& s) { return CountNear(s, 282, 285, 358, 370, 0xFFFFD0
 // The rules screen: the stage item's left arrow.
 bool ShowsRules(const Shot& s) { return CountNear(s, 270, 110, 290, 138, 0xFFE0A020) > 60; }
 // The loading screen's label strip along the bottom.
-bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
+bool ShowsLoading(const Shot& s) { return window_pixels::ShowsLoadingCaption(s); }
 // The ready banner of the intro; the HUD panel of the battle view.
 bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
 bool ShowsHud(const Shot& s) { return CountNear(s, 0, 300, 320, 480, 0xFF304050, 12) > 2000; }

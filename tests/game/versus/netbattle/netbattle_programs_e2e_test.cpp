@@ -111,7 +111,7 @@ bool ShowsErrorPanel(const Shot& s) {
 
 // The rules screen's stage box.
 bool ShowsRules(const Shot& s) { return CountNear(s, 320, 80, 570, 150, 0xFF708040, 16) > 5000; }
-bool ShowsLoading(const Shot& s) { return CountNear(s, 0, 400, 640, 480, 0xFF203060, 16) > 500; }
+bool ShowsLoading(const Shot& s) { return window_pixels::ShowsLoadingCaption(s); }
 
 // What the relay has seen of a four-program battle: its logs, copied as they grow.
 class Watch {
@@ -811,8 +811,8 @@ TEST(NetBattlePrograms, FourProgramsPlayThroughALossyRelayRematchAbortAndLetALos
   // Rematch: decide on the menu's first item, then yes; loading, intro, battle again. The
   // fighters are still loaded, so the host's loading screen stands only until the joiners
   // report theirs loaded: on a loaded machine that was over before a watch started after the
-  // choice, so the screens are watched from before it (neither the result nor its menu has
-  // the loading indicator's blue at the bottom).
+  // choice, so the screens are watched from before it (the probe looks for the loading
+  // caption in its own place, where no result screen has its blue).
   laps("result checked");
   bool loadingAgain = false;
   std::thread loadingWatch(
