@@ -39,8 +39,12 @@ bool Poll(const std::function<bool()>& probe, int timeoutMs) {
 }
 
 const char kTitle[] = "Vorn -Quillmoot- ";
-// Where the fallback puts program i: 127.77.0.(i + 1), as the namespaces use 10.77.0.(i + 1).
-std::string LoopbackAddress(int i) { return "127.77.0." + std::to_string(i + 1); }
+// Where the fallback puts program i: 127.77.k.(i + 1), as the namespaces use 10.77.0.(i + 1).
+// k comes from this test's process, as the namespaces' names do: the programs bind the game's
+// own port, and a second suite run beside this one starts the same programs.
+std::string LoopbackAddress(int i) {
+  return "127.77." + std::to_string(getpid() % 250 + 1) + "." + std::to_string(i + 1);
+}
 // The relay's address toward the host for joiner j, beside its listening address.
 std::string OutwardAddress(const std::string& prefix, int joiner) { return prefix + std::to_string(100 + joiner); }
 

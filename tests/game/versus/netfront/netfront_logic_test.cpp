@@ -4,7 +4,10 @@
 // input module, as a player's would.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "engine/app.h"
 #include "engine/task.h"
@@ -291,11 +294,16 @@ TEST_F(NetFrontLogic, AJoinerWithoutItsHostShowsTheLostConnectionInEveryBattleSt
   }
 }
 
+// The address the hosting cases bind, at the game's fixed port: one of this process's own,
+// so that neither the programs on 127.0.0.1 nor the same case of a second suite run beside
+// this one hold that port there.
+uint8_t OwnHostOctet() { return uint8_t(getpid() % 250 + 1); }
+std::string OwnHostAddress() { return "127.65." + std::to_string(OwnHostOctet()) + ".9"; }
+
 // Another program holds the game's port: hosting fails, and the panel says which port could
-// not be opened rather than blaming a host's lobby. (The test's own address keeps the port
-// of programs on 127.0.0.1 out of it.)
+// not be opened rather than blaming a host's lobby.
 TEST_F(NetFrontLogic, HostingOnATakenPortNamesThePort) {
-  ASSERT_TRUE(plat::SetTestBindAddress("127.65.0.9"));
+  ASSERT_TRUE(plat::SetTestBindAddress(OwnHostAddress().c_str()));
   const plat::Socket holder = plat::OpenTcpListener(kNetPort);
   ASSERT_NE(holder, plat::kNoSocket);
   ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
@@ -315,7 +323,7 @@ TEST_F(NetFrontLogic, HostingOnATakenPortNamesThePort) {
 
 // The host's own row shows the address a joiner would dial, not 0.0.0.0.
 TEST_F(NetFrontLogic, TheHostsOwnRowHoldsTheAddressToDial) {
-  ASSERT_TRUE(plat::SetTestBindAddress("127.65.0.9"));
+  ASSERT_TRUE(plat::SetTestBindAddress(OwnHostAddress().c_str()));
   ASSERT_TRUE(NetInit(kNetIdentity, &HandleNetMessage));
   g_NetIsHost = 1;
   StartNetGame();
@@ -323,7 +331,7 @@ TEST_F(NetFrontLogic, TheHostsOwnRowHoldsTheAddressToDial) {
   plat::SetTestBindAddress(nullptr);
   g_NetIsHost = 0;
   ASSERT_EQ(GetNetSceneState(0), kNetLobby);
-  const uint8_t expected[4] = {127, 65, 0, 9};
+  const uint8_t expected[4] = {127, 65, OwnHostOctet(), 9};
   EXPECT_EQ(std::memcmp(g_NetRoom.Slots[0].Address, expected, 4), 0);
 }
 

@@ -20,7 +20,9 @@
 
 namespace {
 
-constexpr uint16_t kPort = 14577;  // not the game's: the other loopback tests may hold it
+// The port every address of a case uses: one the system gave the host's address, free at the
+// others too. A fixed port was taken by the same case of a second suite run beside this one.
+uint16_t g_Port = 0;
 const char kHost[] = "127.78.0.1";
 const char kRelay[] = "127.78.0.100";
 const char kJoinerA[] = "127.78.0.2";
@@ -53,7 +55,7 @@ bool Readable(int s, int ms) {
 
 int Dial(const char* from, const char* to) {
   int s = Bound(SOCK_STREAM, from, 0);
-  sockaddr_in sa = Addr(to, kPort);
+  sockaddr_in sa = Addr(to, g_Port);
   if (s >= 0 && connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
     close(s);
     return -1;
@@ -100,7 +102,7 @@ bool ClosedWithin(int s, int ms) {
 }
 
 void SendTo(int s, const std::string& bytes, const char* ip) {
-  sockaddr_in sa = Addr(ip, kPort);
+  sockaddr_in sa = Addr(ip, g_Port);
   sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
 }
 
@@ -129,19 +131,27 @@ bool WaitUntil(F probe, int ms = 10000) {
 class Relay : public ::testing::Test {
  protected:
   void SetUp() override {
-    hostTcp_ = Bound(SOCK_STREAM, kHost, kPort);
-    ASSERT_GE(hostTcp_, 0);
+    for (int attempt = 0; attempt < 20 && udpB_ < 0; ++attempt) {
+      CloseAll();
+      hostTcp_ = Bound(SOCK_STREAM, kHost, 0);
+      ASSERT_GE(hostTcp_, 0);
+      sockaddr_in sa{};
+      socklen_t len = sizeof sa;
+      ASSERT_EQ(getsockname(hostTcp_, reinterpret_cast<sockaddr*>(&sa), &len), 0);
+      g_Port = ntohs(sa.sin_port);
+      hostUdp_ = Bound(SOCK_DGRAM, kHost, g_Port);
+      udpA_ = Bound(SOCK_DGRAM, kJoinerA, g_Port);
+      if (hostUdp_ >= 0 && udpA_ >= 0) udpB_ = Bound(SOCK_DGRAM, kJoinerB, g_Port);
+    }
+    ASSERT_GE(udpB_, 0) << "no port free at every address of the case";
     ASSERT_EQ(listen(hostTcp_, 8), 0);
-    hostUdp_ = Bound(SOCK_DGRAM, kHost, kPort);
-    udpA_ = Bound(SOCK_DGRAM, kJoinerA, kPort);
-    udpB_ = Bound(SOCK_DGRAM, kJoinerB, kPort);
-    ASSERT_GE(hostUdp_, 0);
-    ASSERT_GE(udpA_, 0);
-    ASSERT_GE(udpB_, 0);
   }
-  void TearDown() override {
-    for (int s : {hostTcp_, hostUdp_, udpA_, udpB_})
-      if (s >= 0) close(s);
+  void TearDown() override { CloseAll(); }
+  void CloseAll() {
+    for (int* s : {&hostTcp_, &hostUdp_, &udpA_, &udpB_}) {
+      if (*s >= 0) close(*s);
+      *s = -1;
+    }
   }
 
  public:
@@ -149,7 +159,7 @@ class Relay : public ::testing::Test {
     NetRelay::Options o;
     o.listen = kRelay;
     o.host = kHost;
-    o.port = kPort;
+    o.port = g_Port;
     o.seed = seed;
     o.dropRate = drop;
     o.lanes = {{kJoinerA, "127.78.0.102"}, {kJoinerB, "127.78.0.103"}};
@@ -185,10 +195,10 @@ TEST_F(Relay, PassesStreamsAndDatagramsFromTheLaneAddressesAndCountsFramesByType
   // Datagrams: the host hears the lane's address at the port, the joiner the relay's.
   SendTo(udpA_, Frame(11, "in") + Frame(9, "xy"), kRelay);
   EXPECT_EQ(ReceiveFrom(hostUdp_, &from), Frame(11, "in") + Frame(9, "xy"));
-  EXPECT_EQ(from, "127.78.0.102:14577");
+  EXPECT_EQ(from, "127.78.0.102:" + std::to_string(g_Port));
   SendTo(hostUdp_, Frame(8, "snap"), "127.78.0.102");
   EXPECT_EQ(ReceiveFrom(udpA_, &from), Frame(8, "snap"));
-  EXPECT_EQ(from, std::string(kRelay) + ":14577");
+  EXPECT_EQ(from, std::string(kRelay) + ":" + std::to_string(g_Port));
   // A datagram from the host's address to another lane does not reach this joiner.
   EXPECT_EQ(ReceiveFrom(udpA_, nullptr, 100), "");
 
@@ -264,7 +274,7 @@ TEST_F(Relay, AHeldLaneWaitsWhileTheOtherGoesOnAndReleasesInOrder) {
   SendTo(udpB_, Frame(11, "b"), kRelay);
   EXPECT_EQ(ReadN(hb, fb.size()), fb);
   EXPECT_EQ(ReceiveFrom(hostUdp_, &from), Frame(11, "b"));
-  EXPECT_EQ(from, "127.78.0.103:14577");
+  EXPECT_EQ(from, "127.78.0.103:" + std::to_string(g_Port));
   EXPECT_FALSE(Readable(ha, 300));
   EXPECT_EQ(ReceiveFrom(hostUdp_, nullptr, 100), "");
   EXPECT_EQ(ReceiveFrom(udpA_, nullptr, 100), "");
