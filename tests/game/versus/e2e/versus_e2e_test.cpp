@@ -66,7 +66,7 @@ bool ShowsSelect(const Shot& s) { return s.w && Near(s.At(22, 14), 0xFF204080) &
 bool ShowsRing(const Shot& s) { return CountNear(s, 282, 285, 358, 370, 0xFFFFD040) > 100; }
 // The rules screen: the stage item's left arrow.
 bool ShowsRules(const Shot& s) { return CountNear(s, 270, 110, 290, 138, 0xFFE0A020) > 60; }
-// The loading screen's label strip along the bottom.
+// The loading screen: its "Now loading" caption.
 bool ShowsLoading(const Shot& s) { return window_pixels::ShowsLoadingCaption(s); }
 // The ready banner of the intro; the HUD panel of the battle view.
 bool ShowsReady(const Shot& s) { return CountNear(s, 112, 176, 528, 304, 0xFFC04020) > 5000; }
